@@ -1,0 +1,101 @@
+# Helpers shared by every folder.
+
+# calmora_library(<name> [QT] [DEPS <targets...>])
+# One library per source folder, made of every .cpp/.c/.h in the folder
+# (headers too, so that AUTOMOC sees them). A folder without sources yet is
+# an interface library carrying its include path and dependencies.
+function(calmora_library name)
+  cmake_parse_arguments(A "QT" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(srcs)
+    add_library(${name} STATIC ${srcs} ${hdrs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+    if(A_QT)
+      set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+    endif()
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+set(CALMORA_TEST_WRAPPER ${PROJECT_SOURCE_DIR}/tests/run-isolated.sh)
+
+# calmora_test(<name> SOURCES <files...> LIBS <targets...> [KIND plain|offscreen|display] [QT])
+# A GoogleTest binary whose cases are discovered when the tests run. Every
+# case runs through tests/run-isolated.sh, which gives it its own HOME, XDG
+# folders and channel folder, and a display for the 'display' kind.
+function(calmora_test name)
+  cmake_parse_arguments(A "QT" "KIND;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_KIND)
+    set(A_KIND plain)
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    CALMORA_BUILD_DIR="${PROJECT_BINARY_DIR}"
+    CALMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(A_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+  endif()
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${CALMORA_TEST_WRAPPER};${A_KIND}")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS ${A_KIND})
+endfunction()
+
+# calmora_bundle(<target> BUNDLE <dir.app|dir.plugin> NAME <CFBundleName>
+#                IDENTIFIER <id> [EXECUTABLE <file name>])
+# Places a module or executable into a bundle tree:
+# <bundle>/Contents/Info.plist and <bundle>/Contents/MacOS/<file>.
+function(calmora_bundle target)
+  cmake_parse_arguments(A "" "BUNDLE;NAME;IDENTIFIER;EXECUTABLE;VERSION" "" ${ARGN})
+  if(NOT A_VERSION)
+    set(A_VERSION ${CALMORA_VERSION})
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(NOT A_EXECUTABLE)
+    if(type STREQUAL "MODULE_LIBRARY" OR type STREQUAL "SHARED_LIBRARY")
+      set(A_EXECUTABLE "${target}.so")
+    else()
+      set(A_EXECUTABLE "${target}")
+    endif()
+  endif()
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${A_BUNDLE}/Contents/MacOS"
+    LIBRARY_OUTPUT_DIRECTORY "${A_BUNDLE}/Contents/MacOS"
+    PREFIX ""
+    OUTPUT_NAME "${A_EXECUTABLE}"
+    SUFFIX "")
+  set(BUNDLE_EXECUTABLE "${A_EXECUTABLE}")
+  set(BUNDLE_NAME "${A_NAME}")
+  set(BUNDLE_IDENTIFIER "${A_IDENTIFIER}")
+  set(BUNDLE_VERSION "${A_VERSION}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/Info.plist.in "${A_BUNDLE}/Contents/Info.plist" @ONLY)
+  file(MAKE_DIRECTORY "${A_BUNDLE}/Contents/Resources")
+endfunction()
+
+# Writes a bundle's Info.plist without a target (used while a bundle's
+# executable does not exist yet).
+function(calmora_bundle_plist)
+  cmake_parse_arguments(A "" "BUNDLE;NAME;IDENTIFIER;EXECUTABLE;VERSION" "" ${ARGN})
+  if(NOT A_VERSION)
+    set(A_VERSION ${CALMORA_VERSION})
+  endif()
+  set(BUNDLE_EXECUTABLE "${A_EXECUTABLE}")
+  set(BUNDLE_NAME "${A_NAME}")
+  set(BUNDLE_IDENTIFIER "${A_IDENTIFIER}")
+  set(BUNDLE_VERSION "${A_VERSION}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/Info.plist.in "${A_BUNDLE}/Contents/Info.plist" @ONLY)
+  file(MAKE_DIRECTORY "${A_BUNDLE}/Contents/Resources" "${A_BUNDLE}/Contents/MacOS")
+endfunction()

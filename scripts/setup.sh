@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Shared set-up for ./test.sh and ./run.sh: installs what is missing (Debian
+# packages, ONNX Runtime from the npm registry), then configures and builds
+# build/. Installs and downloads nothing when everything is there.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+packages=(
+  cmake g++ make pkg-config ninja-build libgtest-dev libgmock-dev libbenchmark-dev
+  qtbase5-dev libqt5svg5-dev libqt5opengl5-dev
+  libboost-dev libboost-filesystem-dev libboost-system-dev libboost-date-time-dev
+  libfmt-dev libssl-dev libtiff-dev
+  xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo=""
+  if [ "$(id -u)" != 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -q </dev/null
+  $sudo apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}" </dev/null
+fi
+
+# ONNX Runtime's prebuilt library comes from the npm package; its install
+# script would try to download more, hence --ignore-scripts.
+ort_dir="$root/third_party/npm"
+ort_lib="$ort_dir/node_modules/onnxruntime-node/bin/napi-v3/linux/x64/libonnxruntime.so.1.20.1"
+if [ ! -f "$ort_lib" ]; then
+  echo "setup: fetching onnxruntime-node 1.20.1"
+  mkdir -p "$ort_dir"
+  [ -f "$ort_dir/package.json" ] || echo '{ "name": "calmora-third-party", "private": true }' > "$ort_dir/package.json"
+  (cd "$ort_dir" && npm install --ignore-scripts --no-audit --no-fund --save-exact onnxruntime-node@1.20.1 </dev/null)
+fi
+
+jobs=$(nproc)
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+generator=()
+if [ ! -f build/CMakeCache.txt ]; then
+  generator=(-G Ninja)
+fi
+cmake -S . -B build "${generator[@]}" "${launcher[@]}" "$@"
+cmake --build build -j "$jobs"

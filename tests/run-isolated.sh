@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs one test command with its own HOME, XDG folders and channel folder,
+# so that tests running in parallel share no file.
+# Usage: run-isolated.sh <plain|offscreen|display> <command> [args...]
+set -u
+kind=$1; shift
+root=$(mktemp -d "${TMPDIR:-/tmp}/calmora-test.XXXXXX") || exit 1
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/home" "$root/data" "$root/config" "$root/cache" "$root/runtime" "$root/rpc"
+chmod 700 "$root/runtime"
+export HOME="$root/home"
+export XDG_DATA_HOME="$root/data"
+export XDG_CONFIG_HOME="$root/config"
+export XDG_CACHE_HOME="$root/cache"
+export XDG_RUNTIME_DIR="$root/runtime"
+export VORLA_RPC_DIR="$root/rpc"
+export CALMORA_TEST_ROOT="$root"
+unset VORLA_RPC_LOG VORLA_LOG_RULES VORLA_OVERRIDE_THREADS
+case "$kind" in
+  plain)
+    unset DISPLAY
+    "$@" ;;
+  offscreen)
+    unset DISPLAY
+    QT_QPA_PLATFORM=offscreen QT_FONT_DPI=72 "$@" ;;
+  display)
+    QT_FONT_DPI=72 xvfb-run -a -s '-screen 0 1920x1080x24' "$@" ;;
+  *)
+    echo "run-isolated.sh: unknown kind '$kind'" >&2; exit 2 ;;
+esac
