@@ -1,0 +1,7 @@
+#include "nn/FrameworkSlot.h"
+
+namespace Vorla::NN::detail {
+
+void adoptPendingStart() {}
+
+} // namespace Vorla::NN::detail
