@@ -1,0 +1,2 @@
+# Application kernel benchmarks.
+calmora_bench(kernel_logger_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/kernel_logger.cpp LIBS calmora_kernel)
