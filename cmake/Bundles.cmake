@@ -10,7 +10,8 @@ if(NOT TARGET Calmora)
 endif()
 if(NOT TARGET CalmoraThunk)
   calmora_bundle_plist(BUNDLE "${CALMORA_PLUGIN_BUNDLE}" NAME CalmoraThunk
-                       IDENTIFIER "${CALMORA_PLUGIN_IDENTIFIER}" EXECUTABLE CalmoraThunk.so)
+                       IDENTIFIER "${CALMORA_PLUGIN_IDENTIFIER}" EXECUTABLE CalmoraThunk.so
+                       STRINGS BrokenSystemMarker "${CALMORA_BROKEN_SYSTEM_MARKER}")
 endif()
 
 set(CALMORA_ORT_LIBRARY "${CALMORA_ORT_DIR}/libonnxruntime.so.1.20.1")

@@ -54,12 +54,24 @@ function(calmora_test name)
     PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS ${A_KIND})
 endfunction()
 
+# Info.plist lines for key/value pairs of strings.
+function(_calmora_plist_strings out)
+  set(text "")
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs key value)
+    string(APPEND text "\t<key>${key}</key>\n\t<string>${value}</string>\n")
+  endwhile()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 # calmora_bundle(<target> BUNDLE <dir.app|dir.plugin> NAME <CFBundleName>
-#                IDENTIFIER <id> [EXECUTABLE <file name>])
+#                IDENTIFIER <id> [EXECUTABLE <file name>] [STRINGS <key> <value>...])
 # Places a module or executable into a bundle tree:
-# <bundle>/Contents/Info.plist and <bundle>/Contents/MacOS/<file>.
+# <bundle>/Contents/Info.plist and <bundle>/Contents/MacOS/<file>. STRINGS adds
+# further string keys to the Info.plist.
 function(calmora_bundle target)
-  cmake_parse_arguments(A "" "BUNDLE;NAME;IDENTIFIER;EXECUTABLE;VERSION" "" ${ARGN})
+  cmake_parse_arguments(A "" "BUNDLE;NAME;IDENTIFIER;EXECUTABLE;VERSION" "STRINGS" ${ARGN})
   if(NOT A_VERSION)
     set(A_VERSION ${CALMORA_VERSION})
   endif()
@@ -81,6 +93,7 @@ function(calmora_bundle target)
   set(BUNDLE_NAME "${A_NAME}")
   set(BUNDLE_IDENTIFIER "${A_IDENTIFIER}")
   set(BUNDLE_VERSION "${A_VERSION}")
+  _calmora_plist_strings(BUNDLE_EXTRA ${A_STRINGS})
   configure_file(${PROJECT_SOURCE_DIR}/cmake/Info.plist.in "${A_BUNDLE}/Contents/Info.plist" @ONLY)
   file(MAKE_DIRECTORY "${A_BUNDLE}/Contents/Resources")
 endfunction()
@@ -88,7 +101,7 @@ endfunction()
 # Writes a bundle's Info.plist without a target (used while a bundle's
 # executable does not exist yet).
 function(calmora_bundle_plist)
-  cmake_parse_arguments(A "" "BUNDLE;NAME;IDENTIFIER;EXECUTABLE;VERSION" "" ${ARGN})
+  cmake_parse_arguments(A "" "BUNDLE;NAME;IDENTIFIER;EXECUTABLE;VERSION" "STRINGS" ${ARGN})
   if(NOT A_VERSION)
     set(A_VERSION ${CALMORA_VERSION})
   endif()
@@ -96,6 +109,7 @@ function(calmora_bundle_plist)
   set(BUNDLE_NAME "${A_NAME}")
   set(BUNDLE_IDENTIFIER "${A_IDENTIFIER}")
   set(BUNDLE_VERSION "${A_VERSION}")
+  _calmora_plist_strings(BUNDLE_EXTRA ${A_STRINGS})
   configure_file(${PROJECT_SOURCE_DIR}/cmake/Info.plist.in "${A_BUNDLE}/Contents/Info.plist" @ONLY)
   file(MAKE_DIRECTORY "${A_BUNDLE}/Contents/Resources" "${A_BUNDLE}/Contents/MacOS")
 endfunction()
