@@ -1,0 +1,2 @@
+calmora_bench(bench_datastorage_conversion SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/datastorage_conversion.cpp
+              LIBS calmora_datastorage)

@@ -1,0 +1,186 @@
+#include "datastorage/Tile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace Vorla {
+namespace DataStorage {
+
+namespace {
+
+constexpr auto relaxed = std::memory_order_relaxed;
+
+inline uint32_t word(const unsigned char* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline uint16_t half(const unsigned char* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+} // namespace
+
+Tile::Tile(int size)
+    : ownerCount(0), readerCount(0), writerCount(0), inlineValue(0), data(nullptr), state(StateData),
+      elementSize(uint8_t(size)), m_refs(0)
+{
+    const size_t bytes = size_t(elementSize) * Elements;
+    // 64-byte alignment: aligned vector loads and streaming stores apply to
+    // every tile row.
+    data = static_cast<unsigned char*>(std::aligned_alloc(64, bytes));
+    if (!data)
+        throw std::bad_alloc();
+}
+
+Tile::~Tile() { std::free(data); }
+
+// Release ordering on the way down and acquire on the final drop, so the
+// thread that frees the tile sees every write made through other counts.
+void Tile::dropRef()
+{
+    if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+void Tile::lock(int mode)
+{
+    addRef();
+    (mode == 1 ? writerCount : readerCount).fetch_add(1, relaxed);
+}
+
+void Tile::unlock(int mode)
+{
+    (mode == 1 ? writerCount : readerCount).fetch_sub(1, relaxed);
+    dropRef();
+}
+
+void Tile::addOwner()
+{
+    addRef();
+    ownerCount.fetch_add(1, relaxed);
+}
+
+void Tile::dropOwner()
+{
+    ownerCount.fetch_sub(1, relaxed);
+    dropRef();
+}
+
+void Tile::setState(int s)
+{
+    if (s != StateData && elementSize <= 4)
+        inlineValue.store(word(data), relaxed);
+    state.store(s, relaxed);
+}
+
+bool Tile::checkUniform(int size)
+{
+    if (state.load(relaxed) != StateUnchecked)
+        return state.load(relaxed) == StateUniform;
+    const unsigned char* p = data;
+    bool same = true;
+    if (size == 4 || size == 2 || size == 1) {
+        // Sizes 1 and 2: the first word must itself hold one value.
+        if (size == 2)
+            same = half(p) == half(p + 2);
+        else if (size == 1)
+            same = p[0] == p[1] && p[0] == p[2] && p[0] == p[3];
+        const uint32_t first = word(p);
+        const int words = size * Elements / 4;
+        for (int i = 1; same && i < words; ++i)
+            same = word(p + 4 * i) == first;
+    } else {
+        for (int i = 1; same && i < Elements; ++i)
+            same = std::memcmp(p, p + size_t(i) * size_t(size), size_t(size)) == 0;
+    }
+    if (!same)
+        return false;
+    setState(StateUniform);
+    return true;
+}
+
+bool Tile::isUniformIn(int size, const IRect& rect) const
+{
+    if (state.load(relaxed) == StateUniform)
+        return true;
+    const int x0 = rect.x0 & 63;
+    const int y0 = rect.y0 & 63;
+    const int w = std::min(rect.x1 - rect.x0, Side - x0);
+    const int h = std::min(rect.y1 - rect.y0, Side - y0);
+    if (w <= 0 || h <= 0)
+        return true;
+    const size_t es = size_t(size);
+    const unsigned char* first = data + (size_t(y0) * Side + size_t(x0)) * es;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = first + size_t(y) * Side * es;
+        switch (size) {
+        case 1:
+            for (int x = 0; x < w; ++x)
+                if (row[x] != first[0])
+                    return false;
+            break;
+        case 2:
+            for (int x = 0; x < w; ++x)
+                if (half(row + 2 * x) != half(first))
+                    return false;
+            break;
+        case 4:
+            for (int x = 0; x < w; ++x)
+                if (word(row + 4 * x) != word(first))
+                    return false;
+            break;
+        default:
+            for (int x = 0; x < w; ++x)
+                if (std::memcmp(row + size_t(x) * es, first, es) != 0)
+                    return false;
+        }
+    }
+    return true;
+}
+
+void Tile::uniformValue(void* out)
+{
+    const uint32_t v = inlineValue.load(relaxed);
+    switch (elementSize) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        std::memcpy(out, &v, elementSize);
+        return;
+    default:
+        lock(0);
+        std::memcpy(out, data, elementSize);
+        unlock(0);
+    }
+}
+
+int Tile::refreshState()
+{
+    const int s = state.load(relaxed);
+    if (s != StateUnchecked)
+        return s;
+    lock(0);
+    int result = state.load(relaxed);
+    if (result == StateUnchecked) {
+        if (checkUniform(elementSize)) {
+            result = JustUniform;
+        } else {
+            state.store(StateData, relaxed);
+            result = StateData;
+        }
+    }
+    unlock(0);
+    return result;
+}
+
+} // namespace DataStorage
+} // namespace Vorla
