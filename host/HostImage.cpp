@@ -1,0 +1,54 @@
+#include "host/HostImage.h"
+
+namespace host {
+
+bool HostImage::allocate(std::string* error)
+{
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) {
+        *error = "image size " + std::to_string(width) + " x " + std::to_string(height) + " is out of range";
+        return false;
+    }
+    if (depth != 8 && depth != 16) {
+        *error = "unsupported sample depth " + std::to_string(depth);
+        return false;
+    }
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * uint64_t(pixelBytes());
+    if (bytes > kMaxImageBytes) {
+        *error = "image of " + std::to_string(bytes) + " bytes is too large";
+        return false;
+    }
+    data.assign(size_t(bytes), 0);
+    return true;
+}
+
+uint32_t HostImage::sample(int x, int y, int plane) const
+{
+    const uint8_t* p = pixel(x, y) + size_t(plane) * bytesPerSample();
+    if (depth == 8) return *p;
+    uint16_t v;
+    __builtin_memcpy(&v, p, 2);
+    return v;
+}
+
+void HostImage::setSample(int x, int y, int plane, uint32_t value)
+{
+    uint8_t* p = pixel(x, y) + size_t(plane) * bytesPerSample();
+    if (depth == 8) {
+        *p = uint8_t(value);
+    } else {
+        const uint16_t v = uint16_t(value);
+        __builtin_memcpy(p, &v, 2);
+    }
+}
+
+int16_t HostImage::imageMode() const
+{
+    switch (model) {
+    case ColorModel::Gray: return depth == 16 ? 10 : 1;
+    case ColorModel::RGB: return depth == 16 ? 11 : 3;
+    case ColorModel::CMYK: return depth == 16 ? 13 : 4;
+    }
+    return 0;
+}
+
+}  // namespace host

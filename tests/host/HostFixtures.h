@@ -1,0 +1,28 @@
+#pragma once
+// Small generated documents and a runner for the stand-in program.
+
+#include "host/HostImage.h"
+
+#include <string>
+#include <vector>
+
+namespace hosttest {
+
+// A w x h document whose samples run through the whole range, the extremes
+// included, and differ from plane to plane.
+host::HostImage patternImage(host::ColorModel model, int depth, bool alpha, int w = 83, int h = 45);
+
+// A fresh folder under the test's own root.
+std::string scratchDir();
+
+struct RunResult {
+    int status = -1;
+    std::string output;   // standard output and error together
+    bool has(const std::string& text) const { return output.find(text) != std::string::npos; }
+    int count(const std::string& text) const;
+};
+
+// Runs the stand-in with CALMORA_TEST_FILTER set to filterMode.
+RunResult runStandIn(const std::string& filterMode, const std::vector<std::string>& args);
+
+}  // namespace hosttest

@@ -1,0 +1,338 @@
+// The stand-in program driven end to end with the test plug-in module.
+
+#include "HostFixtures.h"
+#include "host/HostDescriptors.h"
+#include "host/ImageFile.h"
+
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+#include <fstream>
+
+using host::ColorModel;
+using host::HostImage;
+using hosttest::RunResult;
+using hosttest::runStandIn;
+
+namespace {
+
+const std::string kFilter = CALMORA_TEST_FILTER_MODULE;
+
+std::string write(const std::string& dir, const std::string& name, const HostImage& image)
+{
+    const std::string path = dir + "/" + name;
+    std::string error;
+    EXPECT_TRUE(host::writeImage(path, image, &error)) << error;
+    return path;
+}
+
+HostImage read(const std::string& path)
+{
+    HostImage image;
+    std::string error;
+    EXPECT_TRUE(host::readImage(path, image, &error)) << error;
+    return image;
+}
+
+HostImage inverted(HostImage image)
+{
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            for (int p = 0; p < image.planes(); ++p) image.setSample(x, y, p, image.maxValue() - image.sample(x, y, p));
+    return image;
+}
+
+// Lines of the plug-in's selector trace, in order.
+std::vector<int> selectorsSeen(const RunResult& r)
+{
+    std::vector<int> seen;
+    for (size_t pos = r.output.find("filter: selector "); pos != std::string::npos;
+         pos = r.output.find("filter: selector ", pos + 1))
+        seen.push_back(std::atoi(r.output.c_str() + pos + 17));
+    return seen;
+}
+
+TEST(HostStandIn, SelectorSequenceLikeAHost)
+{
+    const std::string dir = hosttest::scratchDir();
+    const std::string in = write(dir, "in.tif", hosttest::patternImage(ColorModel::RGB, 8, false));
+
+    RunResult about = runStandIn("", {"--plugin", kFilter, "--in", in, "--selectors", "about"});
+    EXPECT_EQ(about.status, 0) << about.output;
+    EXPECT_EQ(selectorsSeen(about), std::vector<int>({0}));
+    EXPECT_TRUE(about.has("selector About (0) -> 0")) << about.output;
+
+    RunResult plain = runStandIn("", {"--plugin", kFilter, "--in", in});
+    EXPECT_EQ(plain.status, 0) << plain.output;
+    EXPECT_EQ(selectorsSeen(plain), std::vector<int>({1, 2, 3, 5}));
+    for (const char* line : {"selector Parameters (1) -> 0", "selector Prepare (2) -> 0", "selector Start (3) -> 0",
+                             "selector Finish (5) -> 0"})
+        EXPECT_TRUE(plain.has(line)) << line << "\n" << plain.output;
+
+    // 83 x 45 in 37-pixel tiles: 3 x 2 tiles, one Continue for each.
+    RunResult tiles = runStandIn("copy,continue", {"--plugin", kFilter, "--in", in, "--no-advancestate"});
+    EXPECT_EQ(tiles.status, 0) << tiles.output;
+    EXPECT_EQ(selectorsSeen(tiles), std::vector<int>({1, 2, 3, 4, 4, 4, 4, 4, 4, 5}));
+
+    RunResult failing = runStandIn("fail", {"--plugin", kFilter, "--in", in});
+    EXPECT_EQ(failing.status, 1);
+    EXPECT_TRUE(failing.has("selector Start (3) -> -30")) << failing.output;
+    EXPECT_TRUE(failing.has("error string: test failure text")) << failing.output;
+    EXPECT_EQ(selectorsSeen(failing), std::vector<int>({1, 2, 3})) << "no Finish after a failed Start";
+}
+
+struct Fixture {
+    const char* name;
+    ColorModel model;
+    int depth;
+    bool alpha;
+};
+
+const Fixture kFixtures[] = {
+    {"gray8.tif", ColorModel::Gray, 8, false},   {"gray16.tif", ColorModel::Gray, 16, true},
+    {"rgb8.tif", ColorModel::RGB, 8, true},      {"rgb16.tif", ColorModel::RGB, 16, false},
+    {"cmyk8.tif", ColorModel::CMYK, 8, false},   {"cmyk16.tif", ColorModel::CMYK, 16, true},
+    {"gray8.png", ColorModel::Gray, 8, false},   {"gray16.png", ColorModel::Gray, 16, false},
+    {"rgb8.png", ColorModel::RGB, 8, true},      {"rgb16.png", ColorModel::RGB, 16, true},
+};
+
+// Every way of moving pixels gives the same document: unchanged for a copy,
+// inverted for an invert.
+TEST(HostStandIn, CopyAndInvertThroughEveryPixelPath)
+{
+    const std::string dir = hosttest::scratchDir();
+    for (const Fixture& f : kFixtures) {
+        const HostImage original = hosttest::patternImage(f.model, f.depth, f.alpha);
+        const std::string in = write(dir, f.name, original);
+        for (const char* path : {"", "ports", "continue", "big"}) {
+            for (const char* op : {"copy", "invert"}) {
+                SCOPED_TRACE(std::string(f.name) + " " + op + " " + path);
+                const std::string out = dir + "/out-" + op + "-" + path + "-" + f.name;
+                RunResult r = runStandIn(std::string(op) + "," + path, {"--plugin", kFilter, "--in", in, "--out", out});
+                ASSERT_EQ(r.status, 0) << r.output;
+                const HostImage result = read(out);
+                const HostImage expected = std::string(op) == "copy" ? original : inverted(original);
+                EXPECT_EQ(result.model, expected.model);
+                EXPECT_EQ(result.alpha, expected.alpha);
+                EXPECT_TRUE(result.data == expected.data);
+            }
+        }
+    }
+}
+
+// 16-bit samples of a file not written by the stand-in land on the host's
+// 0-32768 scale and come back rounded; the stand-in's own files survive.
+TEST(HostStandIn, SixteenBitSamplesFollowTheHostMapping)
+{
+    const std::string dir = hosttest::scratchDir();
+    const std::string in = dir + "/foreign16.tif";
+    const int w = 256, h = 256;
+    {
+        TIFF* t = TIFFOpen(in.c_str(), "w");
+        ASSERT_TRUE(t);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        std::vector<uint16_t> row(w);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) row[x] = uint16_t(y * 256 + x);   // every 16-bit value once
+            TIFFWriteScanline(t, row.data(), y, 0);
+        }
+        TIFFClose(t);
+    }
+    const std::string out = dir + "/foreign16-out.tif";
+    RunResult r = runStandIn("copy", {"--plugin", kFilter, "--in", in, "--out", out});
+    ASSERT_EQ(r.status, 0) << r.output;
+
+    TIFF* t = TIFFOpen(out.c_str(), "r");
+    ASSERT_TRUE(t);
+    std::vector<uint16_t> row(w);
+    int mismatches = 0;
+    for (int y = 0; y < h; ++y) {
+        TIFFReadScanline(t, row.data(), y, 0);
+        for (int x = 0; x < w; ++x) {
+            const uint16_t v = uint16_t(y * 256 + x);
+            mismatches += row[x] != host::hostToFile16(host::fileToHost16(v));
+        }
+    }
+    TIFFClose(t);
+    EXPECT_EQ(mismatches, 0);
+
+    // The stand-in's own output, run again, comes back sample for sample.
+    const std::string again = dir + "/again.tif";
+    ASSERT_EQ(runStandIn("copy", {"--plugin", kFilter, "--in", out, "--out", again}).status, 0);
+    std::ifstream a(out, std::ios::binary), b(again, std::ios::binary);
+    const std::string bytesA((std::istreambuf_iterator<char>(a)), {}), bytesB((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_TRUE(bytesA == bytesB);
+}
+
+TEST(HostStandIn, RecordedDescriptorReplaysWithoutDialog)
+{
+    const std::string dir = hosttest::scratchDir();
+    const std::string in = write(dir, "in.png", hosttest::patternImage(ColorModel::RGB, 8, false));
+    const std::string file = dir + "/recorded.txt";
+
+    RunResult record = runStandIn("write-descriptor", {"--plugin", kFilter, "--in", in, "--descriptor", file});
+    ASSERT_EQ(record.status, 0) << record.output;
+    EXPECT_TRUE(record.has("filter: wrote descriptor: 0"));
+    EXPECT_TRUE(record.has("descriptor saved: " + file));
+
+    host::Descriptor saved;
+    std::string error;
+    ASSERT_TRUE(host::loadDescriptorFile(file, saved, &error)) << error;
+    EXPECT_EQ(saved.recordInfo, kRecordInfoDialogRequired) << "recordInfo as the plug-in wrote it";
+    EXPECT_EQ(saved.entries.size(), 7u);
+
+    RunResult replay =
+        runStandIn("read-descriptor", {"--plugin", kFilter, "--in", in, "--descriptor", file, "--no-dialog"});
+    ASSERT_EQ(replay.status, 0) << replay.output;
+    EXPECT_EQ(selectorsSeen(replay), std::vector<int>({2, 3, 5})) << "a replay skips Parameters";
+    EXPECT_TRUE(replay.has("filter: selector 3 playInfo 2 recordInfo 1 descriptor 1")) << replay.output;
+    for (const char* line : {"key kTxt TEXT noise level|second line", "key kBoo bool 1", "key kDbl doub -12.625",
+                             "key kEnm enum Fast", "key kLng long -123456", "key kUnt UntF #Pxl 42.5",
+                             "key kStr TEXT short", "read descriptor closed: 0"})
+        EXPECT_TRUE(replay.has(std::string("filter: ") + line)) << line << "\n" << replay.output;
+
+    RunResult dialog = runStandIn("", {"--plugin", kFilter, "--in", in, "--descriptor", file});
+    ASSERT_EQ(dialog.status, 0) << dialog.output;
+    EXPECT_TRUE(dialog.has("filter: selector 1 playInfo 1 recordInfo 1 descriptor 1")) << dialog.output;
+
+    RunResult missing =
+        runStandIn("", {"--plugin", kFilter, "--in", in, "--descriptor", dir + "/none.txt", "--no-dialog"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_TRUE(missing.has("no recorded descriptor to replay")) << missing.output;
+}
+
+TEST(HostStandIn, SwitchesWithdrawWhatTheHostOffers)
+{
+    const std::string dir = hosttest::scratchDir();
+    HostImage image = hosttest::patternImage(ColorModel::RGB, 8, true);
+    image.icc = "fake profile bytes";
+    const std::string in = write(dir, "report.tif", image);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{}, "filter: hostSig 8BIM"},
+        {{}, "filter: ps10 1 bigdoc 1 ports 1 docinfo 1 advanceState 1"},
+        {{}, "filter: handles 1 resources 1 properties 1 obsolete 1 colorservices 1 descriptors 1 spbasic 0"},
+        {{}, "filter: imageMode 3 depth 8 planes 4 size 83x45 transparency 1 haveMask 0"},
+        {{}, "filter: channels 3 transparency 1 selection 0"},
+        {{}, "filter: icc size 18 handle 18 bytes fake profile bytes canUse 1"},
+        {{}, "filter: title 0 report.tif"},
+        {{"--sig", "PSP0"}, "filter: hostSig PSP0"},
+        {{"--no-ps10"}, "filter: ps10 0 bigdoc 1 ports 1 docinfo 1 advanceState 1"},
+        {{"--no-bigdoc"}, "filter: ps10 1 bigdoc 0 ports 1 docinfo 1 advanceState 1"},
+        {{"--no-ports"}, "filter: ps10 1 bigdoc 1 ports 0 docinfo 1 advanceState 1"},
+        {{"--no-docinfo"}, "filter: ps10 1 bigdoc 1 ports 1 docinfo 0 advanceState 1"},
+        {{"--no-advancestate"}, "filter: ps10 1 bigdoc 1 ports 1 docinfo 1 advanceState 0"},
+        {{"--no-handles"}, "filter: handles 0 resources 1"},
+        {{"--no-resources"}, "filter: handles 1 resources 0"},
+        {{"--no-properties"}, "properties 0 obsolete 0 colorservices 1"},
+        {{"--obsolete-property"}, "properties 0 obsolete 1 colorservices 1"},
+        {{"--obsolete-property"}, "filter: title 0 report.tif"},
+        {{"--no-colorservices"}, "obsolete 1 colorservices 0 descriptors 1"},
+        {{"--no-descriptors"}, "colorservices 1 descriptors 0"},
+        {{"--mode", "9"}, "filter: imageMode 9 depth 8"},
+        {{"--mode", "2"}, "filter: imageMode 2 depth 8"},
+        {{"--float-coord", "-5,7"}, "filter: floatCoord -5,7"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--plugin", kFilter, "--in", in};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = runStandIn("report", args);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(r.has(c.expected)) << c.expected << "\n" << r.output;
+    }
+
+    // The profile survives into the output files, TIFF and PNG alike.
+    for (const char* name : {"icc-out.tif", "icc-out.png"}) {
+        const std::string out = dir + "/" + name;
+        ASSERT_EQ(runStandIn("copy", {"--plugin", kFilter, "--in", in, "--out", out}).status, 0);
+        EXPECT_EQ(read(out).icc, "fake profile bytes") << name;
+    }
+}
+
+TEST(HostStandIn, MaskArrivesAsMaskDataAndSelection)
+{
+    const std::string dir = hosttest::scratchDir();
+    const std::string in = write(dir, "doc.tif", hosttest::patternImage(ColorModel::RGB, 16, false));
+    const HostImage maskImage = hosttest::patternImage(ColorModel::Gray, 8, false);
+    const std::string mask = write(dir, "mask.png", maskImage);
+
+    uint32_t expected = 0;
+    for (int y = 0; y < maskImage.height; ++y)
+        for (int x = 0; x < maskImage.width; ++x) expected = expected * 31 + maskImage.sample(x, y, 0);
+
+    RunResult r = runStandIn("report,mask", {"--plugin", kFilter, "--in", in, "--mask", mask});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(r.has("haveMask 1")) << r.output;
+    EXPECT_TRUE(r.has("selection 1")) << r.output;
+    EXPECT_TRUE(r.has("filter: maskData " + std::to_string(expected) + " rowBytes 83")) << r.output;
+    EXPECT_TRUE(r.has("filter: selection " + std::to_string(expected) + " (0)")) << r.output;
+
+    RunResult none = runStandIn("mask", {"--plugin", kFilter, "--in", in});
+    EXPECT_TRUE(none.has("filter: maskData none (0)")) << none.output;
+
+    RunResult wrongSize = runStandIn("", {"--plugin", kFilter, "--in", in, "--mask",
+                                          write(dir, "small.png", hosttest::patternImage(ColorModel::Gray, 8, false, 9, 9))});
+    EXPECT_EQ(wrongSize.status, 2);
+    EXPECT_TRUE(wrongSize.has("the mask must have the document's size")) << wrongSize.output;
+}
+
+TEST(HostStandIn, AbortAndProgressAreCounted)
+{
+    const std::string dir = hosttest::scratchDir();
+    const std::string in = write(dir, "in.tif", hosttest::patternImage(ColorModel::Gray, 8, false));
+    RunResult r = runStandIn("abort", {"--plugin", kFilter, "--in", in, "--abort-after", "3"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(r.has("filter: abort answered true at call 4")) << r.output;
+    EXPECT_TRUE(r.has("abortProc calls: 4")) << r.output;
+    EXPECT_TRUE(r.has("progressProc calls: 7")) << r.output;
+
+    RunResult never = runStandIn("abort", {"--plugin", kFilter, "--in", in});
+    EXPECT_TRUE(never.has("filter: abort answered true at call 101")) << never.output;
+}
+
+// Startup failures: one clear line, a non-zero status, no crash.
+TEST(HostStandIn, StartupFailuresAreOneClearLine)
+{
+    const std::string dir = hosttest::scratchDir();
+    const std::string in = write(dir, "in.tif", hosttest::patternImage(ColorModel::Gray, 8, false));
+    {
+        std::ofstream(dir + "/broken.tif") << "II*\0 not really";
+    }
+    struct Case {
+        std::vector<std::string> args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"--plugin", dir + "/missing.so", "--in", in}, "host: cannot load plug-in: "},
+        {{"--plugin", CALMORA_TEST_NOENTRY_MODULE, "--in", in}, "host: plug-in has no ENTRYPOINT: "},
+        {{"--plugin", kFilter, "--in", dir + "/absent.tif"}, "host: "},
+        {{"--plugin", kFilter, "--in", dir + "/broken.tif"}, "host: "},
+        {{"--plugin", kFilter, "--in", in, "--out", dir + "/out.bmp"}, "unknown output type"},
+        {{"--plugin", kFilter, "--in", in, "--selectors", "about,explode"}, "unknown selector 'explode'"},
+        {{"--plugin", kFilter, "--in", in, "--sig", "toolong"}, "--sig needs exactly four characters"},
+        {{"--plugin", kFilter}, "--plugin and --in are required"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = runStandIn("", c.args);
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_LT(r.status, 128) << "no crash: " << r.output;
+        EXPECT_TRUE(r.has(c.expected)) << c.expected << "\n" << r.output;
+    }
+    RunResult cmykPng = runStandIn("copy", {"--plugin", kFilter, "--in",
+                                            write(dir, "c.tif", hosttest::patternImage(ColorModel::CMYK, 8, false)),
+                                            "--out", dir + "/c.png"});
+    EXPECT_EQ(cmykPng.status, 2);
+    EXPECT_TRUE(cmykPng.has("PNG cannot hold CMYK")) << cmykPng.output;
+}
+
+}  // namespace
