@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
+#include <iterator>
 
 namespace host {
 namespace {
@@ -38,11 +40,25 @@ bool exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-// A .plugin bundle stands for the module in its Contents/MacOS folder.
+// A .plugin bundle stands for the module its Info.plist names in
+// Contents/MacOS (CFBundleExecutable), or else the first .so there. Empty
+// when the bundle holds none.
 std::string resolveModule(const std::string& path)
 {
     if (!isDirectory(path)) return path;
     const std::string folder = path + "/Contents/MacOS";
+    std::ifstream plist(path + "/Contents/Info.plist");
+    const std::string text((std::istreambuf_iterator<char>(plist)), std::istreambuf_iterator<char>());
+    const size_t key = text.find("<key>CFBundleExecutable</key>");
+    if (key != std::string::npos) {
+        const size_t open = text.find("<string>", key);
+        const size_t close = open == std::string::npos ? open : text.find("</string>", open);
+        if (close != std::string::npos) {
+            const std::string name = text.substr(open + 8, close - open - 8);
+            if (!name.empty() && name.find('/') == std::string::npos && exists(folder + "/" + name))
+                return folder + "/" + name;
+        }
+    }
     std::string found;
     if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* e = readdir(dir)) {
@@ -54,7 +70,7 @@ std::string resolveModule(const std::string& path)
         }
         closedir(dir);
     }
-    return found.empty() ? folder + "/(no module)" : found;
+    return found;
 }
 
 std::string baseName(const std::string& path)
@@ -189,6 +205,10 @@ int runHost(const Options& options)
     }
 
     const std::string module = resolveModule(options.plugin);
+    if (module.empty()) {
+        say("host: cannot load plug-in: %s holds no module in Contents/MacOS\n", options.plugin);
+        return 2;
+    }
     void* library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* why = dlerror();
