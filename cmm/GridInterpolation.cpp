@@ -88,6 +88,19 @@ AxisPosition axisPosition(uint16_t v, int32_t domain) {
 using Detail::axisPosition;
 using Detail::lerp16;
 
+namespace {
+// The cell of a three-input grid that holds an input: positions on the three
+// axes and the sample offsets of the cell's two nodes on each.
+struct Cell3 {
+  Cell3(const sGridParams& p, const uint16_t* in)
+      : px(axisPosition(in[0], p.domain)), py(axisPosition(in[1], p.domain)), pz(axisPosition(in[2], p.domain)),
+        X0(int64_t(px.k0) * p.strides[2]), X1(int64_t(px.k1) * p.strides[2]), Y0(int64_t(py.k0) * p.strides[1]),
+        Y1(int64_t(py.k1) * p.strides[1]), Z0(int64_t(pz.k0) * p.strides[0]), Z1(int64_t(pz.k1) * p.strides[0]) {}
+  Detail::AxisPosition px, py, pz;
+  int64_t X0, X1, Y0, Y1, Z0, Z1;
+};
+} // namespace
+
 void sGridParams::Interp1(const sGridParams& p, const uint16_t* in, uint16_t* out, const uint16_t* T) {
   const auto x = axisPosition(in[0], p.domain);
   const uint16_t* lo = T + int64_t(x.k0) * p.strides[0];
@@ -96,12 +109,9 @@ void sGridParams::Interp1(const sGridParams& p, const uint16_t* in, uint16_t* ou
 }
 
 void sGridParams::Interp3Trilinear(const sGridParams& p, const uint16_t* in, uint16_t* out, const uint16_t* T) {
-  const auto px = axisPosition(in[0], p.domain);
-  const auto py = axisPosition(in[1], p.domain);
-  const auto pz = axisPosition(in[2], p.domain);
-  const int64_t X0 = int64_t(px.k0) * p.strides[2], X1 = int64_t(px.k1) * p.strides[2];
-  const int64_t Y0 = int64_t(py.k0) * p.strides[1], Y1 = int64_t(py.k1) * p.strides[1];
-  const int64_t Z0 = int64_t(pz.k0) * p.strides[0], Z1 = int64_t(pz.k1) * p.strides[0];
+  const Cell3 cell(p, in);
+  const auto &px = cell.px, &py = cell.py, &pz = cell.pz;
+  const int64_t X0 = cell.X0, X1 = cell.X1, Y0 = cell.Y0, Y1 = cell.Y1, Z0 = cell.Z0, Z1 = cell.Z1;
   for (int c = 0; c < p.outputs; ++c) {
     auto C = [&](int64_t X, int64_t Y, int64_t Z) { return int32_t(T[X + Y + Z + c]); };
     const uint16_t a = lerp16(C(X0, Y0, Z0), C(X1, Y0, Z0), px.f);
@@ -116,12 +126,9 @@ void sGridParams::Interp3Trilinear(const sGridParams& p, const uint16_t* in, uin
 
 void sGridParams::Interp3Tetrahedral(const sGridParams& p, const uint16_t* in, uint16_t* out,
                                      const uint16_t* T) {
-  const auto px = axisPosition(in[0], p.domain);
-  const auto py = axisPosition(in[1], p.domain);
-  const auto pz = axisPosition(in[2], p.domain);
-  const int64_t X0 = int64_t(px.k0) * p.strides[2], X1 = int64_t(px.k1) * p.strides[2];
-  const int64_t Y0 = int64_t(py.k0) * p.strides[1], Y1 = int64_t(py.k1) * p.strides[1];
-  const int64_t Z0 = int64_t(pz.k0) * p.strides[0], Z1 = int64_t(pz.k1) * p.strides[0];
+  const Cell3 cell(p, in);
+  const auto &px = cell.px, &py = cell.py, &pz = cell.pz;
+  const int64_t X0 = cell.X0, X1 = cell.X1, Y0 = cell.Y0, Y1 = cell.Y1, Z0 = cell.Z0, Z1 = cell.Z1;
   const int32_t rx = px.f, ry = py.f, rz = pz.f;
   for (int c = 0; c < p.outputs; ++c) {
     auto C = [&](int64_t X, int64_t Y, int64_t Z) { return int64_t(T[X + Y + Z + c]); };
