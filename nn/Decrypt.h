@@ -1,0 +1,20 @@
+#pragma once
+// Model files are enciphered with AES-256-CBC. The key and the
+// initialisation vector are settings (group "NN", keys "ModelKey" and
+// "ModelIV", in hex), never part of the program.
+#include <cstddef>
+#include <cstdint>
+
+namespace Vorla::NN {
+
+// Deciphers length bytes in place and returns the plaintext length. Throws
+// std::runtime_error "model key not configured", "EVP_DecryptInit_ex failed",
+// "EVP_DecryptUpdate failed" or "EVP_DecryptFinal_ex failed"; a length above
+// INT_MAX is refused before any byte is touched.
+int64_t decryptInPlace(uint8_t* data, size_t length);
+
+// Bytes 0x20..0x7E among the first min(size, 1024): more than 512 of them
+// mean a plain model file. The count ignores the process's locale.
+bool looksLikePlainModel(const uint8_t* data, size_t size);
+
+} // namespace Vorla::NN
