@@ -1,0 +1,69 @@
+#pragma once
+// The shell of a colour transform: an intrusive reference count, the input
+// and output format codes and the per-pixel function.
+//
+// Everything a transform's set-up builds lives in one immutable content
+// object. The transform holds it through an atomically replaceable shared
+// pointer, so a transform can be rebuilt in place (by exchanging contents)
+// while conversions that took the old content keep using it until they end.
+
+#include "cmm/CMMFormat.h"
+#include "kernel/RefCounted.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Vorla {
+namespace CMM {
+
+class cXFormContent {
+public:
+  // One pixel of 16-bit working samples in, one out. Reads the colour
+  // entries of the input model, writes those of the output model, nothing else.
+  using PixelFunction = void (cXFormContent::*)(const uint16_t* in, uint16_t* out) const;
+
+  cXFormContent(CMMFormat input, CMMFormat output) : inputFormat(input), outputFormat(output) {}
+  virtual ~cXFormContent() = default;
+  cXFormContent(const cXFormContent&) = delete;
+  cXFormContent& operator=(const cXFormContent&) = delete;
+
+  void transform(const uint16_t* in, uint16_t* out) const { (this->*pixelFunction)(in, out); }
+
+  const CMMFormat inputFormat;
+  const CMMFormat outputFormat;
+  // Null when the set-up failed.
+  PixelFunction pixelFunction = nullptr;
+};
+
+class cXForm : public RefCounted<MultiThreadedLocks> {
+public:
+  using ptr_t = RefPtr<cXForm>;
+  using Content = std::shared_ptr<const cXFormContent>;
+
+  cXForm() = default;
+  explicit cXForm(Content content) : content_(std::move(content)) {}
+
+  // The content in force; take it once per run of pixels.
+  Content content() const { return std::atomic_load(&content_); }
+  // Replaces the content; runs that took the old one finish with it.
+  void exchangeContent(Content next) { std::atomic_store(&content_, std::move(next)); }
+
+  CMMFormat inputFormat() const {
+    const Content c = content();
+    return c ? c->inputFormat : 0;
+  }
+  CMMFormat outputFormat() const {
+    const Content c = content();
+    return c ? c->outputFormat : 0;
+  }
+  bool hasPixelFunction() const {
+    const Content c = content();
+    return c && c->pixelFunction;
+  }
+
+private:
+  Content content_;
+};
+
+} // namespace CMM
+} // namespace Vorla
