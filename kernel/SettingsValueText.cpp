@@ -2,7 +2,9 @@
 
 #include "kernel/AdobeTypes.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QPoint>
 #include <QRect>
@@ -58,6 +60,25 @@ bool formArguments(const QString& text, const char* form, int count, QStringList
         return false;
     args = text.mid(head.size(), text.size() - head.size() - 1).split(QLatin1Char(' '));
     return args.size() == count;
+}
+
+// Some GUI types (pixmaps, icons, cursors, fonts, brushes holding pixmaps)
+// end the process when built without a GUI application, and a list or map
+// may hold any of them. Without one, only core values and colours are read
+// from a serialised variant; everything else stays text.
+bool variantLoadable(const QByteArray& bytes)
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return true;
+    if (bytes.size() < 4)
+        return true;   // the stream reports the truncation itself
+    const uint32_t type = uint32_t(uint8_t(bytes[0])) << 24 | uint32_t(uint8_t(bytes[1])) << 16 |
+                          uint32_t(uint8_t(bytes[2])) << 8 | uint8_t(bytes[3]);
+    if (type == QMetaType::QColor)
+        return true;
+    if (type == QMetaType::QVariantMap || type == QMetaType::QVariantList || type == QMetaType::QVariantHash)
+        return false;
+    return type < QMetaType::FirstGuiType;
 }
 
 QVariant numberOrString(const QString& text)
@@ -185,6 +206,8 @@ QVariant settingsValueFromText(const QString& text)
         if (text.startsWith(QLatin1String("@Variant("))) {
             // The closing ")" is skipped as a non-Base64 character.
             const QByteArray bytes = QByteArray::fromBase64(text.mid(9).toLatin1());
+            if (!variantLoadable(bytes))
+                return text;
             QDataStream stream(bytes);
             stream.setVersion(QDataStream::Qt_4_0);
             QVariant v;

@@ -112,6 +112,9 @@ TEST(SettingsValueText, DecodingTable)
         {"12:30", QString("12:30")},
         {"4294967296", QVariant(qlonglong(4294967296LL))},
         {"TRUE", QString("TRUE")},
+        // A pixmap (type 65) or a list cannot be built without a GUI application: kept as text.
+        {"@Variant(AAAAQQA=)", QString("@Variant(AAAAQQA=)")},
+        {"@Variant(AAAACQAAAAAB)", QString("@Variant(AAAACQAAAAAB)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
