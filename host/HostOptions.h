@@ -28,6 +28,9 @@ struct Options {
     bool getPropertyObsolete = true;
     bool colorServices = true;
     bool descriptors = true;
+    bool spBasic = true;             // the basic suite and the suites it hands out
+    bool failAcquire = false;        // AcquireSuite fails for every suite
+    bool failSuiteCalls = false;     // every action, UIHooks and ZString call fails
     long abortAfter = -1;            // abortProc answers true after this many calls; -1: never
     bool floatCoordSet = false;
     int floatH = 0;

@@ -6,6 +6,7 @@
 
 #include "host/HostHandles.h"
 #include "host/HostSession.h"
+#include "host/HostSuites.h"
 #include "host/ImageFile.h"
 
 #include <dlfcn.h>
@@ -223,6 +224,8 @@ int runHost(const Options& options)
         return 2;
     }
 
+    s.pluginName = baseName(module);
+    if (const size_t dot = s.pluginName.rfind('.'); dot != std::string::npos) s.pluginName.erase(dot);
     initRecord(s);
     PIDescriptorParameters& dp = s.descriptorParameters;
     dp.playInfo = options.noDialog ? kPlayInfoSilent : kPlayInfoDisplay;
@@ -241,6 +244,7 @@ int runHost(const Options& options)
 
     std::printf("advanceState calls: %ld\nabortProc calls: %ld\nprogressProc calls: %ld\n", s.advanceStateCalls,
                 s.abortCalls, s.progressCalls);
+    std::fputs(suiteReport().c_str(), stdout);
     int status = ok ? 0 : 1;
     if (ok && !options.descriptorFile.empty() && options.descriptors && isHandle(dp.descriptor)) {
         Descriptor written;

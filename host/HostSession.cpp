@@ -1,6 +1,7 @@
 #include "host/HostSession.h"
 
 #include "host/HostHandles.h"
+#include "host/HostSuites.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,8 +81,14 @@ void initRecord(Session& s)
     r.channelPortProcs = o.ports ? channelPortProcs() : nullptr;
     buildDocumentInfo(s);
     r.documentInfo = o.docInfo ? &s.documentInfo : nullptr;
-    r.sSPBasic = nullptr;
     r.plugInRef = &pluginRefWord;
+    SuiteSettings suites;
+    suites.failAcquire = o.failAcquire;
+    suites.failCalls = o.failSuiteCalls;
+    suites.pluginName = s.pluginName;
+    suites.documentTitle = s.title;
+    suites.pluginRef = r.plugInRef;
+    r.sSPBasic = o.spBasic ? basicSuite(suites) : nullptr;
     r.depth = image.depth;
     if (!image.icc.empty()) {
         r.iCCprofileData = newHandle(image.icc);

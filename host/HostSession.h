@@ -38,6 +38,7 @@ struct Session {
     HostImage mask;          // one 8-bit plane; empty unless --mask
     bool haveMask = false;
     std::string title;
+    std::string pluginName;  // the module's file name without its extension
 
     FilterRecord record{};
     BigDocumentStruct big{};

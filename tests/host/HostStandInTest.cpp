@@ -221,7 +221,7 @@ TEST(HostStandIn, SwitchesWithdrawWhatTheHostOffers)
     const Case cases[] = {
         {{}, "filter: hostSig 8BIM"},
         {{}, "filter: ps10 1 bigdoc 1 ports 1 docinfo 1 advanceState 1"},
-        {{}, "filter: handles 1 resources 1 properties 1 obsolete 1 colorservices 1 descriptors 1 spbasic 0"},
+        {{}, "filter: handles 1 resources 1 properties 1 obsolete 1 colorservices 1 descriptors 1 spbasic 1"},
         {{}, "filter: imageMode 3 depth 8 planes 4 size 83x45 transparency 1 haveMask 0"},
         {{}, "filter: channels 3 transparency 1 selection 0"},
         {{}, "filter: icc size 18 handle 18 bytes fake profile bytes canUse 1"},
@@ -239,6 +239,7 @@ TEST(HostStandIn, SwitchesWithdrawWhatTheHostOffers)
         {{"--obsolete-property"}, "filter: title 0 report.tif"},
         {{"--no-colorservices"}, "obsolete 1 colorservices 0 descriptors 1"},
         {{"--no-descriptors"}, "colorservices 1 descriptors 0"},
+        {{"--no-spbasic"}, "descriptors 1 spbasic 0"},
         {{"--mode", "9"}, "filter: imageMode 9 depth 8"},
         {{"--mode", "2"}, "filter: imageMode 2 depth 8"},
         {{"--float-coord", "-5,7"}, "filter: floatCoord -5,7"},
@@ -298,6 +299,60 @@ TEST(HostStandIn, AbortAndProgressAreCounted)
 
     RunResult never = runStandIn("abort", {"--plugin", kFilter, "--in", in});
     EXPECT_TRUE(never.has("filter: abort answered true at call 101")) << never.output;
+}
+
+TEST(HostStandIn, SuitesThroughTheBasicSuite)
+{
+    const std::string dir = hosttest::scratchDir();
+    const std::string in = write(dir, "title.tif", hosttest::patternImage(ColorModel::Gray, 8, false));
+    const std::vector<std::string> args = {"--plugin", kFilter, "--in", in, "--selectors", "run"};
+
+    RunResult r = runStandIn("suites", args);
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* line : {
+             "filter: unknown suite: 1394689636",   // 'S!Fd': the handle suite exists in version 2 only
+             "filter: acquire df135115-c769-11d0-8079-00c04fd7ec47 2: 0",
+             "filter: acquire AS ZString Suite 1: 0",
+             "filter: puts 0 0 0 0 0 0",
+             "filter: gets 0 0 0 0 0 0: -7 2.5 5 hel Mode Fast 1",   // GetString keeps room for the NUL
+             "filter: missing key: -50",
+             "filter: release zstring 0, again -50",
+             "filter: play 0 ",
+             "filter: free 0, again -50",
+             "filter: reference 0 0 0 0",
+             "filter: get 0 title.tif",
+             "filter: ids 0 0 Gsnb 1",
+             "filter: history callback: abort 0",
+             "filter: suspend history 7",   // the callback's result comes back
+             "filter: plugin name 0",
+             "filter: foreign plugin ref -50",
+             "suite df135115-c769-11d0-8079-00c04fd7ec47 version 2: acquired 1, released 1",
+             "suite event: Play GsnB keys 6 options 3",
+             "suite event: SuspendHistory end 7",
+             "suite objects alive: descriptors 0, references 0, zstrings 0",
+         })
+        EXPECT_TRUE(r.has(line)) << line << "\n" << r.output;
+
+    RunResult failing = runStandIn("suites", [&] {
+        auto a = args;
+        a.push_back("--fail-suites");
+        return a;
+    }());
+    EXPECT_TRUE(failing.has("filter: play -25920 the host stand-in was told to fail")) << failing.output;
+
+    RunResult refused = runStandIn("suites", [&] {
+        auto a = args;
+        a.push_back("--fail-acquire");
+        return a;
+    }());
+    EXPECT_TRUE(refused.has("filter: acquire df135115-c769-11d0-8079-00c04fd7ec47 2: 1394689636")) << refused.output;
+
+    RunResult withdrawn = runStandIn("suites", [&] {
+        auto a = args;
+        a.push_back("--no-spbasic");
+        return a;
+    }());
+    EXPECT_TRUE(withdrawn.has("filter: no basic suite")) << withdrawn.output;
 }
 
 // Startup failures: one clear line, a non-zero status, no crash.

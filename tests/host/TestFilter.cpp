@@ -11,6 +11,7 @@
 //   mask                   print checksums of the mask through maskData and the selection port
 //   abort                  call abortProc until it answers true (at most 100 times), progressProc 7 times
 //   fail                   Start fails with an error string
+//   suites                 acquire the host's suites and call each function once
 // Every line it prints starts with "filter: ".
 
 #include "platform/PIFilter.h"
@@ -27,7 +28,8 @@
 
 namespace {
 
-constexpr int kTile = 37;   // odd on purpose: the last tile of a row or column is partial
+constexpr int kTile = 37;
+constexpr DescriptorKeyID kKeyMessageForTests = 0x4D736765;   // 'Msge'   // odd on purpose: the last tile of a row or column is partial
 
 std::set<std::string> words()
 {
@@ -363,6 +365,114 @@ void maskChecksums(FilterRecord* r)
     }
 }
 
+SPErr historyCallback(void* data)
+{
+    auto* record = static_cast<FilterRecord*>(data);
+    say("history callback: abort %d", record->abortProc());
+    return 7;
+}
+
+template <typename Suite>
+const Suite* acquire(FilterRecord* r, const char* name, int32 version)
+{
+    const void* suite = nullptr;
+    const SPErr err = r->sSPBasic->AcquireSuite(name, version, &suite);
+    say("acquire %s %d: %d", name, version, err);
+    return err == 0 ? static_cast<const Suite*>(suite) : nullptr;
+}
+
+void exerciseSuites(FilterRecord* r)
+{
+    if (!r->sSPBasic) {
+        say("no basic suite");
+        return;
+    }
+    const void* none = nullptr;
+    say("unknown suite: %d", r->sSPBasic->AcquireSuite(kPSHandleSuite, 1, &none));
+    auto* ad = acquire<PSActionDescriptorProcs>(r, kPSActionDescriptorSuite, 2);
+    auto* ar = acquire<PSActionReferenceProcs>(r, kPSActionReferenceSuite, 2);
+    auto* ac = acquire<PSActionControlProcs>(r, kPSActionControlSuite, 2);
+    auto* ui = acquire<PSUIHooksSuite1>(r, kPSUIHooksSuite, 1);
+    auto* zs = acquire<ASZStringSuite1>(r, kASZStringSuite, 1);
+    if (ad) {
+        PIActionDescriptor d = nullptr;
+        say("make %d", ad->Make(&d));
+        char text[] = "hello";
+        const SPErr puts[] = {
+            ad->PutInteger(d, piFourCC('k', 'I', 'n', 't'), -7),
+            ad->PutFloat(d, piFourCC('k', 'F', 'l', 't'), 2.5),
+            ad->PutUnitFloat(d, piFourCC('k', 'U', 'n', 't'), piFourCC('#', 'P', 'x', 'l'), 3.5),
+            ad->PutString(d, piFourCC('k', 'S', 't', 'r'), text),
+            ad->PutBoolean(d, piFourCC('k', 'B', 'o', 'o'), 1),
+            ad->PutEnumerated(d, piFourCC('k', 'E', 'n', 'm'), piFourCC('M', 'o', 'd', 'e'), piFourCC('F', 'a', 's', 't'))};
+        say("puts %d %d %d %d %d %d", puts[0], puts[1], puts[2], puts[3], puts[4], puts[5]);
+        int32 i = 0;
+        double f = 0;
+        uint32 length = 0;
+        char buffer[4] = {};
+        DescriptorEnumTypeID type = 0;
+        DescriptorEnumID value = 0;
+        Boolean has = 0;
+        const SPErr e1 = ad->GetInteger(d, piFourCC('k', 'I', 'n', 't'), &i);
+        const SPErr e2 = ad->GetFloat(d, piFourCC('k', 'F', 'l', 't'), &f);
+        const SPErr e3 = ad->GetStringLength(d, piFourCC('k', 'S', 't', 'r'), &length);
+        const SPErr e4 = ad->GetString(d, piFourCC('k', 'S', 't', 'r'), buffer, sizeof buffer);
+        const SPErr e5 = ad->GetEnumerated(d, piFourCC('k', 'E', 'n', 'm'), &type, &value);
+        const SPErr e6 = ad->HasKey(d, piFourCC('k', 'B', 'o', 'o'), &has);
+        say("gets %d %d %d %d %d %d: %d %g %u %s %s %s %d", e1, e2, e3, e4, e5, e6, i, f, length, buffer,
+            code(type).c_str(), code(value).c_str(), has);
+        say("missing key: %d", ad->GetInteger(d, piFourCC('n', 'o', 'n', 'e'), &i));
+        ASZString z = nullptr;
+        say("zstring %d", ad->GetZString(d, piFourCC('k', 'S', 't', 'r'), &z));
+        if (zs) {
+            const SPErr first = zs->Release(z);
+            say("release zstring %d, again %d", first, zs->Release(z));
+        }
+        if (ac) {
+            PIActionDescriptor result = nullptr;
+            const SPErr err = ac->Play(&result, piFourCC('G', 's', 'n', 'B'), d, 3);
+            char message[80] = "";
+            if (err) ad->GetString(result, kKeyMessageForTests, message, sizeof message);
+            say("play %d %s", err, message);
+            if (result) ad->Free(result);
+        }
+        const SPErr freed = ad->Free(d);
+        say("free %d, again %d", freed, ad->Free(d));
+    }
+    if (ar && ac) {
+        PIActionReference ref = nullptr;
+        const SPErr made = ar->Make(&ref);
+        const SPErr index = ar->PutIndex(ref, piFourCC('L', 'y', 'r', ' '), 2);
+        const SPErr property = ar->PutProperty(ref, piFourCC('D', 'c', 'm', 'n'), kPropertyTitle);
+        const SPErr enumerated =
+            ar->PutEnumerated(ref, piFourCC('D', 'c', 'm', 'n'), piFourCC('O', 'r', 'd', 'n'), piFourCC('T', 'r', 'g', 't'));
+        say("reference %d %d %d %d", made, index, property, enumerated);
+        PIActionDescriptor result = nullptr;
+        const SPErr err = ac->Get(&result, ref);
+        char title[80] = "";
+        if (!err && ad) ad->GetString(result, kPropertyTitle, title, sizeof title);
+        say("get %d %s", err, title);
+        if (result && ad) ad->Free(result);
+        DescriptorTypeID id1 = 0, id2 = 0;
+        char four[] = "Gsnb", longer[] = "gaussianBlur";
+        const SPErr e1 = ac->StringIDToTypeID(four, &id1);
+        const SPErr e2 = ac->StringIDToTypeID(longer, &id2);
+        say("ids %d %d %s %d", e1, e2, code(id1).c_str(), (id2 & 0x80000000u) != 0);
+        say("suspend history %d", ac->SuspendHistory(ref, historyCallback, r, nullptr));
+        say("reference free %d", ar->Free(ref));
+    }
+    if (ui && zs) {
+        ASZString name = nullptr;
+        say("plugin name %d", ui->GetPluginName(static_cast<SPPluginRef>(r->plugInRef), &name));
+        say("plugin name release %d", zs->Release(name));
+        say("foreign plugin ref %d", ui->GetPluginName(reinterpret_cast<SPPluginRef>(&name), &name));
+    }
+    for (const auto& [name, version] : {std::pair<const char*, int32>{kPSActionDescriptorSuite, 2},
+                                        {kPSActionReferenceSuite, 2}, {kPSActionControlSuite, 2},
+                                        {kPSUIHooksSuite, 1}, {kASZStringSuite, 1}})
+        r->sSPBasic->ReleaseSuite(name, version);
+}
+
 }  // namespace
 
 PI_EXPORT_ENTRYPOINT
@@ -396,6 +506,7 @@ PI_EXPORT_ENTRYPOINT
         if (mode.count("read-descriptor")) readDescriptor(r);
         if (mode.count("write-descriptor")) writeDescriptor(r);
         if (mode.count("mask")) maskChecksums(r);
+        if (mode.count("suites")) exerciseSuites(r);
         if (mode.count("abort")) {
             int n = 1;
             while (n <= 100 && !r->abortProc()) ++n;
