@@ -1,0 +1,30 @@
+#pragma once
+// Real ICC profiles from Debian packages, fetched at test time into the
+// build tree. Tests skip with a clear message when they cannot be fetched.
+
+#include <QDirIterator>
+#include <QStringList>
+
+#include <cstdlib>
+
+namespace CmmTest {
+
+inline QString iccCorpusDir() { return QStringLiteral(CALMORA_BUILD_DIR "/test-data/icc"); }
+
+inline QStringList iccCorpus() {
+  const QString dir = iccCorpusDir();
+  const QString cmd = QStringLiteral("'" CALMORA_SOURCE_DIR "/tests/cmm/fetch_icc_profiles.sh' '%1'").arg(dir);
+  if (std::system(cmd.toLocal8Bit().constData()) != 0) return {};
+  QStringList files;
+  QDirIterator it(dir, {"*.icc", "*.icm", "*.ICC", "*.ICM"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << it.next();
+  files.sort();
+  return files;
+}
+
+#define CMM_REQUIRE_CORPUS(files)                                                                        \
+  if ((files).isEmpty())                                                                                 \
+  GTEST_SKIP() << "no ICC test profiles: apt-get download of icc-profiles-free, colord-data, "           \
+                  "libgs-common and scribus-data failed"
+
+} // namespace CmmTest
