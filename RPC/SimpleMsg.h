@@ -29,3 +29,17 @@ struct InitedMsg {
 static_assert(sizeof(InitedMsg) == 24);
 static_assert(offsetof(InitedMsg, zero) == 8);
 static_assert(offsetof(InitedMsg, pid) == 16);
+
+// Answer to the About selector (S2M_Return): the plug-in's data word and
+// result word as the child leaves them.
+struct AboutReturnMsg {
+    uint32_t size = sizeof(AboutReturnMsg);
+    uint32_t reserved1 = 0;
+    int64_t data = 0;
+    int16_t result = 0;
+    uint16_t reserved2 = 0;
+    uint32_t reserved3 = 0;
+};
+static_assert(sizeof(AboutReturnMsg) == 24);
+static_assert(offsetof(AboutReturnMsg, data) == 8);
+static_assert(offsetof(AboutReturnMsg, result) == 16);

@@ -1,0 +1,212 @@
+// A scripted stand-in for the program: the child's end of the channel,
+// answering as the environment says.
+//   FAKE_CHILD_REPORT     file to receive argv[0..3] and the open descriptors
+//   FAKE_CHILD_HANDSHAKE  ok (default) | code=N | len=N | pid=N | exit=N | silent
+//   FAKE_CHILD_STEPS      comma-separated steps, one answer each:
+//       ret[=data/result]  S2M_Return with an AboutReturnMsg
+//       code=N             answer N without payload
+//       echo               answer 261 with the received payload
+//       send=N             stream N bytes (pattern) to the plug-in
+//       recv=N             receive a stream of N bytes, answer 264 {ok, ClearToSend count}
+//       badblock           an S2M_DataStream block numbered 3
+//       delay=MS           sleep first (takes no message)
+//       ignoreterm         ignore SIGTERM from now on (takes no message)
+//       exit=N | kill | segv   end now
+//     After the last step every message is echoed; with FAKE_CHILD_LOOP=1 the
+//     steps start again instead, and streams carry zeros unchecked (benchmarks).
+
+#include "RPC/ChannelTestSupport.h"
+#include "RPC/RpcLog.h"
+#include "RPC/SimpleMsg.h"
+
+#include <dirent.h>
+#include <sstream>
+#include <thread>
+
+using namespace channeltest;
+
+namespace {
+
+unsigned char pattern(uint64_t i) { return static_cast<unsigned char>((i * 13 + 5) & 0xFF); }
+
+std::string env(const char* name, const char* fallback = "")
+{
+    const char* v = std::getenv(name);
+    return v ? v : fallback;
+}
+
+void report(int argc, char** argv)
+{
+    std::string path = env("FAKE_CHILD_REPORT");
+    if (path.empty())
+        return;
+    std::ostringstream out;
+    for (int i = 0; i < argc; ++i)
+        out << "arg" << i << "=" << argv[i] << "\n";
+    DIR* d = opendir("/proc/self/fd");
+    int own = d ? dirfd(d) : -1;
+    out << "fds=";
+    while (d) {
+        dirent* e = readdir(d);
+        if (!e)
+            break;
+        if (e->d_name[0] == '.' || std::atoi(e->d_name) == own)
+            continue;
+        out << e->d_name << " ";
+    }
+    if (d)
+        closedir(d);
+    out << "\n";
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (f) {
+        std::fputs(out.str().c_str(), f);
+        std::fclose(f);
+    }
+}
+
+// The child's waiting: an M2S code in the pad; ends the process on M2S_Stop,
+// on master_error, or when the host has gone.
+class ChildPort : public RpcStreamPort {
+public:
+    RpcMsgPad* streamPad() override { return end.pad(); }
+
+    bool send_message(int32_t code, const void* payload, uint32_t length) override
+    {
+        if (code == S2M_ClearToSend)
+            ++clearToSendSent;
+        end.store(code, payload, length);
+        end.wakePeer();
+        waitMessage();
+        return true;
+    }
+
+    void waitMessage()
+    {
+        for (;;) {
+            RpcMsgPad* pad = end.pad();
+            if (pad->get_master_error() == -1)
+                std::exit(40);
+            if (kill(pad->get_master_pid(), 0) != 0)
+                std::exit(41);
+            if (!end.waitOwn(10))
+                continue;
+            int32_t code = pad->get_message_code();
+            if (code == M2S_Stop)
+                std::exit(0);
+            if (isM2SCode(code))
+                return;
+        }
+    }
+
+    RpcChannelEnd end{RpcChannelEnd::Role::Slave};
+    int clearToSendSent = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    report(argc, argv);
+    if (argc != 4)
+        return 2;
+    setLogPaths(argv[2], argv[3]);
+    ChildPort port;
+    try {
+        port.end.openFile(argv[1]);
+        if (!port.end.spinMode())
+            port.end.openSemaphores();
+
+        // Handshake: at most 5 s for M2S_Init.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (port.end.pad()->get_message_code() != M2S_Init) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return 30;
+            port.end.waitOwn(10);
+        }
+        std::string hs = env("FAKE_CHILD_HANDSHAKE", "ok");
+        InitedMsg inited;
+        inited.pid = getpid();
+        int32_t code = S2M_Inited;
+        uint32_t length = sizeof inited;
+        if (hs.rfind("exit=", 0) == 0)
+            return std::atoi(hs.c_str() + 5);
+        if (hs.rfind("code=", 0) == 0)
+            code = std::atoi(hs.c_str() + 5);
+        if (hs.rfind("len=", 0) == 0)
+            length = inited.size = uint32_t(std::atoi(hs.c_str() + 4));
+        if (hs.rfind("pid=", 0) == 0)
+            inited.pid = std::atoi(hs.c_str() + 4);
+        if (hs == "silent") {
+            for (;;)
+                port.waitMessage(); // never answers; ends on M2S_Stop
+        }
+        port.send_message(code, &inited, std::min<uint32_t>(length, sizeof inited));
+
+        const std::string script = env("FAKE_CHILD_STEPS");
+        const bool loop = env("FAKE_CHILD_LOOP") == "1" && !script.empty();
+        std::stringstream steps(script);
+        std::string step;
+        std::vector<unsigned char> data;
+        for (;;) {
+            if (!std::getline(steps, step, ',')) {
+                if (loop) {
+                    steps = std::stringstream(script);
+                    std::getline(steps, step, ',');
+                } else {
+                    step = "echo";
+                }
+            }
+            RpcMsgPad* pad = port.end.pad();
+            std::string arg = step.find('=') == std::string::npos ? "" : step.substr(step.find('=') + 1);
+            if (step.rfind("delay", 0) == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(arg.c_str())));
+            } else if (step == "ignoreterm") {
+                signal(SIGTERM, SIG_IGN);
+            } else if (step.rfind("exit", 0) == 0) {
+                return std::atoi(arg.c_str());
+            } else if (step == "kill") {
+                raise(SIGKILL);
+            } else if (step == "segv") {
+                signal(SIGSEGV, SIG_DFL);
+                raise(SIGSEGV);
+            } else if (step.rfind("ret", 0) == 0) {
+                AboutReturnMsg ret;
+                ret.data = 0x1234;
+                ret.result = 7;
+                if (!arg.empty()) {
+                    ret.data = std::atoll(arg.c_str());
+                    ret.result = int16_t(std::atoi(arg.substr(arg.find('/') + 1).c_str()));
+                }
+                port.send_message(S2M_Return, &ret, sizeof ret);
+            } else if (step.rfind("code", 0) == 0) {
+                port.send_message(std::atoi(arg.c_str()), nullptr, 0);
+            } else if (step == "echo") {
+                std::vector<unsigned char> copy(pad->data(), pad->data() + pad->get_data_size());
+                port.send_message(261, copy.data(), uint32_t(copy.size()));
+            } else if (step.rfind("send", 0) == 0) {
+                data.resize(std::strtoull(arg.c_str(), nullptr, 10));
+                for (uint64_t i = 0; !loop && i < data.size(); ++i)
+                    data[i] = pattern(i);
+                rpcSendStream(port, SlaveStreamRules, data.data(), data.size());
+            } else if (step.rfind("recv", 0) == 0) {
+                data.resize(std::strtoull(arg.c_str(), nullptr, 10));
+                port.clearToSendSent = 0;
+                bool ok = rpcReceiveStream(port, SlaveStreamRules, data.data(), data.size());
+                for (uint64_t i = 0; ok && !loop && i < data.size(); ++i)
+                    ok = data[i] == pattern(i);
+                uint32_t result[2] = {ok ? 1u : 0u, uint32_t(port.clearToSendSent)};
+                port.send_message(264, result, sizeof result);
+            } else if (step == "badblock") {
+                unsigned char block[16] = {};
+                pad->set_msg_block(3);
+                port.send_message(S2M_DataStream, block, sizeof block);
+            } else {
+                std::fprintf(stderr, "fake_child: unknown step '%s'\n", step.c_str());
+                return 3;
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fake_child: %s\n", e.what());
+        return 99;
+    }
+}
