@@ -128,7 +128,7 @@ TEST(PluginLaunch, AnswersOutsideTheChildRange)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "RpcMasterBroker: Synchronization error");
     }
-    EXPECT_TRUE(contains(channelLog(), "[S]: slave msg 5 [0]\n"));
+    EXPECT_TRUE(contains(channelLog(), "[S]: slave msg 5 [0]\n")) << channelLog();
     endRun();
     expectNothingLeft();
 

@@ -118,10 +118,12 @@ int main(int argc, char** argv)
 
         // Handshake: at most 5 s for M2S_Init.
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (port.end.pad()->get_message_code() != M2S_Init) {
+        // Only a wake-up counts: the code can be in the pad before the post.
+        for (;;) {
             if (std::chrono::steady_clock::now() > deadline)
                 return 30;
-            port.end.waitOwn(10);
+            if (port.end.waitOwn(10) && port.end.pad()->get_message_code() == M2S_Init)
+                break;
         }
         std::string hs = env("FAKE_CHILD_HANDSHAKE", "ok");
         InitedMsg inited;
