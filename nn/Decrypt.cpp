@@ -9,8 +9,9 @@
 #include <openssl/evp.h>
 
 #include <QByteArray>
-#include <QSettings>
 #include <QString>
+
+#include "nn/Settings.h"
 
 namespace Vorla::NN {
 
@@ -52,10 +53,8 @@ bool parseHex(const QByteArray& hex, uint8_t* out, size_t size)
 // Its text never reaches a log line or an error message.
 void readSecret(Secret& secret)
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("VORLA"),
-                       QStringLiteral("Calmora"));
-    QByteArray key = settings.value(QStringLiteral("NN/ModelKey")).toString().trimmed().toLatin1();
-    QByteArray iv = settings.value(QStringLiteral("NN/ModelIV")).toString().trimmed().toLatin1();
+    QByteArray key = nnSetting(QStringLiteral("ModelKey")).toString().trimmed().toLatin1();
+    QByteArray iv = nnSetting(QStringLiteral("ModelIV")).toString().trimmed().toLatin1();
     const bool ok = parseHex(key, secret.key, kKeySize) && parseHex(iv, secret.iv, kIvSize);
     OPENSSL_cleanse(key.data(), static_cast<size_t>(key.size()));
     OPENSSL_cleanse(iv.data(), static_cast<size_t>(iv.size()));
@@ -93,6 +92,14 @@ bool looksLikePlainModel(const uint8_t* data, size_t size)
     for (size_t i = 0; i < n; ++i)
         printable += data[i] >= 0x20 && data[i] <= 0x7E;
     return printable > 512;
+}
+
+void prepareModelBytes(std::vector<uint8_t>& data)
+{
+    if (looksLikePlainModel(data.data(), data.size()))
+        return;
+    const int64_t length = decryptInPlace(data.data(), data.size());
+    data.resize(static_cast<size_t>(length));
 }
 
 } // namespace Vorla::NN

@@ -4,6 +4,7 @@
 // "ModelIV", in hex), never part of the program.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Vorla::NN {
 
@@ -16,5 +17,10 @@ int64_t decryptInPlace(uint8_t* data, size_t length);
 // Bytes 0x20..0x7E among the first min(size, 1024): more than 512 of them
 // mean a plain model file. The count ignores the process's locale.
 bool looksLikePlainModel(const uint8_t* data, size_t size);
+
+// Turns the bytes of a model file into model bytes in place: plain bytes stay
+// as they are, anything else is deciphered and cut to its plaintext length.
+// Throws what decryptInPlace throws.
+void prepareModelBytes(std::vector<uint8_t>& data);
 
 } // namespace Vorla::NN

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "nn/FrameworkSlot.h"
+#include "nn/FrameworkStart.h"
 
 namespace Vorla::NN {
 

@@ -1,5 +1,6 @@
 #pragma once
 // Internal: the framework slot shared by the start-up and the release.
+#include <future>
 #include <memory>
 
 #include "nn/FrameworkApi.h"
@@ -8,11 +9,13 @@ namespace Vorla::NN::detail {
 
 struct FrameworkSlot {
     std::unique_ptr<FrameworkApi> current;
+    std::future<std::unique_ptr<FrameworkApi>> pending;
 };
 
 FrameworkSlot& slot();
 
-// Takes over a pending framework start, if any, into the current half.
+// Takes over a pending framework start, if any, into the current half; the
+// loader's exception is rethrown once, to the caller that adopts.
 void adoptPendingStart();
 
 } // namespace Vorla::NN::detail

@@ -303,10 +303,7 @@ namespace Vorla::NN::Onnxruntime {
 
 bool API::decrypt(std::vector<uint8_t>& data)
 {
-    if (looksLikePlainModel(data.data(), data.size()))
-        return true;
-    const int64_t length = decryptInPlace(data.data(), data.size());
-    data.resize(static_cast<size_t>(length));
+    prepareModelBytes(data);
     return true;
 }
 

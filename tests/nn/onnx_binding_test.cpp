@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         SKIP_WITHOUT_ENGINE();
-        framework = API::fw(enginePath(), "");
+        framework = API::fw(realEnginePath(), "");
         ASSERT_NE(framework, nullptr);
         log.clear();
     }
@@ -80,7 +80,7 @@ TEST(BindingLoad, LoadsChecksItselfAndUnloads)
 {
     SKIP_WITHOUT_ENGINE();
     LogCapture log;
-    auto fw = API::fw(enginePath(), "");
+    auto fw = API::fw(realEnginePath(), "");
     ASSERT_NE(fw, nullptr);
     EXPECT_EQ(fw->kind(), FrameworkKind::Onxxruntime);
     EXPECT_STREQ(fw->modelExtension(), ".ox");
@@ -96,7 +96,7 @@ TEST(BindingLoad, LoadsChecksItselfAndUnloads)
     EXPECT_EQ(log.find("test_onnx passed [GPU]"), "");
     EXPECT_EQ(log.find("Error"), "");
 
-    EXPECT_EQ(errorOf([] { API::fw(enginePath(), ""); }), "API already exists");
+    EXPECT_EQ(errorOf([] { API::fw(realEnginePath(), ""); }), "API already exists");
     EXPECT_EQ(API::instance(), fw.get());
 
     log.clear();

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         SKIP_WITHOUT_ENGINE();
-        library = SharedLibrary(Vorla::NN::test::enginePath());
+        library = SharedLibrary(Vorla::NN::test::realEnginePath());
         ASSERT_TRUE(library.isOpen());
         auto getBase = reinterpret_cast<GetApiBaseFn>(library.symbol("OrtGetApiBase"));
         ASSERT_NE(getBase, nullptr);

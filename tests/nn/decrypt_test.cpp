@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <unistd.h>
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <openssl/evp.h>
+
+#include <QSettings>
+
+#include "ErrorOf.h"
+#include "LogCapture.h"
+#include "nn/Decrypt.h"
+
+using namespace Vorla::NN;
+using namespace Vorla::NN::test;
+
+extern char** environ;
+
+namespace {
+
+// A throw-away pair made for these tests only.
+const char* const kKeyHex = "7d1c0e5a9b3f42d8a6e1c4b7f05a2d9e3c8b6f1a4e7d0c2b5a8f3e6d9c1b4a70";
+const char* const kIvHex = "c3a91e5f07b2d64a8e1f3c5b7d9a0e2f";
+const char* const kOtherKeyHex = "0000000000000000000000000000000000000000000000000000000000000001";
+
+void configure(const char* key, const char* iv)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "VORLA", "Calmora");
+    if (key)
+        settings.setValue("NN/ModelKey", key);
+    else
+        settings.remove("NN/ModelKey");
+    if (iv)
+        settings.setValue("NN/ModelIV", iv);
+    else
+        settings.remove("NN/ModelIV");
+    settings.sync();
+}
+
+std::vector<uint8_t> fromHex(const std::string& hex)
+{
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+std::vector<uint8_t> encrypt(const std::vector<uint8_t>& plain, const char* keyHex, const char* ivHex)
+{
+    const auto key = fromHex(keyHex), iv = fromHex(ivHex);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key.data(), iv.data());
+    std::vector<uint8_t> out(plain.size() + 16);
+    int n = 0, last = 0;
+    EVP_EncryptUpdate(ctx, out.data(), &n, plain.data(), static_cast<int>(plain.size()));
+    EVP_EncryptFinal_ex(ctx, out.data() + n, &last);
+    EVP_CIPHER_CTX_free(ctx);
+    out.resize(static_cast<size_t>(n + last));
+    return out;
+}
+
+std::vector<uint8_t> modelLikeBytes(size_t n)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint8_t>((i * 131 + i / 7) & 0xFF);
+    return v;
+}
+
+std::string scratch(const std::string& name)
+{
+    const char* root = std::getenv("CALMORA_TEST_ROOT");
+    return std::string(root ? root : "/tmp") + "/" + name;
+}
+
+} // namespace
+
+TEST(Decrypt, PlainBytesAreLeftAlone)
+{
+    configure(nullptr, nullptr); // a decryption attempt would throw
+    std::vector<uint8_t> letters(600, 'A');
+    EXPECT_NO_THROW(prepareModelBytes(letters));
+    EXPECT_EQ(letters, std::vector<uint8_t>(600, 'A'));
+
+    std::vector<uint8_t> headed(2000, 0x01);
+    std::fill_n(headed.begin(), 1024, 'x');
+    const auto copy = headed;
+    EXPECT_NO_THROW(prepareModelBytes(headed));
+    EXPECT_EQ(headed, copy);
+
+    // 512 printable bytes are not more than 512.
+    std::vector<uint8_t> half(1024, 0x00);
+    std::fill_n(half.begin(), 512, 'x');
+    EXPECT_FALSE(looksLikePlainModel(half.data(), half.size()));
+    half[600] = 'y';
+    EXPECT_TRUE(looksLikePlainModel(half.data(), half.size()));
+}
+
+TEST(Decrypt, EverythingElseIsDeciphered)
+{
+    configure(nullptr, nullptr);
+    // The threshold does not scale with the size: 500 printable bytes are
+    // taken as enciphered.
+    std::vector<uint8_t> short500(500, 'A');
+    EXPECT_EQ(errorOf([&] { prepareModelBytes(short500); }), "model key not configured");
+
+    // High bytes are never printable, whatever the locale says.
+    std::setlocale(LC_ALL, "en_US.ISO-8859-1") || std::setlocale(LC_ALL, "de_DE.ISO-8859-1") ||
+        std::setlocale(LC_ALL, "C.UTF-8");
+    std::vector<uint8_t> high(1024);
+    for (size_t i = 0; i < high.size(); ++i)
+        high[i] = static_cast<uint8_t>(0xA0 + i % 0x60);
+    EXPECT_FALSE(looksLikePlainModel(high.data(), high.size()));
+    EXPECT_EQ(errorOf([&] { prepareModelBytes(high); }), "model key not configured");
+    std::setlocale(LC_ALL, "C");
+
+    // An empty vector is handed on and fails at the final step.
+    configure(kKeyHex, kIvHex);
+    std::vector<uint8_t> empty;
+    EXPECT_EQ(errorOf([&] { prepareModelBytes(empty); }), "EVP_DecryptFinal_ex failed");
+}
+
+TEST(Decrypt, RoundTripsWithTheConfiguredPair)
+{
+    configure(kKeyHex, kIvHex);
+    const auto plain = modelLikeBytes(3001);
+    std::vector<uint8_t> bytes = encrypt(plain, kKeyHex, kIvHex);
+    EXPECT_EQ(bytes.size(), 3008u);
+    const uint8_t* before = bytes.data();
+    prepareModelBytes(bytes);
+    EXPECT_EQ(bytes, plain);
+    EXPECT_EQ(bytes.data(), before); // in place
+
+    std::vector<uint8_t> again = encrypt(plain, kKeyHex, kIvHex);
+    EXPECT_EQ(decryptInPlace(again.data(), again.size()), 3001);
+}
+
+TEST(Decrypt, FileMadeByTheOpensslTool)
+{
+    const char* tool = "/usr/bin/openssl";
+    if (::access(tool, X_OK) != 0)
+        GTEST_SKIP() << "no " << tool;
+    configure(kKeyHex, kIvHex);
+    const auto plain = modelLikeBytes(1500);
+    const std::string in = scratch("plain.bin"), out = scratch("model.ox");
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(plain.data()), plain.size());
+    const char* argv[] = {tool, "enc", "-aes-256-cbc", "-K", kKeyHex, "-iv", kIvHex,
+                          "-in", in.c_str(), "-out", out.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, tool, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    std::ifstream file(out, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.size(), 1504u);
+    prepareModelBytes(bytes);
+    EXPECT_EQ(bytes, plain);
+}
+
+TEST(Decrypt, FailuresNameTheStepAndNeverTheKey)
+{
+    LogCapture log;
+    std::vector<std::string> errors;
+    const auto plain = modelLikeBytes(2048);
+
+    configure(kOtherKeyHex, kIvHex);
+    std::vector<uint8_t> bytes = encrypt(plain, kKeyHex, kIvHex);
+    errors.push_back(errorOf([&] { prepareModelBytes(bytes); }));
+    EXPECT_EQ(errors.back(), "EVP_DecryptFinal_ex failed");
+
+    // Refused before a byte is touched.
+    configure(kKeyHex, kIvHex);
+    std::vector<uint8_t> small = encrypt(plain, kKeyHex, kIvHex);
+    const auto untouched = small;
+    errors.push_back(errorOf([&] { decryptInPlace(small.data(), static_cast<size_t>(INT_MAX) + 1); }));
+    EXPECT_EQ(errors.back(), "EVP_DecryptUpdate failed");
+    EXPECT_EQ(small, untouched);
+
+    for (const auto& [key, iv] : std::vector<std::pair<const char*, const char*>>{
+             {nullptr, kIvHex}, {kKeyHex, nullptr}, {"7d1c", kIvHex}, {kKeyHex, "zz"},
+             {"g d1c0e5a9b3f42d8a6e1c4b7f05a2d9e3c8b6f1a4e7d0c2b5a8f3e6d9c1b4a70", kIvHex}}) {
+        configure(key, iv);
+        std::vector<uint8_t> b = encrypt(plain, kKeyHex, kIvHex);
+        errors.push_back(errorOf([&] { prepareModelBytes(b); }));
+        EXPECT_EQ(errors.back(), "model key not configured");
+    }
+
+    for (const char* secret : {kKeyHex, kIvHex, kOtherKeyHex}) {
+        for (const auto& e : errors)
+            EXPECT_EQ(e.find(secret), std::string::npos);
+        for (const auto& [level, text] : log.lines())
+            EXPECT_EQ(text.find(secret), std::string::npos);
+    }
+    EXPECT_TRUE(log.lines().empty());
+}
