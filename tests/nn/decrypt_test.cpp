@@ -29,8 +29,18 @@ const char* const kKeyHex = "7d1c0e5a9b3f42d8a6e1c4b7f05a2d9e3c8b6f1a4e7d0c2b5a8
 const char* const kIvHex = "c3a91e5f07b2d64a8e1f3c5b7d9a0e2f";
 const char* const kOtherKeyHex = "0000000000000000000000000000000000000000000000000000000000000001";
 
+std::string scratch(const std::string& name);
+
+// The pair is set (or removed) in the user scope. The system scope, where an
+// installation keeps its own pair, is pointed at an empty folder of the test.
 void configure(const char* key, const char* iv)
 {
+    static const bool isolated = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope,
+                           QString::fromStdString(scratch("system-settings")));
+        return true;
+    }();
+    (void)isolated;
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "VORLA", "Calmora");
     if (key)
         settings.setValue("NN/ModelKey", key);
