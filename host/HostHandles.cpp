@@ -110,6 +110,13 @@ std::string handleBytes(Handle h)
 
 void disposeHandle(Handle h) { procDispose(h); }
 
+int disposeAllHandles()
+{
+    const int n = int(registry().size());
+    while (!registry().empty()) procDispose(reinterpret_cast<Handle>(*registry().begin()));
+    return n;
+}
+
 HandleStats handleStats()
 {
     HandleStats s = stats;

@@ -21,5 +21,7 @@ bool isHandle(Handle h);
 std::string handleBytes(Handle h);     // empty for an unknown handle
 void disposeHandle(Handle h);
 HandleStats handleStats();
+// Frees every handle still alive; returns how many there were.
+int disposeAllHandles();
 
 }  // namespace host

@@ -269,8 +269,16 @@ int runHost(const Options& options)
             say("wrote %s\n", options.output);
         }
     }
-    std::fflush(stdout);
+    // A host frees what is left of the run: its own handles, and whatever the
+    // plug-in allocated and did not dispose.
     releaseServices(s);
+    disposeHandle(s.record.iCCprofileData);
+    disposeHandle(dp.descriptor);
+    disposeHandle(s.record.parameters);
+    const int left = disposeAllHandles();
+    if (left > 0) std::printf("handles left by the plug-in: %d\n", left);
+    resetSuites();
+    std::fflush(stdout);
     return status;
 }
 

@@ -535,6 +535,9 @@ void resetSuites()
 {
     counts.clear();
     events.clear();
+    while (!descriptors.live.empty()) descriptors.remove(*descriptors.live.begin());
+    while (!references.live.empty()) references.remove(*references.live.begin());
+    while (!zstrings.live.empty()) zstrings.remove(*zstrings.live.begin());
 }
 
 }  // namespace host

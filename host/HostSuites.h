@@ -24,6 +24,7 @@ struct SuiteSettings {
 SPBasicSuite* basicSuite(const SuiteSettings& settings);
 // Lines of what the suites saw, for the run's report.
 std::string suiteReport();
+// Frees every descriptor, reference and ZString still alive and clears the counts.
 void resetSuites();
 
 // The error Play and the other suite calls answer when told to fail.
