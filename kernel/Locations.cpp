@@ -1,6 +1,7 @@
 #include "kernel/Locations.h"
 
 #include "kernel/Product.h"
+#include "platform/Bundle.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,18 +40,12 @@ QString passwordHome()
     return QString();
 }
 
-// The main bundle: the executable's folder lies in <bundle>/Contents/MacOS;
-// an executable outside a bundle counts as its own folder.
+// The main bundle's folder: <name>.app for an executable in
+// <name>.app/Contents/MacOS, otherwise the executable's own folder.
 QString mainBundle()
 {
-    char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return QString();
-    const QString exeDir = QFileInfo(QString::fromUtf8(buffer, int(n))).absolutePath();
-    if (exeDir.endsWith(QLatin1String("/Contents/MacOS")))
-        return exeDir.left(exeDir.size() - int(sizeof("/Contents/MacOS") - 1));
-    return exeDir;
+    const auto bundle = Vorla::Platform::mainBundle();
+    return bundle ? QString::fromStdString(bundle->path()) : QString();
 }
 
 struct Bases {
