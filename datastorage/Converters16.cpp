@@ -1,0 +1,13 @@
+// The 128 compiled converters from the 16-bit formats to every integer format.
+#include "datastorage/CompiledConverterTable.h"
+
+namespace Vorla {
+namespace DataStorage {
+namespace Detail {
+
+const std::array<CompiledConverterEntry, 128> converters16 =
+    crossTable<FormatCode::Integer16, 8, FormatCode::Integer, 16>();
+
+} // namespace Detail
+} // namespace DataStorage
+} // namespace Vorla
