@@ -2,7 +2,10 @@
 // Test transforms for the colour converters: a copying transform that also
 // records the input working values of every call, and an inverting one.
 
+#include "cmm/ColorProcessing.h"
 #include "cmm/XForm.h"
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
@@ -117,6 +120,21 @@ inline int pixelBytes(CMMFormat code)
 {
   const int b = int(code & 7);
   return int(((code >> 3) & 0xF) + ((code >> 7) & 0x7)) * (b == 0 ? 4 : b);
+}
+
+// Runs count pixels through p into a fresh buffer and checks that nothing
+// past the count destination pixels was written.
+inline std::vector<uint8_t> runProcessing(const Vorla::CMM::cProcessing& p, const void* src, int count,
+                                          int dstPixelBytes)
+{
+  constexpr uint8_t guard = 0xA5;
+  const size_t n = count > 0 ? size_t(count) * size_t(dstPixelBytes) : 0;
+  std::vector<uint8_t> dst(n + 16, guard);
+  p.process(src, dst.data(), count);
+  for (size_t k = n; k < dst.size(); ++k)
+    EXPECT_EQ(dst[k], guard) << "written past the run at byte " << k;
+  dst.resize(n);
+  return dst;
 }
 
 } // namespace ConverterTest
