@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "nn/FrameworkSlot.h"
-#include "nn/FrameworkStart.h"
 
 namespace Vorla::NN {
 
