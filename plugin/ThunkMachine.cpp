@@ -5,6 +5,7 @@
 #include "RPC/RpcMasterBroker.h"
 #include "RPC/SimpleMsg.h"
 #include "plugin/ThunkChild.h"
+#include "plugin/ThunkState.h"
 
 #include <memory>
 #include <stdexcept>
@@ -91,6 +92,9 @@ void State_About::exit()
     broker.load_message(&msg);
     g_about.data = msg.data;
     g_about.result = msg.result;
+    ThunkState& st = thunkState();
+    st.data = static_cast<intptr_t>(msg.data);
+    st.result = msg.result;
 }
 
 ThunkMachine& getThunkMachine()
@@ -124,9 +128,13 @@ void postEvReturn()
 
 void killThunkMachine()
 {
+    thunkState().fatal = true;
+    RpcMasterBroker::instance().notify_master_error(); // a child that still waits gives up
     std::unique_ptr<ThunkMachine> machine = std::move(g_machine);
-    if (machine)
+    if (machine) {
         machine->terminate(); // deleted on the way out, also when an exit throws
+        log_trace("killing Thunk machine\n");
+    }
 }
 
 AboutResult lastAboutResult() { return g_about; }

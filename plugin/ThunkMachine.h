@@ -107,7 +107,8 @@ void postEvFinish();
 // Processes Ev_Return; a machine that has terminated is deleted.
 void postEvReturn();
 
-// The kill path: terminates the machine (running every exit action) and
+// The kill path: raises the fatal flag, tells a waiting child that the run
+// is given up, terminates the machine (running every exit action) and
 // deletes it, also when an exit action throws; the exception then passes on.
 void killThunkMachine();
 

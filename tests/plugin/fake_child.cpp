@@ -12,11 +12,20 @@
 //       delay=MS           sleep first (takes no message)
 //       ignoreterm         ignore SIGTERM from now on (takes no message)
 //       exit=N | kill | segv   end now
-//     After the last step every message is echoed; with FAKE_CHILD_LOOP=1 the
+//       auto               About (40 bytes): AboutReturnMsg with the words;
+//                          work selectors (600 bytes): sret; else echo
+//       sret[:key=value...] S2M_Return with a SelectorReturnMsg made from the
+//                          received FilterRecordMsg; keys: result, data, err,
+//                          inrect (t/l/b/r), pad (inputPadding), size (the
+//                          record's own length word), len (bytes sent)
+//   FAKE_CHILD_DUMP       folder: every message received after the handshake
+//                          is written to <n>-<code>.bin
+//     After the last step every message is answered by auto; with FAKE_CHILD_LOOP=1 the
 //     steps start again instead, and streams carry zeros unchecked (benchmarks).
 
 #include "RPC/ChannelTestSupport.h"
 #include "RPC/RpcLog.h"
+#include "RPC/SelectorMsgs.h"
 #include "RPC/SimpleMsg.h"
 
 #include <dirent.h>
@@ -93,14 +102,106 @@ public:
             int32_t code = pad->get_message_code();
             if (code == M2S_Stop)
                 std::exit(0);
-            if (isM2SCode(code))
+            if (isM2SCode(code)) {
+                dump(code, pad);
                 return;
+            }
+        }
+    }
+
+    void dump(int32_t code, RpcMsgPad* pad)
+    {
+        static const std::string folder = env("FAKE_CHILD_DUMP");
+        if (folder.empty())
+            return;
+        std::string path = folder + "/" + std::to_string(dumped++) + "-" + std::to_string(code) + ".bin";
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(pad->data(), 1, pad->get_data_size(), f);
+            std::fclose(f);
         }
     }
 
     RpcChannelEnd end{RpcChannelEnd::Role::Slave};
     int clearToSendSent = 0;
+    int dumped = 0;
 };
+
+// S2M_Return for a work selector, made from the snapshot in the pad.
+void selectorReturn(ChildPort& port, const std::string& options)
+{
+    RpcMsgPad* pad = port.end.pad();
+    FilterRecordMsg in{};
+    std::memcpy(&in, pad->data(), std::min<size_t>(pad->get_data_size(), sizeof in));
+    SelectorReturnMsg out{};
+    out.size = sizeof out;
+    out.data = in.data;
+    out.result = 0;
+    out.parameters = in.parameters;
+    out.inRect = in.inRect;
+    out.inLoPlane = in.inLoPlane;
+    out.inHiPlane = in.inHiPlane;
+    out.outRect = in.outRect;
+    out.outLoPlane = in.outLoPlane;
+    out.outHiPlane = in.outHiPlane;
+    out.autoMask = in.autoMask;
+    out.maskRect = in.maskRect;
+    out.wantLayout = in.wantLayout;
+    out.dummyPlaneValue = in.dummyPlaneValue;
+    out.wantsAbsolute = in.wantsAbsolute;
+    out.inputPadding = in.inputPadding;
+    out.outputPadding = in.outputPadding;
+    out.maskPadding = in.maskPadding;
+    out.inputRate = in.inputRate;
+    out.maskRate = in.maskRate;
+    out.playInfo = in.playInfo;
+    out.recordInfo = in.recordInfo;
+    uint32_t len = sizeof out;
+    std::stringstream opts(options);
+    std::string opt;
+    while (std::getline(opts, opt, ':')) {
+        size_t eq = opt.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = opt.substr(0, eq), value = opt.substr(eq + 1);
+        if (key == "result") out.result = int16_t(std::atoi(value.c_str()));
+        else if (key == "data") out.data = std::atoll(value.c_str());
+        else if (key == "pad") out.inputPadding = int16_t(std::atoi(value.c_str()));
+        else if (key == "size") out.size = uint32_t(std::atoi(value.c_str()));
+        else if (key == "len") len = uint32_t(std::atoi(value.c_str()));
+        else if (key == "err") {
+            if (value.rfind("x", 0) == 0 && value.size() > 1 && std::isdigit((unsigned char)value[1]))
+                value = std::string(size_t(std::atoi(value.c_str() + 1)), 'x');
+            out.errorText[0] = uint8_t(std::min<size_t>(value.size(), 255));
+            std::memcpy(out.errorText + 1, value.data(), out.errorText[0]);
+        } else if (key == "inrect") {
+            std::sscanf(value.c_str(), "%d/%d/%d/%d", &out.inRect.top, &out.inRect.left, &out.inRect.bottom,
+                        &out.inRect.right);
+        }
+    }
+    std::vector<unsigned char> bytes(std::max<size_t>(len, sizeof out), 0);
+    std::memcpy(bytes.data(), &out, sizeof out);
+    port.send_message(S2M_Return, bytes.data(), len);
+}
+
+void autoAnswer(ChildPort& port)
+{
+    RpcMsgPad* pad = port.end.pad();
+    int32_t code = pad->get_message_code();
+    uint32_t size = pad->get_data_size();
+    if (code == M2S_About && size == sizeof(AboutMsg)) {
+        AboutMsg in;
+        std::memcpy(&in, pad->data(), sizeof in);
+        AboutReturnMsg ret;
+        ret.data = in.data;
+        ret.result = in.result;
+        port.send_message(S2M_Return, &ret, sizeof ret);
+    } else if (code >= M2S_Parameters && code <= M2S_Finish && size == sizeof(FilterRecordMsg)) {
+        selectorReturn(port, "");
+    } else {
+        std::vector<unsigned char> copy(pad->data(), pad->data() + size);
+        port.send_message(261, copy.data(), uint32_t(copy.size()));
+    }
+}
 
 } // namespace
 
@@ -155,7 +256,7 @@ int main(int argc, char** argv)
                     steps = std::stringstream(script);
                     std::getline(steps, step, ',');
                 } else {
-                    step = "echo";
+                    step = "auto";
                 }
             }
             RpcMsgPad* pad = port.end.pad();
@@ -182,6 +283,10 @@ int main(int argc, char** argv)
                 port.send_message(S2M_Return, &ret, sizeof ret);
             } else if (step.rfind("code", 0) == 0) {
                 port.send_message(std::atoi(arg.c_str()), nullptr, 0);
+            } else if (step == "auto") {
+                autoAnswer(port);
+            } else if (step.rfind("sret", 0) == 0) {
+                selectorReturn(port, step.size() > 4 ? step.substr(5) : "");
             } else if (step == "echo") {
                 std::vector<unsigned char> copy(pad->data(), pad->data() + pad->get_data_size());
                 port.send_message(261, copy.data(), uint32_t(copy.size()));
