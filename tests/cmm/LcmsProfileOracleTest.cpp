@@ -68,7 +68,9 @@ TEST(LcmsProfileOracle, HeadersTagsTextsAndCurves) {
     std::set<uint32_t> refTags, mineTags;
     for (cmsInt32Number i = 0; i < cmsGetTagCount(p.ref); ++i) refTags.insert(cmsGetTagSignature(p.ref, cmsUInt32Number(i)));
     for (const auto& t : m.tags) mineTags.insert(t.first);
-    if (m.deviceClass != iccSig("nmcl")) EXPECT_EQ(mineTags, refTags);
+    if (m.deviceClass != iccSig("nmcl")) {
+      EXPECT_EQ(mineTags, refTags);
+    }
 
     for (const char* s : {"wtpt", "bkpt", "rXYZ", "gXYZ", "bXYZ"}) {
       const uint32_t sig = iccSig(s[0], s[1], s[2], s[3]);
@@ -88,7 +90,9 @@ TEST(LcmsProfileOracle, HeadersTagsTextsAndCurves) {
       for (QChar c : *desc) ascii = ascii && c.unicode() < 128;
       char buf[4096] = {0};
       cmsGetProfileInfoASCII(p.ref, cmsInfoDescription, "en", "US", buf, sizeof buf);
-      if (ascii && desc->size() < 4000) EXPECT_EQ(desc->toStdString(), std::string(buf));
+      if (ascii && desc->size() < 4000) {
+        EXPECT_EQ(desc->toStdString(), std::string(buf));
+      }
     }
 
     for (const char* s : {"rTRC", "gTRC", "bTRC", "kTRC"}) {
@@ -108,8 +112,7 @@ TEST(LcmsProfileOracle, HeadersTagsTextsAndCurves) {
   EXPECT_LE(worstParam, 2);
 }
 
-// Lab in the engine's legacy encoding and in the oracle's 16-bit encoding.
-void encodeLegacy(const sCIELab& l, uint16_t* v) { FloatToLabEncoded(l, v); }
+// Lab in the oracle's full-range 16-bit encoding.
 void encodeRef(const sCIELab& l, uint16_t* v) {
   cmsCIELab c{l.L, l.a, l.b};
   cmsFloat2LabEncoded(v, &c);

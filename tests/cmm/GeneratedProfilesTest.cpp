@@ -1,0 +1,65 @@
+// Profiles written by the test-only generator (LittleCMS) read back.
+#include "cmm/ColorMath.h"
+#include "cmm/GridLut.h"
+#include "cmm/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cstdlib>
+
+using namespace Vorla::CMM;
+
+namespace {
+
+QString generated(const char* name) {
+  static const bool done = [] {
+    QDir().mkpath(CALMORA_GENERATED_DIR);
+    const QString cmd = QStringLiteral("'" CALMORA_PROFILE_GENERATOR "' '" CALMORA_GENERATED_DIR "'");
+    return std::system(cmd.toLocal8Bit().constData()) == 0;
+  }();
+  EXPECT_TRUE(done);
+  return QStringLiteral(CALMORA_GENERATED_DIR "/") + name;
+}
+
+TEST(GeneratedProfiles, LutAtoBAndBtoAReadBack) {
+  for (const char* name : {"v4-rgb-lab-ab.icc", "v4-rgb-xyz-ab.icc"}) {
+    SCOPED_TRACE(name);
+    cProfile::ptr_t p(new cProfile);
+    ASSERT_TRUE(p->loadFromFile(generated(name)));
+    EXPECT_TRUE(p->isVersion4());
+    const bool lab = p->pcs == iccSig("Lab ");
+    const cLUT* a2b = p->lut(iccSig("A2B0"));
+    const cLUT* b2a = p->lut(iccSig("B2A0"));
+    const cLUT* pre = p->lut(iccSig("pre0"));
+    ASSERT_TRUE(a2b && b2a && pre);
+    EXPECT_EQ(a2b->tagType, iccSig("mAB "));
+    EXPECT_EQ(b2a->tagType, iccSig("mBA "));
+    for (const cLUT* l : {a2b, b2a}) {
+      ASSERT_EQ(l->gridTable.size(), 81u);
+      for (size_t n = 0; n < 81; ++n) ASSERT_EQ(l->gridTable[n], uint16_t((n * 97) % 65536)) << n;
+    }
+    EXPECT_EQ(a2b->stages & ~uint32_t(LabLegacyOut),
+              uint32_t(StageInputCurves | StageGrid | StagePostCurves | StagePostMatrix | StageOutputCurves));
+    EXPECT_EQ(b2a->stages & ~uint32_t(LabLegacyIn),
+              uint32_t(StageInputCurves | StagePreMatrix | StagePreCurves | StageGrid | StageOutputCurves));
+    EXPECT_NEAR(a2b->postMatrix[1], 0.05 * 65536, 1);
+    EXPECT_NEAR(b2a->preOffset[2], -0.02 * 65536, 2);
+    EXPECT_EQ(bool(a2b->stages & LabLegacyOut), lab);
+    EXPECT_EQ(bool(b2a->stages & LabLegacyIn), lab);
+    EXPECT_EQ(pre->stages & (LabLegacyIn | LabLegacyOut), lab ? uint32_t(LabLegacyIn | LabLegacyOut) : 0u);
+  }
+}
+
+TEST(GeneratedProfiles, DeviceLinksLoad) {
+  for (const char* name : {"link-srgb-to-lab.icc", "link-srgb-to-xyz.icc"}) {
+    cProfile::ptr_t p(new cProfile);
+    ASSERT_TRUE(p->loadFromFile(generated(name))) << name;
+    EXPECT_EQ(p->deviceClass, iccSig("link"));
+    ASSERT_TRUE(p->lut(iccSig("A2B0"))) << name;
+    EXPECT_TRUE(p->lut(iccSig("A2B0"))->isValid());
+  }
+}
+
+} // namespace
