@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
-#include <QGuiApplication>
 #include <QKeySequence>
 #include <QPoint>
 #include <QRect>
@@ -62,23 +61,30 @@ bool formArguments(const QString& text, const char* form, int count, QStringList
     return args.size() == count;
 }
 
-// Some GUI types (pixmaps, icons, cursors, fonts, brushes holding pixmaps)
-// end the process when built without a GUI application, and a list or map
-// may hold any of them. Without one, only core values and colours are read
-// from a serialised variant; everything else stays text.
+// A serialised variant is outside data: only plain values are read from it.
+// Some GUI types (pixmaps, icons, cursors, fonts) end the process when built
+// without a GUI application, and Qt 5 reserves a container's declared element
+// count before reading any element, so a forged count is a huge allocation.
+// Every other type stays text.
 bool variantLoadable(const QByteArray& bytes)
 {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return true;
     if (bytes.size() < 4)
         return true;   // the stream reports the truncation itself
     const uint32_t type = uint32_t(uint8_t(bytes[0])) << 24 | uint32_t(uint8_t(bytes[1])) << 16 |
                           uint32_t(uint8_t(bytes[2])) << 8 | uint8_t(bytes[3]);
-    if (type == QMetaType::QColor)
+    switch (type) {
+    case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::QChar: case QMetaType::QString:
+    case QMetaType::QByteArray: case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QDateTime:
+    case QMetaType::QUrl: case QMetaType::QRect: case QMetaType::QRectF: case QMetaType::QSize:
+    case QMetaType::QSizeF: case QMetaType::QLine: case QMetaType::QLineF: case QMetaType::QPoint:
+    case QMetaType::QPointF: case QMetaType::QUuid: case QMetaType::Long: case QMetaType::Short:
+    case QMetaType::Char: case QMetaType::ULong: case QMetaType::UShort: case QMetaType::UChar:
+    case QMetaType::Float: case QMetaType::SChar: case QMetaType::QColor:
         return true;
-    if (type == QMetaType::QVariantMap || type == QMetaType::QVariantList || type == QMetaType::QVariantHash)
+    default:
         return false;
-    return type < QMetaType::FirstGuiType;
+    }
 }
 
 QVariant numberOrString(const QString& text)

@@ -112,9 +112,11 @@ TEST(SettingsValueText, DecodingTable)
         {"12:30", QString("12:30")},
         {"4294967296", QVariant(qlonglong(4294967296LL))},
         {"TRUE", QString("TRUE")},
-        // A pixmap (type 65) or a list cannot be built without a GUI application: kept as text.
+        // Pixmaps (type 65) need a GUI application and lists reserve a forged count: kept as text.
         {"@Variant(AAAAQQA=)", QString("@Variant(AAAAQQA=)")},
         {"@Variant(AAAACQAAAAAB)", QString("@Variant(AAAACQAAAAAB)")},
+        {"@Variant(AAAAMS874QwH//wFAAA4AHgAA)", QString("@Variant(AAAAMS874QwH//wFAAA4AHgAA)")},
+        {"@Variant(AAAAAgAAAAc=)", 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
