@@ -6,6 +6,7 @@
 #include "RPC/RpcMasterBroker.h"
 #include "RPC/SelectorMsgs.h"
 #include "plugin/SelectorMessages.h"
+#include "plugin/HostServices.h"
 #include "plugin/ThunkChild.h"
 #include "plugin/ThunkMachine.h"
 
@@ -15,10 +16,21 @@ namespace Vorla::Thunk {
 
 namespace {
 
+std::array<RequestHandler, S2M_Last - S2M_First>& table()
+{
+    static std::array<RequestHandler, S2M_Last - S2M_First> handlers{};
+    return handlers;
+}
+
+// The request families fill the table on first use.
 std::array<RequestHandler, S2M_Last - S2M_First>& handlers()
 {
-    static std::array<RequestHandler, S2M_Last - S2M_First> table{};
-    return table;
+    static bool filled = [] {
+        registerHostServiceRequests();
+        return true;
+    }();
+    (void)filled;
+    return table();
 }
 
 } // namespace
@@ -26,7 +38,7 @@ std::array<RequestHandler, S2M_Last - S2M_First>& handlers()
 void registerRequestHandler(int32_t code, RequestHandler handler)
 {
     if (isS2MCode(code))
-        handlers()[size_t(code - S2M_First)] = handler;
+        table()[size_t(code - S2M_First)] = handler;
 }
 
 RequestHandler findRequestHandler(int32_t code)

@@ -4,6 +4,7 @@
 #include "RPC/RpcLog.h"
 #include "RPC/RpcMasterBroker.h"
 #include "RPC/RpcText.h"
+#include "plugin/HandleRegistry.h"
 #include "plugin/ProcessSelector.h"
 #include "plugin/ThunkMachine.h"
 #include "plugin/ThunkState.h"
@@ -237,6 +238,10 @@ void processWorkSelector(int32_t code)
     ThunkState& st = thunkState();
     FilterRecordMsg msg;
     fillFilterRecordMsg(*st.record, st.data, st.result, msg);
+    // The host handles of the snapshot may come back in requests.
+    rememberHandle(msg.parameters);
+    rememberHandle(msg.descriptor);
+    rememberHandle(msg.iCCprofileData);
     callSelector(code, &msg);
 }
 

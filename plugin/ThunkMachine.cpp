@@ -4,6 +4,7 @@
 #include "RPC/RpcLog.h"
 #include "RPC/RpcMasterBroker.h"
 #include "RPC/SimpleMsg.h"
+#include "plugin/HandleRegistry.h"
 #include "plugin/ThunkChild.h"
 #include "plugin/ThunkState.h"
 
@@ -68,6 +69,7 @@ State_Active::~State_Active()
     quietly("disconnectFromChild", [&] { broker.disconnectFromChild(); });
     quietly("doneChild", [] { doneChild(); });
     quietly("doneBroker", [&] { broker.doneBroker(); });
+    clearHandles();
     log_trace("Master: ~State_Active : exit\n");
 }
 

@@ -18,6 +18,12 @@
 //                          received FilterRecordMsg; keys: result, data, err,
 //                          inrect (t/l/b/r), pad (inputPadding), size (the
 //                          record's own length word), len (bytes sent)
+//       req:CODE:LEN[:OFFt=V...]  a request of LEN bytes (the first word LEN);
+//                          t is b, s, i or q (8 to 64 bits); V a number or
+//                          $h, the handle of the last M2S_Handle answer
+//       loadh:N            S2M_LoadHandleMemory of $h, then a stream of N bytes
+//                          (dumped as <n>-stream.bin)
+//       storeh:N:BYTE      S2M_StoreHandleMemory of $h, then N bytes of BYTE
 //   FAKE_CHILD_DUMP       folder: every message received after the handshake
 //                          is written to <n>-<code>.bin
 //     After the last step every message is answered by auto; with FAKE_CHILD_LOOP=1 the
@@ -121,10 +127,64 @@ public:
         }
     }
 
+    void dumpBytes(const std::vector<unsigned char>& bytes)
+    {
+        static const std::string folder = env("FAKE_CHILD_DUMP");
+        if (folder.empty())
+            return;
+        std::string path = folder + "/" + std::to_string(dumped++) + "-stream.bin";
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+    }
+
+    // Sends a request and remembers a handle that comes back.
+    void request(int32_t code, const std::vector<unsigned char>& payload)
+    {
+        send_message(code, payload.data(), uint32_t(payload.size()));
+        RpcMsgPad* pad = end.pad();
+        if (pad->get_message_code() == 14 && pad->get_data_size() >= 16)
+            std::memcpy(&lastHandle, pad->data() + 8, 8);
+    }
+
     RpcChannelEnd end{RpcChannelEnd::Role::Slave};
     int clearToSendSent = 0;
     int dumped = 0;
+    uint64_t lastHandle = 0;
 };
+
+std::vector<std::string> split(const std::string& text, char sep)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, sep))
+        parts.push_back(part);
+    return parts;
+}
+
+// req:CODE:LEN[:OFFt=V...]
+void scriptedRequest(ChildPort& port, const std::string& step)
+{
+    auto parts = split(step, ':');
+    int32_t code = std::atoi(parts.at(1).c_str());
+    uint32_t len = uint32_t(std::atoi(parts.at(2).c_str()));
+    std::vector<unsigned char> payload(len, 0);
+    if (len >= 4)
+        std::memcpy(payload.data(), &len, 4);
+    for (size_t i = 3; i < parts.size(); ++i) {
+        size_t eq = parts[i].find('=');
+        size_t off = size_t(std::atoi(parts[i].c_str()));
+        char type = parts[i][eq - 1];
+        std::string v = parts[i].substr(eq + 1);
+        int64_t value = v == "$h" ? int64_t(port.lastHandle) : std::atoll(v.c_str());
+        size_t width = type == 'b' ? 1 : type == 's' ? 2 : type == 'i' ? 4 : 8;
+        if (off + width <= payload.size())
+            std::memcpy(payload.data() + off, &value, width);
+    }
+    port.request(code, payload);
+}
 
 // S2M_Return for a work selector, made from the snapshot in the pad.
 void selectorReturn(ChildPort& port, const std::string& options)
@@ -283,6 +343,24 @@ int main(int argc, char** argv)
                 port.send_message(S2M_Return, &ret, sizeof ret);
             } else if (step.rfind("code", 0) == 0) {
                 port.send_message(std::atoi(arg.c_str()), nullptr, 0);
+            } else if (step.rfind("req:", 0) == 0) {
+                scriptedRequest(port, step);
+            } else if (step.rfind("loadh:", 0) == 0) {
+                uint32_t n = uint32_t(std::atoi(step.c_str() + 6));
+                scriptedRequest(port, "req:268:16:8q=$h");
+                if (n > 0) {
+                    std::vector<unsigned char> bytes(n);
+                    rpcReceiveStream(port, SlaveStreamRules, bytes.data(), n);
+                    port.dumpBytes(bytes);
+                }
+            } else if (step.rfind("storeh:", 0) == 0) {
+                auto parts = split(step, ':');
+                uint32_t n = uint32_t(std::atoi(parts.at(1).c_str()));
+                scriptedRequest(port, "req:270:16:8q=$h");
+                if (port.end.pad()->get_message_code() == M2S_ClearToSend) {
+                    std::vector<unsigned char> bytes(n, (unsigned char)std::atoi(parts.at(2).c_str()));
+                    rpcSendStream(port, SlaveStreamRules, bytes.data(), n);
+                }
             } else if (step == "auto") {
                 autoAnswer(port);
             } else if (step.rfind("sret", 0) == 0) {

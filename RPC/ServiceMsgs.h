@@ -1,0 +1,100 @@
+#pragma once
+// Records of the host-service requests and the common replies. Little-endian;
+// the leading uint32 holds the record's own length; host handles travel as
+// their 64-bit values.
+
+#include <cstddef>
+#include <cstdint>
+
+// M2S_Boolean, M2S_Int32, S2M_NewPIHandle (+4 size), S2M_CountPIResources
+// (+4 type): one 32-bit value.
+struct ValueMsg {
+    uint32_t size = sizeof(ValueMsg);
+    int32_t value = 0;
+};
+static_assert(sizeof(ValueMsg) == 8);
+
+// M2S_Handle and the handle requests (dispose, size, load, store).
+struct HandleMsg {
+    uint32_t size = sizeof(HandleMsg);
+    uint32_t reserved4 = 0;
+    uint64_t handle = 0;
+};
+static_assert(sizeof(HandleMsg) == 16 && offsetof(HandleMsg, handle) == 8);
+
+struct SetHandleSizeMsg {
+    uint32_t size = sizeof(SetHandleSizeMsg);
+    uint32_t reserved4 = 0;
+    uint64_t handle = 0;
+    int32_t newSize = 0;
+    uint32_t reserved20 = 0;
+};
+static_assert(sizeof(SetHandleSizeMsg) == 24 && offsetof(SetHandleSizeMsg, newSize) == 16);
+
+// S2M_GetPIResource, S2M_DeletePIResource.
+struct ResourceMsg {
+    uint32_t size = sizeof(ResourceMsg);
+    uint32_t type = 0;
+    int16_t index = 0;
+    uint16_t reserved10 = 0;
+};
+static_assert(sizeof(ResourceMsg) == 12 && offsetof(ResourceMsg, index) == 8);
+
+struct AddResourceMsg {
+    uint32_t size = sizeof(AddResourceMsg);
+    uint32_t reserved4 = 0;
+    uint64_t handle = 0;
+    uint32_t type = 0;
+    uint32_t reserved20 = 0;
+};
+static_assert(sizeof(AddResourceMsg) == 24 && offsetof(AddResourceMsg, type) == 16);
+
+struct ProgressMsg {
+    uint32_t size = sizeof(ProgressMsg);
+    uint32_t reserved4 = 0;
+    int32_t done = 0;
+    int32_t total = 0;
+};
+static_assert(sizeof(ProgressMsg) == 16);
+
+// S2M_GetProperty, S2M_SetProperty, M2S_PropertyReply.
+struct PropertyMsg {
+    uint32_t size = sizeof(PropertyMsg);
+    uint32_t reserved4 = 0;
+    uint32_t signature = 0;
+    uint32_t key = 0;
+    int32_t index = 0;
+    int32_t simple = 0;
+    uint64_t complex = 0;
+    int16_t result = 0;
+    uint8_t reserved34[6] = {};
+};
+static_assert(sizeof(PropertyMsg) == 40);
+static_assert(offsetof(PropertyMsg, signature) == 8 && offsetof(PropertyMsg, simple) == 20);
+static_assert(offsetof(PropertyMsg, complex) == 24 && offsetof(PropertyMsg, result) == 32);
+
+// S2M_ColorServicesReq, M2S_ColorServicesReply.
+struct ColorServicesMsg {
+    uint32_t size = sizeof(ColorServicesMsg);
+    uint32_t reserved4 = 0;
+    int16_t result = 0;
+    int16_t selector = 0;
+    int16_t sourceSpace = 0;
+    int16_t resultSpace = 0;
+    uint8_t gamutValid = 0;
+    uint8_t inGamut = 0;
+    int16_t components[4] = {};
+    int16_t reserved26 = 0;
+    int32_t specialColor = 0;
+    int16_t pointH = 0;
+    int16_t reserved34 = 0;
+    int16_t pointV = 0;
+    int16_t reserved38 = 0;
+    unsigned char prompt[256] = {};
+};
+static_assert(sizeof(ColorServicesMsg) == 296);
+static_assert(offsetof(ColorServicesMsg, result) == 8 && offsetof(ColorServicesMsg, selector) == 10);
+static_assert(offsetof(ColorServicesMsg, resultSpace) == 14 && offsetof(ColorServicesMsg, gamutValid) == 16);
+static_assert(offsetof(ColorServicesMsg, components) == 18 && offsetof(ColorServicesMsg, specialColor) == 28);
+static_assert(offsetof(ColorServicesMsg, pointH) == 32 && offsetof(ColorServicesMsg, pointV) == 36);
+static_assert(offsetof(ColorServicesMsg, prompt) == 40);
