@@ -98,3 +98,23 @@ static_assert(offsetof(ColorServicesMsg, resultSpace) == 14 && offsetof(ColorSer
 static_assert(offsetof(ColorServicesMsg, components) == 18 && offsetof(ColorServicesMsg, specialColor) == 28);
 static_assert(offsetof(ColorServicesMsg, pointH) == 32 && offsetof(ColorServicesMsg, pointV) == 36);
 static_assert(offsetof(ColorServicesMsg, prompt) == 40);
+
+// S2M_GetRectData, S2M_SetRectData: edges as x0 left, y0 top, y1 bottom,
+// x1 right (exclusive), a plane range and the rectangle number.
+struct RectDataMsg {
+    uint32_t size = sizeof(RectDataMsg);
+    uint32_t reserved4 = 0;
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t y1 = 0;
+    int32_t x1 = 0;
+    int8_t firstPlane = 0;
+    int8_t lastPlane = 0;
+    uint8_t rectNumber = 0; // 0 input, 1 output, 2 mask
+    uint8_t zero27 = 0;
+    uint32_t reserved28 = 0;
+};
+static_assert(sizeof(RectDataMsg) == 32);
+static_assert(offsetof(RectDataMsg, x0) == 8 && offsetof(RectDataMsg, y0) == 12 && offsetof(RectDataMsg, y1) == 16);
+static_assert(offsetof(RectDataMsg, x1) == 20 && offsetof(RectDataMsg, firstPlane) == 24);
+static_assert(offsetof(RectDataMsg, lastPlane) == 25 && offsetof(RectDataMsg, rectNumber) == 26);

@@ -24,6 +24,10 @@
 //       loadh:N            S2M_LoadHandleMemory of $h, then a stream of N bytes
 //                          (dumped as <n>-stream.bin)
 //       storeh:N:BYTE      S2M_StoreHandleMemory of $h, then N bytes of BYTE
+//       getrect:X0:Y0:X1:Y1:FIRST:LAST:RNUM:BYTES  S2M_GetRectData, then a stream
+//                          of BYTES bytes (dumped as <n>-stream.bin)
+//       setrect:X0:Y0:X1:Y1:FIRST:LAST:BYTES:VALUE  S2M_SetRectData with rectangle
+//                          1, then BYTES bytes of VALUE after the ClearToSend
 //   FAKE_CHILD_DUMP       folder: every message received after the handshake
 //                          is written to <n>-<code>.bin
 //     After the last step every message is answered by auto; with FAKE_CHILD_LOOP=1 the
@@ -32,6 +36,7 @@
 #include "RPC/ChannelTestSupport.h"
 #include "RPC/RpcLog.h"
 #include "RPC/SelectorMsgs.h"
+#include "RPC/ServiceMsgs.h"
 #include "RPC/SimpleMsg.h"
 
 #include <dirent.h>
@@ -360,6 +365,29 @@ int main(int argc, char** argv)
                 if (port.end.pad()->get_message_code() == M2S_ClearToSend) {
                     std::vector<unsigned char> bytes(n, (unsigned char)std::atoi(parts.at(2).c_str()));
                     rpcSendStream(port, SlaveStreamRules, bytes.data(), n);
+                }
+            } else if (step.rfind("getrect:", 0) == 0 || step.rfind("setrect:", 0) == 0) {
+                auto f = split(step, ':');
+                bool get = f[0] == "getrect";
+                RectDataMsg rect;
+                rect.x0 = std::atoi(f.at(1).c_str());
+                rect.y0 = std::atoi(f.at(2).c_str());
+                rect.x1 = std::atoi(f.at(3).c_str());
+                rect.y1 = std::atoi(f.at(4).c_str());
+                rect.firstPlane = int8_t(std::atoi(f.at(5).c_str()));
+                rect.lastPlane = int8_t(std::atoi(f.at(6).c_str()));
+                rect.rectNumber = uint8_t(get ? std::atoi(f.at(7).c_str()) : 1);
+                uint32_t n = uint32_t(std::atoi(f.at(get ? 8 : 7).c_str()));
+                std::vector<unsigned char> bytes(sizeof rect);
+                std::memcpy(bytes.data(), &rect, sizeof rect);
+                port.request(get ? 286 : 287, bytes);
+                if (get && port.end.pad()->get_message_code() == M2S_DataStream) {
+                    std::vector<unsigned char> data(n);
+                    rpcReceiveStream(port, SlaveStreamRules, data.data(), n);
+                    port.dumpBytes(data);
+                } else if (!get && port.end.pad()->get_message_code() == M2S_ClearToSend) {
+                    std::vector<unsigned char> data(n, (unsigned char)std::atoi(f.at(8).c_str()));
+                    rpcSendStream(port, SlaveStreamRules, data.data(), n);
                 }
             } else if (step == "auto") {
                 autoAnswer(port);

@@ -1,0 +1,358 @@
+#include "plugin/RectRequests.h"
+
+#include "RPC/RpcCodes.h"
+#include "RPC/RpcLog.h"
+#include "RPC/RpcMasterBroker.h"
+#include "RPC/ServiceMsgs.h"
+#include "plugin/ProcessSelector.h"
+#include "plugin/ThunkState.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace Vorla::Thunk {
+
+namespace {
+
+RpcMasterBroker& broker() { return RpcMasterBroker::instance(); }
+
+[[noreturn]] void fail(int line) { failRequest(__FILE__, line); }
+
+struct Geometry {
+    VPoint floatCoord, wholeSize, imageSize;
+};
+
+Geometry geometryOf(const FilterRecord& fr)
+{
+    if (const BigDocumentStruct* big = fr.bigDocumentData)
+        return {big->floatCoord32, big->wholeSize32, big->imageSize32};
+    return {{fr.floatCoord.v, fr.floatCoord.h}, {fr.wholeSize.v, fr.wholeSize.h}, {fr.imageSize.v, fr.imageSize.h}};
+}
+
+void clearRects(FilterRecord& fr)
+{
+    fr.inRect = fr.outRect = fr.maskRect = PIRect{};
+    if (BigDocumentStruct* big = fr.bigDocumentData)
+        big->inRect32 = big->outRect32 = big->maskRect32 = VRect{};
+}
+
+PIRect narrow(const VRect& r) { return {int16_t(r.top), int16_t(r.left), int16_t(r.bottom), int16_t(r.right)}; }
+
+// The host's channel of plane p, or none.
+const ReadChannelDesc* channelFor(const FilterRecord& fr, int rectNumber, int p, int n, bool reading)
+{
+    const ReadImageDocumentDesc* doc = fr.documentInfo;
+    if (!doc)
+        return nullptr;
+    if (rectNumber == 2)
+        return doc->selection;
+    if (p < n) {
+        const ReadChannelDesc* c = doc->targetCompositeChannels;
+        for (int i = 0; c && i < p; ++i)
+            c = c->next;
+        return c;
+    }
+    bool transparency = reading ? fr.inTransparencyMask != 0 : fr.outTransparencyMask != 0;
+    return p == n && transparency ? doc->targetTransparency : nullptr;
+}
+
+// A request is used with the host only when its rectangle lies inside the
+// image and its planes inside the host's planes: anything else would make the
+// host read or write outside its buffers.
+void requireInside(const FilterRecord& fr, const VRect& r, const RectDataMsg& req, const char* text)
+{
+    Geometry g = geometryOf(fr);
+    bool mask = req.rectNumber == 2;
+    bool planesOk = mask ? (req.firstPlane == 0 && req.lastPlane == 0)
+                         : (req.firstPlane >= 0 && req.firstPlane <= req.lastPlane && req.lastPlane < fr.planes);
+    bool rectOk = r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= g.imageSize.h &&
+                  r.bottom <= g.imageSize.v;
+    if (!planesOk || !rectOk) {
+        log_error("Bad rectangle request\n%s", text);
+        fail(__LINE__);
+    }
+}
+
+struct Layout {
+    int b, n, planes;
+    uint32_t rowBytes, rows;
+};
+
+Layout layoutOf(const FilterRecord& fr, const RectDataMsg& req)
+{
+    Layout l;
+    l.b = bytesPerSample(fr.depth, fr.imageMode, req.rectNumber == 2);
+    l.n = colourPlanes(fr.imageMode);
+    l.planes = req.lastPlane - req.firstPlane + 1;
+    l.rowBytes = uint32_t(int64_t(l.b) * (int64_t(req.x1) - req.x0) * l.planes);
+    l.rows = uint32_t(int64_t(req.y1) - req.y0);
+    return l;
+}
+
+PixelMemoryDesc memoryFor(std::vector<unsigned char>& buffer, const Layout& l, int j)
+{
+    PixelMemoryDesc pm{};
+    pm.data = buffer.data() + size_t(j) * size_t(l.b);
+    pm.rowBits = int32_t(l.rowBytes * 8);
+    pm.colBits = l.planes * l.b * 8;
+    pm.bitOffset = 0;
+    pm.depth = l.b * 8;
+    return pm;
+}
+
+FilterRecord& requireRecord()
+{
+    ThunkState& st = thunkState();
+    if (!st.record || st.aboutCall) {
+        log_error("Vorla::Thunk::processSelector() : no data to send");
+        fail(__LINE__);
+    }
+    return *st.record;
+}
+
+void requireAdvanceState(const FilterRecord& fr)
+{
+    if (!fr.advanceState) {
+        log_error("Host doesn't support advanceState() callback");
+        fail(__LINE__);
+    }
+}
+
+void getRectData()
+{
+    RectDataMsg req;
+    broker().load_message(&req);
+    FilterRecord& fr = requireRecord();
+    Geometry g = geometryOf(fr);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "S2M_GetRectData (%s) [rNum=%d] [%d,%d,%d,%d] [%d:%d] : (%d,%d) [%d,%d] [%d,%d]\n",
+                  fr.bigDocumentData ? "bigData" : "smallData", req.rectNumber, req.x0, req.y0, req.x1, req.y1,
+                  req.firstPlane, req.lastPlane, g.floatCoord.h, g.floatCoord.v, g.wholeSize.h, g.wholeSize.v,
+                  g.imageSize.h, g.imageSize.v);
+    log_trace("%s", text);
+    if (req.y1 < req.y0 || req.x1 < req.x0) {
+        log_error("Bad rectangle request\n%s", text);
+        fail(__LINE__);
+    }
+    Layout l = layoutOf(fr, req);
+    VRect rect{req.y0, req.x0, req.y1, req.x1};
+
+    if (thunkState().channelPortMode == 2) {
+        requireInside(fr, rect, req, text);
+        std::vector<unsigned char> buffer(size_t(l.rowBytes) * l.rows, 0);
+        for (int p = req.firstPlane; p <= req.lastPlane; ++p) {
+            const ReadChannelDesc* channel = channelFor(fr, req.rectNumber, p, l.n, true);
+            if (!channel) {
+                log_error("Vorla::Thunk::processSelector() : S2M_GetRectData failed (rNum: %d, plane: %d)\n",
+                          req.rectNumber, p);
+                fail(__LINE__);
+            }
+            PSScaling scaling{rect, rect};
+            VRect area = rect, wrote{};
+            PixelMemoryDesc pm = memoryFor(buffer, l, p - req.firstPlane);
+            OSErr err = fr.channelPortProcs->readPixelsProc(channel->port, &scaling, &area, &pm, &wrote);
+            if (err != 0) {
+                log_error("Vorla::Thunk::processSelector() : S2M_GetRectData failed (readPixelProc return %d)\n", err);
+                fail(__LINE__);
+            }
+        }
+        if (!broker().send_data_block_rows(buffer.data(), l.rowBytes, l.rows, l.rowBytes)) {
+            log_error("Vorla::Thunk::processSelector(): Error sending data block");
+            fail(__LINE__);
+        }
+        return;
+    }
+
+    if (req.rectNumber > 2) {
+        log_error("Vorla::Thunk::processSelector(): Unexpected rect number %d", req.rectNumber);
+        fail(__LINE__);
+    }
+    clearRects(fr);
+    // Reads move only by a negative offset of the floating selection.
+    if (g.floatCoord.h < 0) {
+        rect.left -= g.floatCoord.h;
+        rect.right -= g.floatCoord.h;
+    }
+    if (g.floatCoord.v < 0) {
+        rect.top -= g.floatCoord.v;
+        rect.bottom -= g.floatCoord.v;
+    }
+    requireInside(fr, rect, req, text);
+    requireAdvanceState(fr);
+    BigDocumentStruct* big = fr.bigDocumentData;
+    switch (req.rectNumber) {
+    case 0:
+        fr.inRect = narrow(rect);
+        if (big)
+            big->inRect32 = rect;
+        fr.inLoPlane = req.firstPlane;
+        fr.inHiPlane = req.lastPlane;
+        break;
+    case 1:
+        fr.outRect = narrow(rect);
+        if (big)
+            big->outRect32 = rect;
+        fr.outLoPlane = req.firstPlane;
+        fr.outHiPlane = req.lastPlane;
+        break;
+    default:
+        fr.maskRect = narrow(rect);
+        if (big)
+            big->maskRect32 = rect;
+        break;
+    }
+    OSErr err = fr.advanceState();
+    clearRects(fr);
+    if (err != 0) {
+        log_error("Vorla::Thunk::processSelector() : S2M_GetRectData failed (advanceState return %d)\n", err);
+        fail(__LINE__);
+    }
+    void* data = req.rectNumber == 0 ? fr.inData : req.rectNumber == 1 ? fr.outData : fr.maskData;
+    int32_t stride = req.rectNumber == 0 ? fr.inRowBytes : req.rectNumber == 1 ? fr.outRowBytes : fr.maskRowBytes;
+    if (!data || stride < 0) {
+        log_error("Vorla::Thunk::processSelector() : no data to send");
+        fail(__LINE__);
+    }
+    if (!broker().send_data_block_rows(data, l.rowBytes, l.rows, uint32_t(stride))) {
+        log_error("Vorla::Thunk::processSelector(): Error sending data block");
+        fail(__LINE__);
+    }
+}
+
+void setRectData()
+{
+    RectDataMsg req;
+    broker().load_message(&req);
+    FilterRecord& fr = requireRecord();
+    log_trace("S2M_SetRectData [rNum=%d] [%d,%d,%d,%d] [%d:%d]\n", req.rectNumber, req.x0, req.y0, req.x1, req.y1,
+              req.firstPlane, req.lastPlane);
+    if (req.rectNumber != 1) {
+        log_error("S2M_SetRectData: unexpected rect # %d", req.rectNumber);
+        fail(__LINE__);
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, "S2M_SetRectData [rNum=%d] [%d,%d,%d,%d] [%d:%d]\n", req.rectNumber, req.x0,
+                  req.y0, req.x1, req.y1, req.firstPlane, req.lastPlane);
+    if (req.y1 < req.y0 || req.x1 < req.x0) {
+        log_error("Bad rectangle request\n%s", text);
+        fail(__LINE__);
+    }
+    Layout l = layoutOf(fr, req);
+    VRect rect{req.y0, req.x0, req.y1, req.x1};
+
+    if (thunkState().channelPortMode == 2) {
+        requireInside(fr, rect, req, text);
+        std::vector<unsigned char> buffer(size_t(l.rowBytes) * l.rows, 0);
+        broker().send_message(M2S_ClearToSend, nullptr, 0);
+        if (!broker().receive_data_block_rows(buffer.data(), l.rowBytes, l.rows, l.rowBytes)) {
+            log_error("Vorla::Thunk::processSelector() : S2M_SetRectData/receive_data_block failed\n");
+            fail(__LINE__);
+        }
+        for (int p = req.firstPlane; p <= req.lastPlane; ++p) {
+            const ReadChannelDesc* channel = channelFor(fr, 1, p, l.n, false);
+            if (!channel) {
+                log_error("Vorla::Thunk::processSelector() : S2M_SetRectData failed (rNum: %d, plane: %d)\n", 1, p);
+                fail(__LINE__);
+            }
+            PixelMemoryDesc pm = memoryFor(buffer, l, p - req.firstPlane);
+            OSErr err = fr.channelPortProcs->writeBasePixelsProc(channel->writePort, &rect, &pm);
+            if (err != 0) {
+                log_error("Vorla::Thunk::processSelector() : S2M_SetRectData failed (writeBasePixels return %d)\n",
+                          err);
+                fail(__LINE__);
+            }
+        }
+        broker().send_message(M2S_Void, nullptr, 0);
+        return;
+    }
+
+    // Writes move by the floating selection's offset, whatever its sign.
+    Geometry g = geometryOf(fr);
+    rect.left -= g.floatCoord.h;
+    rect.right -= g.floatCoord.h;
+    rect.top -= g.floatCoord.v;
+    rect.bottom -= g.floatCoord.v;
+    requireInside(fr, rect, req, text);
+    requireAdvanceState(fr);
+    BigDocumentStruct* big = fr.bigDocumentData;
+    if (big) {
+        fr.outRect = PIRect{};
+        big->inRect32 = big->maskRect32 = VRect{};
+        big->outRect32 = rect;
+    }
+    fr.outRect = narrow(rect);
+    fr.inRect = fr.maskRect = PIRect{};
+    fr.outLoPlane = req.firstPlane;
+    fr.outHiPlane = req.lastPlane;
+    OSErr err = fr.advanceState();
+    if (big)
+        big->outRect32 = VRect{};
+    fr.outRect = PIRect{};
+    if (err != 0) {
+        log_error("Vorla::Thunk::processSelector() : S2M_SetRectData failed (advanceState return %d), %s\n", err,
+                  big ? "bigDocumentData present" : "no bigDocumentData");
+        fail(__LINE__);
+    }
+    if (!fr.outData || fr.outRowBytes < 0) {
+        log_error("Vorla::Thunk::processSelector() : no data to send");
+        fail(__LINE__);
+    }
+    broker().send_message(M2S_ClearToSend, nullptr, 0);
+    if (!broker().receive_data_block_rows(fr.outData, l.rowBytes, l.rows, uint32_t(fr.outRowBytes))) {
+        log_error("Vorla::Thunk::processSelector() : S2M_SetRectData/receive_data_block failed\n");
+        fail(__LINE__);
+    }
+    broker().send_message(M2S_Void, nullptr, 0);
+}
+
+} // namespace
+
+int bytesPerSample(int32_t depth, int16_t imageMode, bool mask)
+{
+    if (mask)
+        return 1;
+    if (depth < -7 || depth > 7)
+        return depth / 8;
+    switch (imageMode) {
+    case kImageModeGrayScale:
+    case kImageModeRGBColor:
+    case kImageModeCMYKColor:
+    case kImageModeLabColor:
+        return 1;
+    case kImageModeGray16:
+    case kImageModeRGB48:
+    case kImageModeLab48:
+    case kImageModeCMYK64:
+        return 2;
+    case kImageModeRGB96:
+    case kImageModeGray32:
+        return 4;
+    default:
+        log_trace("*** Unknown bytes_per_channel: imageMode = %d ***\n", imageMode);
+        return 1;
+    }
+}
+
+int colourPlanes(int16_t imageMode)
+{
+    switch (imageMode) {
+    case kImageModeGrayScale: case kImageModeGray16: case kImageModeGray32:
+        return 1;
+    case kImageModeRGBColor: case kImageModeLabColor: case kImageModeRGB48: case kImageModeLab48:
+    case kImageModeRGB96:
+        return 3;
+    case kImageModeCMYKColor: case kImageModeCMYK64:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+void registerRectRequests()
+{
+    registerRequestHandler(S2M_GetRectData, &getRectData);
+    registerRequestHandler(S2M_SetRectData, &setRectData);
+}
+
+} // namespace Vorla::Thunk
