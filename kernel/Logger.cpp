@@ -211,6 +211,18 @@ void Logger::categoryFilter(QLoggingCategory* category)
 
 void Logger::messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
+    // A message raised while this thread is inside the handler (by something
+    // the handler calls) must not wait for the mutex it already holds.
+    static thread_local bool inside = false;
+    if (inside) {
+        writeAll(2, text.toUtf8() + '\n');
+        return;
+    }
+    inside = true;
+    struct Leave {
+        ~Leave() { inside = false; }
+    } leave;
+
     LoggerState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.fileTried)
