@@ -44,9 +44,12 @@ TEST(GridLut, RefusedGridsStayInvalidWithoutAllocating) {
     cLUT t(c.points, c.inputs, c.outputs, true);
     EXPECT_FALSE(t.isValid()) << c.what;
     EXPECT_EQ(t.gridTable.capacity(), 0u) << c.what;
-    if (c.message)
+    if (c.message) {
       EXPECT_EQ(log.criticals(), QStringList{QStringLiteral("Unsupported restoration (%1 channels)\n").arg(c.inputs)})
           << c.what;
+    } else {
+      EXPECT_TRUE(log.criticals().isEmpty()) << c.what;
+    }
   }
   // The largest accepted size still works.
   cLUT big(1 << 20, 1, 16, false);

@@ -212,7 +212,9 @@ TEST(TagHandlers, RefusedTags) {
     auto r = readTag(c.sig, c.tag.b, c.dirSize);
     EXPECT_FALSE(r.object) << c.what;
     EXPECT_NE(r.status, QDataStream::Ok) << c.what;
-    if (c.message) EXPECT_EQ(log.criticals(), QStringList{c.message}) << c.what;
+    if (c.message) {
+      EXPECT_EQ(log.criticals(), QStringList{c.message}) << c.what;
+    }
   }
   // A hostile record count ends when the stream does: empty text, no hang.
   auto m = readTag("desc", mlucHuge.b);
