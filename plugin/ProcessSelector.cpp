@@ -7,6 +7,7 @@
 #include "RPC/SelectorMsgs.h"
 #include "plugin/SelectorMessages.h"
 #include "plugin/HostServices.h"
+#include "plugin/ParameterRequests.h"
 #include "plugin/RectRequests.h"
 #include "plugin/ThunkChild.h"
 #include "plugin/ThunkMachine.h"
@@ -29,6 +30,7 @@ std::array<RequestHandler, S2M_Last - S2M_First>& handlers()
     static bool filled = [] {
         registerHostServiceRequests();
         registerRectRequests();
+        registerParameterRequests();
         return true;
     }();
     (void)filled;

@@ -28,6 +28,8 @@
 //                          of BYTES bytes (dumped as <n>-stream.bin)
 //       setrect:X0:Y0:X1:Y1:FIRST:LAST:BYTES:VALUE  S2M_SetRectData with rectangle
 //                          1, then BYTES bytes of VALUE after the ClearToSend
+//       readparams         S2M_ReadParameters; the text is dumped as a stream
+//       writeparams        S2M_WriteParameters with the text of FAKE_CHILD_WRITE
 //   FAKE_CHILD_DUMP       folder: every message received after the handshake
 //                          is written to <n>-<code>.bin
 //     After the last step every message is answered by auto; with FAKE_CHILD_LOOP=1 the
@@ -389,6 +391,23 @@ int main(int argc, char** argv)
                     std::vector<unsigned char> data(n, (unsigned char)std::atoi(f.at(8).c_str()));
                     rpcSendStream(port, SlaveStreamRules, data.data(), n);
                 }
+            } else if (step == "readparams") {
+                port.request(317, {});
+                ValueMsg length;
+                std::memcpy(&length, port.end.pad()->data(), sizeof length);
+                port.send_message(S2M_ClearToSend, nullptr, 0);
+                std::vector<unsigned char> text(std::max(1, length.value));
+                rpcReceiveStream(port, SlaveStreamRules, text.data(), text.size());
+                port.dumpBytes(text);
+            } else if (step == "writeparams") {
+                std::string text = env("FAKE_CHILD_WRITE");
+                ValueMsg length;
+                length.value = int32_t(text.size());
+                std::vector<unsigned char> bytes(sizeof length);
+                std::memcpy(bytes.data(), &length, sizeof length);
+                port.request(318, bytes);
+                if (port.end.pad()->get_message_code() == M2S_ClearToSend && !text.empty())
+                    rpcSendStream(port, SlaveStreamRules, text.data(), text.size());
             } else if (step == "auto") {
                 autoAnswer(port);
             } else if (step.rfind("sret", 0) == 0) {
