@@ -1,0 +1,86 @@
+#include "hostbridge/GlueMain.h"
+
+#include "RPC/RpcLog.h"
+#include "RPC/RpcSlaveBroker.h"
+#include "hostbridge/SlaveLoop.h"
+#include "kernel/Logger.h"
+#include "kernel/Startup.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/utsname.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The argument list as the system reports it, before any switch is taken out.
+std::vector<std::string> processArguments(int argc, char** argv)
+{
+    std::vector<std::string> args;
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string arg;
+    while (std::getline(in, arg, '\0'))
+        args.push_back(arg);
+    if (args.empty())
+        for (int i = 0; i < argc; ++i)
+            args.emplace_back(argv[i] ? argv[i] : "");
+    return args;
+}
+
+// The plug-in stops its child right after writing M2S_Stop: a stop that
+// arrives then ends a finished run, with status 0. Any other stop keeps its
+// usual meaning.
+void onTerminate(int signal)
+{
+    if (RpcSlaveBroker::stopRequested())
+        _exit(0);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+} // namespace
+
+std::string systemInfoText()
+{
+    int version[3] = {0, 0, 0};
+    struct utsname names{};
+    if (::uname(&names) == 0)
+        std::sscanf(names.release, "%d.%d.%d", &version[0], &version[1], &version[2]);
+    std::string text = "MacOS X " + std::to_string(version[0]) + "." + std::to_string(version[1]) + "." +
+                       std::to_string(version[2]) + " (x86_64)";
+    if (version[0] == 10 && version[1] >= 5) {
+        long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+        unsigned long long memory =
+            static_cast<unsigned long long>(::sysconf(_SC_PHYS_PAGES)) * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+        text += "  Processors:" + std::to_string(processors) + " RAM:" + std::to_string(memory >> 20) + "Mb";
+    }
+    return text;
+}
+
+int GlueMain(int& argc, char**& argv)
+{
+    // Taken before the switches are parsed: "--console" counts here.
+    const std::vector<std::string> args = processArguments(argc, argv);
+    if (parseCommandLine(argc, argv))
+        return 0;
+    initCocoaApplication();
+    if (args.size() < 4) {
+        showPluginInstallNotice(argc, argv);
+        return -1;
+    }
+    const std::string sharedName = args[1], channelLog = args[2], programLog = args[3];
+
+    std::signal(SIGTERM, &onTerminate);
+    setLogPaths(channelLog, programLog);
+    Logger::setLogFilePath(programLog.c_str());
+    Logger::init();
+    log_trace("System info:\n\t%s\n", systemInfoText().c_str());
+    log_trace("[GlueMain] Start\n");
+    // The filter's windows raise themselves when shown: nothing to activate.
+    int status = work_as_slave(sharedName.c_str());
+    log_trace("[GlueMain] Finish\n");
+    return status;
+}

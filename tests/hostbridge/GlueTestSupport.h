@@ -1,0 +1,169 @@
+#pragma once
+// The plug-in's side for the child-program tests: this process creates the
+// channel with the plug-in's broker, starts the real program as its child
+// and scripts the messages itself.
+
+#include "RPC/RpcCodes.h"
+#include "RPC/RpcMasterBroker.h"
+#include "RPC/RpcSharedPath.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <semaphore.h>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace gluetest {
+
+inline std::string root()
+{
+    const char* r = std::getenv("CALMORA_TEST_ROOT");
+    return r ? r : "/tmp";
+}
+
+inline std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline std::string programPath() { return std::string(CALMORA_BUILD_DIR) + "/Calmora.app/Contents/MacOS/Calmora"; }
+
+// Starts `args` (program path first) with extra environment; standard error
+// goes to a file. A value of nullptr unsets the variable.
+class Process {
+public:
+    Process(const std::vector<std::string>& args, const std::map<std::string, const char*>& env = {})
+    {
+        static int counter = 0;
+        errPath = root() + "/stderr-" + std::to_string(counter++);
+        pid = fork();
+        if (pid == 0) {
+            for (auto& [k, v] : env)
+                v ? setenv(k.c_str(), v, 1) : unsetenv(k.c_str());
+            int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0) {
+                dup2(fd, 2);
+                close(fd);
+            }
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~Process()
+    {
+        if (running()) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool running()
+    {
+        if (reaped || pid <= 0)
+            return false;
+        int st = 0;
+        if (waitpid(pid, &st, WNOHANG) == pid) {
+            reaped = true;
+            status = st;
+        }
+        return !reaped;
+    }
+    // The exit status (0-255), or 1000 + signal.
+    int wait()
+    {
+        if (!reaped && pid > 0) {
+            waitpid(pid, &status, 0);
+            reaped = true;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    }
+    std::string err() { return slurp(errPath); }
+
+    pid_t pid = -1;
+    int status = 0;
+    bool reaped = false;
+    std::string errPath;
+};
+
+// The plug-in's broker over a channel in this process, with the real program
+// as the child.
+class Master {
+public:
+    explicit Master(bool spin = false, std::map<std::string, const char*> env = {{"VORLA_RPC_LOG", "1"}})
+        : env_(std::move(env))
+    {
+        current() = this;
+        broker().setChildWatch({[] { return current()->child && current()->child->running(); },
+                                [] { return current()->child ? int(current()->child->pid) : 0; }});
+        broker().initBroker(spin);
+    }
+    ~Master()
+    {
+        child.reset();
+        broker().doneBroker();
+        current() = nullptr;
+    }
+
+    static RpcMasterBroker& broker() { return RpcMasterBroker::instance(); }
+    RpcMsgPad* pad() { return broker().pad(); }
+    std::string channelLog() const { return root() + "/thunk.log"; }
+    std::string programLog() const { return root() + "/app.log"; }
+
+    void start() { child = std::make_unique<Process>(
+        std::vector<std::string>{programPath(), sharedFilePath(), channelLog(), programLog()}, env_); }
+
+    // Sends a message and returns whether an answer came (false: the child ended).
+    // A wake-up from a child that is ending (its exit wakes the plug-in
+    // while the pad still holds this side's message) counts as no answer.
+    bool send(int32_t code, const void* payload = nullptr, uint32_t length = 0)
+    {
+        try {
+            return broker().send_message(code, payload, length);
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+    }
+    // The plug-in's stop: M2S_Stop and one wake-up, waiting for nothing.
+    void stop() { broker().disconnectFromChild(); }
+    bool handshake(int32_t entry = 0)
+    {
+        uint32_t init[2] = {8, uint32_t(entry)};
+        return send(M2S_Init, init, 8) && broker().message_code() == S2M_Inited;
+    }
+    // The answer now in the pad.
+    int32_t code() { return broker().message_code(); }
+    uint32_t size() { return broker().data_size(); }
+    template <class T>
+    T at(size_t offset)
+    {
+        T v;
+        std::memcpy(&v, pad()->data() + offset, sizeof v);
+        return v;
+    }
+    int wait() { return child->wait(); }
+    std::string log() const { return slurp(channelLog()); }
+
+    std::unique_ptr<Process> child;
+
+private:
+    static Master*& current()
+    {
+        static Master* m = nullptr;
+        return m;
+    }
+    std::map<std::string, const char*> env_;
+};
+
+} // namespace gluetest

@@ -1,0 +1,224 @@
+// The child's end of the channel inside one process: the plug-in's broker
+// answers from a thread, the child's broker runs on the test's thread.
+
+#include "RPC/RpcCodes.h"
+#include "RPC/RpcLog.h"
+#include "RPC/RpcMasterBroker.h"
+#include "RPC/RpcSharedPath.h"
+#include "RPC/RpcSlaveBroker.h"
+#include "hostbridge/SlaveLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <semaphore.h>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string root()
+{
+    const char* r = std::getenv("CALMORA_TEST_ROOT");
+    return r ? r : "/tmp";
+}
+
+std::string channelLog()
+{
+    std::ifstream in(root() + "/thunk.log");
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<unsigned char> pattern(size_t n)
+{
+    std::vector<unsigned char> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<unsigned char>(i * 13 + 5);
+    return v;
+}
+
+// Opens the channel: the plug-in's end here, the child's end beside it.
+class SlaveBroker : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("VORLA_RPC_LOG", "1", 1);
+        setLogPaths(root() + "/thunk.log", root() + "/app.log");
+        master().initBroker(false);
+        ASSERT_TRUE(RpcSlaveBroker::initBroker(sharedFilePath().c_str()));
+    }
+    void TearDown() override
+    {
+        if (plugin.joinable())
+            plugin.join();
+        RpcSlaveBroker::doneBroker();
+        master().doneBroker();
+    }
+    static RpcMasterBroker& master() { return RpcMasterBroker::instance(); }
+
+    // The plug-in's side: M2S_Init first (the child takes it with
+    // slave_wait), then `script` with the child's first message in the pad.
+    void runPlugin(std::function<void()> script)
+    {
+        plugin = std::thread([script] {
+            uint32_t init[2] = {8, 0};
+            master().send_message(M2S_Init, init, 8);
+            script();
+        });
+        ASSERT_TRUE(slave_wait(5000));
+        ASSERT_EQ(RpcSlaveBroker::message_code(), M2S_Init);
+    }
+
+    std::thread plugin;
+};
+
+TEST_F(SlaveBroker, APayloadOfTheWholeAreaTravels)
+{
+    auto payload = pattern(RpcMsgPad::MaxDataSize);
+    bool same = false;
+    runPlugin([&] {
+        auto* p = master().pad();
+        same = master().message_code() == S2M_Progress && p->get_data_size() == payload.size() &&
+               std::memcmp(p->data(), payload.data(), payload.size()) == 0;
+        master().disconnectFromChild(); // answers with M2S_Stop, waiting for nothing
+    });
+    ASSERT_TRUE(RpcSlaveBroker::send_message(S2M_Progress, payload.data(), uint32_t(payload.size())));
+    EXPECT_EQ(RpcSlaveBroker::message_code(), M2S_Stop);
+    plugin.join();
+    EXPECT_TRUE(same);
+}
+
+TEST_F(SlaveBroker, StreamsSplitIntoBlocksOfFourMebibytes)
+{
+    for (uint64_t size : {uint64_t(RpcMsgPad::MaxDataSize), uint64_t(RpcMsgPad::MaxDataSize) + 1}) {
+        auto out = pattern(size);
+        std::vector<unsigned char> got(size), back(size);
+        bool received = false;
+        runPlugin([&] {
+            received = master().receive_data_block(got.data(), uint32_t(size));
+            // The answer to the last block; then the stream the other way.
+            master().send_data_block(out.data(), uint32_t(size));
+            master().disconnectFromChild();
+        });
+        ASSERT_TRUE(RpcSlaveBroker::send_data_block(out.data(), size));
+        ASSERT_EQ(RpcSlaveBroker::message_code(), M2S_DataStream); // the plug-in's answer stays in place
+        ASSERT_TRUE(RpcSlaveBroker::receive_data_block(back.data(), size));
+        RpcSlaveBroker::send_message(S2M_Progress, nullptr, 0); // answers the last block
+        EXPECT_EQ(RpcSlaveBroker::message_code(), M2S_Stop);
+        plugin.join();
+        EXPECT_TRUE(received);
+        EXPECT_EQ(got, out);
+        EXPECT_EQ(back, out);
+        // A fresh channel for the next size.
+        RpcSlaveBroker::doneBroker();
+        master().doneBroker();
+        SetUp();
+    }
+    std::string log = channelLog();
+    EXPECT_NE(log.find("data stream, block # 1, block size 1\n"), std::string::npos);
+}
+
+TEST_F(SlaveBroker, StreamSizeEdges)
+{
+    unsigned char byte = 0;
+    EXPECT_FALSE(RpcSlaveBroker::receive_data_block(&byte, 0));
+    int32_t before = RpcSlaveBroker::message_code();
+    EXPECT_TRUE(RpcSlaveBroker::send_data_block(&byte, 0));
+    EXPECT_EQ(RpcSlaveBroker::message_code(), before);
+    try {
+        RpcSlaveBroker::send_data_block(&byte, uint64_t(RpcMsgPad::MaxDataStreamSize) + 1);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "RpcSlaveBroker: data size > RpcMsgPad::MaxDataStreamSize");
+    }
+    EXPECT_THROW(RpcSlaveBroker::receive_data_block(&byte, uint64_t(RpcMsgPad::MaxDataStreamSize) + 1),
+                 std::runtime_error);
+}
+
+TEST_F(SlaveBroker, StopInThePadRefusesEverySend)
+{
+    master().pad()->set_message_code(M2S_Stop);
+    try {
+        RpcSlaveBroker::send_message(S2M_Progress, nullptr, 0);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "send_message: M2S_Stop encountered");
+    }
+}
+
+TEST_F(SlaveBroker, OverlongPayloadIsAnAssertionThatEndsAtOnce)
+{
+    std::vector<unsigned char> big(RpcMsgPad::MaxDataSize + 1);
+    EXPECT_EXIT(RpcSlaveBroker::send_message(S2M_Progress, big.data(), uint32_t(big.size())),
+                ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_NE(channelLog().find("ASSERTION FAILED: RpcSlaveBroker.cpp:"), std::string::npos);
+    EXPECT_NE(channelLog().find("send_message: buff_len <= RpcMsgPad::MaxDataSize"), std::string::npos);
+}
+
+TEST_F(SlaveBroker, SecondInitKeepsTheFirstChannel)
+{
+    RpcMsgPad* first = RpcSlaveBroker::pad();
+    EXPECT_TRUE(RpcSlaveBroker::initBroker("/nonexistent/other"));
+    EXPECT_EQ(RpcSlaveBroker::pad(), first);
+}
+
+TEST(SlaveExceptionHandler, ReportsWakesThePluginAndEndsWith15)
+{
+    struct Case {
+        void (*raise)();
+        const char* text;
+    } cases[] = {
+        {[] { throw std::runtime_error("boom"); }, "std::exception std::runtime_error: boom\n"},
+        {[] { throw "plain text"; }, "exception: plain text"},
+        {[] { throw 7; }, "Unknown Exception raised"},
+    };
+    setLogPaths(root() + "/thunk.log", root() + "/app.log");
+    RpcMasterBroker::instance().initBroker(false);
+    sem_t* masterSem = sem_open(masterSemaphoreName(sharedFilePath()).c_str(), 0);
+    ASSERT_NE(masterSem, SEM_FAILED);
+    for (auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                RpcSlaveBroker::initBroker(sharedFilePath().c_str());
+                try {
+                    c.raise();
+                } catch (...) {
+                    slave_exception_handler();
+                }
+            },
+            ::testing::ExitedWithCode(15), "");
+        EXPECT_NE(channelLog().find(c.text), std::string::npos) << c.text;
+        EXPECT_EQ(sem_trywait(masterSem), 0) << "the plug-in was woken";
+    }
+    sem_close(masterSem);
+    RpcMasterBroker::instance().doneBroker();
+}
+
+TEST(SlaveProcess, AliveTellsLivingDeadAndZombies)
+{
+    EXPECT_TRUE(isProcessAlive(getpid()));
+    EXPECT_TRUE(isProcessAlive(1)); // another user's process (EPERM) counts
+    EXPECT_FALSE(isProcessAlive(0));
+    pid_t p = fork();
+    if (p == 0)
+        _exit(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(isProcessAlive(p)); // a zombie
+    waitpid(p, nullptr, 0);
+    EXPECT_FALSE(isProcessAlive(p));
+}
+
+TEST(SlaveText, FourCharCodes)
+{
+    EXPECT_EQ(fourCharCodeString(0x3842494D), "'8BIM'");
+    EXPECT_EQ(fourCharCodeString(0x00000001), "0x1");
+    EXPECT_EQ(byteSwap32(0x11223344), 0x44332211u);
+}
+
+} // namespace
