@@ -198,7 +198,9 @@ bool RpcSlaveBroker::send_message(int32_t code, const void* buff, uint32_t buff_
             log_error("Slave: host is not running anymore");
             std::_Exit(1);
         }
-        if (end.waitOwn(10)) {
+        // A timed wait that was interrupted (the process stopped and
+        // continued) reports a timeout even when the wake-up is there.
+        if (end.waitOwn(10) || (!end.spinMode() && end.tryOwn())) {
             woken = true;
             if (isS2MCode(p->get_message_code())) {
                 // Woken before the answer was written: give the plug-in the

@@ -267,6 +267,9 @@ int work_as_slave(const char* sharedName)
             log_trace("work_as_slave: host is not running (dead?)\n");
         if (machineTerminated())
             log_trace("work_as_slave: machine terminated\n");
+        // A machine left running (the host is gone) closes the channel now,
+        // not in the process's exit, after the broker's own state is gone.
+        stopGlueMachine();
         return 0;
     } catch (...) {
         slave_exception_handler();

@@ -353,3 +353,42 @@ TEST(SlaveChannel, LinksAndForeignModesAreRefused)
     EXPECT_EQ(q.wait(), 15);
     EXPECT_TRUE(contains(q.err(), "slave open failed"));
 }
+
+TEST(SlaveHost, DeathAfterItsAnswerEndsTheLoopWithStatusZero)
+{
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int toTest[2], toHost[2];
+    ASSERT_EQ(pipe(toTest), 0);
+    ASSERT_EQ(pipe(toHost), 0);
+    pid_t host = fork();
+    if (host == 0) {
+        Master m;
+        m.start();
+        pid_t child = m.handshake() ? m.child->pid : -1;
+        (void)!write(toTest[1], &child, sizeof child);
+        char go = 0;
+        (void)!read(toHost[0], &go, 1);
+        m.stop(); // the answer, then the host is gone
+        _exit(0);
+    }
+    pid_t child = -1;
+    ASSERT_EQ(read(toTest[0], &child, sizeof child), ssize_t(sizeof child));
+    ASSERT_GT(child, 0);
+    // Hold the child inside its wait while the host answers and dies.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(child, SIGSTOP);
+    (void)!write(toHost[1], "g", 1);
+    waitpid(host, nullptr, 0);
+    kill(child, SIGCONT);
+    int st = 0;
+    pid_t got = -1;
+    for (int i = 0; i < 1000 && got != child; ++i) {
+        got = waitpid(child, &st, 0);
+        if (got != child)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(got, child);
+    EXPECT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_TRUE(contains(slurp(root() + "/thunk.log"), "[S]: work_as_slave: host is not running (dead?)\n"));
+}
