@@ -1,5 +1,6 @@
 #include "hostbridge/SlaveLoop.h"
 
+#include "RPC/GlueAPI.h"
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
@@ -25,13 +26,6 @@ PIEntryProc const entryTable[2] = {&slave_ENTRYPOINT, &entryNotAvailable};
 PIEntryProc active_entrypoint = nullptr;
 int activeIndex = -1;
 
-// The data and result words of the current call.
-intptr_t dataWord = 0;
-int16 resultWord = 0;
-
-// The record handed to the entry for work selectors; its fields are filled
-// from the plug-in's snapshot.
-FilterRecord emulatedRecord{};
 AboutRecord aboutRecord{};
 
 // M2S_Automation: the host's automation call.
@@ -135,17 +129,19 @@ void disconnectFromMaster()
 
 void glueProcessAbout()
 {
-    aboutRecord = AboutRecord{};
+    initAboutRecord(&aboutRecord);
     AboutMsg msg{};
     msg.size = sizeof msg;
     RpcSlaveBroker::load_message(&msg);
     aboutRecord.plugInRef = reinterpret_cast<void*>(static_cast<uintptr_t>(msg.plugInRef));
-    dataWord = static_cast<intptr_t>(msg.data);
-    resultWord = msg.result;
-    active_entrypoint(0, reinterpret_cast<FilterRecord*>(&aboutRecord), &dataWord, &resultWord);
+    intptr_t& data = Vorla::Glue::dataWord();
+    int16& result = Vorla::Glue::resultWord();
+    data = static_cast<intptr_t>(msg.data);
+    result = msg.result;
+    active_entrypoint(0, reinterpret_cast<FilterRecord*>(&aboutRecord), &data, &result);
     AboutReturnMsg answer;
-    answer.data = dataWord;
-    answer.result = resultWord;
+    answer.data = data;
+    answer.result = result;
     RpcSlaveBroker::send_msg(S2M_Return, &answer);
 }
 
@@ -156,18 +152,19 @@ void glueProcessSelector(int16_t selector)
     std::memset(msg.get(), 0, sizeof *msg);
     msg->size = sizeof *msg;
     RpcSlaveBroker::load_message(msg.get());
-    emulatedRecord = FilterRecord{};
-    dataWord = static_cast<intptr_t>(msg->data);
-    resultWord = msg->result;
+    Vorla::Glue::initFilterRecord(*msg);
+    intptr_t& data = Vorla::Glue::dataWord();
+    int16& result = Vorla::Glue::resultWord();
 
     log_trace("calling active_entrypoint ...\n");
-    active_entrypoint(selector, &emulatedRecord, &dataWord, &resultWord);
+    active_entrypoint(selector, Vorla::Glue::filterRecord(), &data, &result);
     log_trace("... return from active_entrypoint\n");
 
     SelectorReturnMsg reply{};
     reply.size = sizeof reply;
-    reply.data = dataWord;
-    reply.result = resultWord;
+    fillFilterRecordChanges(reply);
+    reply.data = data;
+    reply.result = result;
     log_trace("glueProcessSelector(%d), reply.result = %d reply.data = %d\n", int(selector), int(reply.result),
               int(reply.data));
     RpcSlaveBroker::send_msg(S2M_Return, &reply);

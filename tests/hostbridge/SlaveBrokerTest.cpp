@@ -1,6 +1,7 @@
 // The child's end of the channel inside one process: the plug-in's broker
 // answers from a thread, the child's broker runs on the test's thread.
 
+#include "RPC/GlueAPI.h"
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcMasterBroker.h"
@@ -122,6 +123,45 @@ TEST_F(SlaveBroker, StreamsSplitIntoBlocksOfFourMebibytes)
     }
     std::string log = channelLog();
     EXPECT_NE(log.find("data stream, block # 1, block size 1\n"), std::string::npos);
+}
+
+// The plug-in's last answer of a script: written and woken without waiting.
+void answerAndLeave(int32_t code, const void* payload, uint32_t length)
+{
+    RpcMsgPad* p = RpcMasterBroker::instance().pad();
+    std::memcpy(p->data(), payload, length);
+    p->set_data_size(length);
+    p->set_message_code(code);
+    sem_t* s = sem_open(slaveSemaphoreName(sharedFilePath()).c_str(), 0);
+    sem_post(s);
+    sem_close(s);
+}
+
+TEST_F(SlaveBroker, ProgressAndAbortProcsAskThePlugin)
+{
+    int32_t progressCode = 0, abortCode = 0, done = 0, total = 0;
+    uint32_t progressSize = 0;
+    runPlugin([&] {
+        RpcMsgPad* p = master().pad();
+        progressCode = master().message_code();
+        progressSize = master().data_size();
+        std::memcpy(&done, p->data() + 8, 4);
+        std::memcpy(&total, p->data() + 12, 4);
+        master().send_message(M2S_Void, nullptr, 0);
+        abortCode = master().message_code();
+        int32_t no[2] = {8, 0}, yes[2] = {8, -7};
+        master().send_message(M2S_Boolean, no, 8);
+        answerAndLeave(M2S_Boolean, yes, 8);
+    });
+    glueProgress(3, 10);
+    EXPECT_FALSE(glueTestAbort());
+    EXPECT_TRUE(glueTestAbort());
+    plugin.join();
+    EXPECT_EQ(progressCode, S2M_Progress);
+    EXPECT_EQ(progressSize, 16u);
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(total, 10);
+    EXPECT_EQ(abortCode, S2M_TestAbort);
 }
 
 TEST_F(SlaveBroker, StreamSizeEdges)

@@ -1,0 +1,55 @@
+#pragma once
+// The host record the child's filter entry works on. There is no host in the
+// child: the record is rebuilt from the plug-in's snapshot for every selector,
+// its procs turn calls into requests over the channel, and what the filter
+// changed goes back in the selector's answer.
+
+#include "RPC/SelectorMsgs.h"
+#include "platform/PIFilter.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace Vorla::RPC {
+
+// A host proc this program does not serve; the text is the proc's name.
+class not_implemented : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+} // namespace Vorla::RPC
+
+namespace Vorla::Glue {
+
+// Documents with a side (or whole size) from this on use the 32-bit fields.
+constexpr int32_t BigDocumentThreshold = 30001;
+// What the filter sees as its descriptor while the host has one.
+constexpr uintptr_t SPD_ReadedList = 0x44448888;
+
+// Clears and fills the emulated record from a loaded snapshot; takes the
+// data word and the result from it.
+void initFilterRecord(const FilterRecordMsg& message);
+FilterRecord* filterRecord();
+// Null unless the current record is a big document's.
+BigDocumentStruct* bigDocumentRecord();
+// The host's descriptor handle of the current selector (0 without one).
+uint64_t hostDescriptor();
+
+// The data and result words handed to the filter entry by pointer.
+intptr_t& dataWord();
+int16& resultWord();
+
+} // namespace Vorla::Glue
+
+// Prepares the About record for selector 0 (the caller puts the plug-in reference in).
+void initAboutRecord(AboutRecord* record);
+// Writes what the filter changed into the answer (size, data word and result are the caller's).
+void fillFilterRecordChanges(SelectorReturnMsg& answer);
+
+// Procs of the record.
+Boolean glueTestAbort();
+void glueProgress(int32 done, int32 total);
+OSErr glueProcessEvent(void* event);
+OSErr glueDisplayPixels(const PSPixelMap* source, const VRect* srcRect, int32 dstRow, int32 dstCol,
+                        void* platformContext);
