@@ -1,4 +1,5 @@
 #include "datastorage/ChannelTransfer.h"
+#include "ChannelSamples.h"
 #include "datastorage/Downsample.h"
 
 #include <gtest/gtest.h>
@@ -34,14 +35,6 @@ DataChannel channelOf(int w, int h, const std::vector<T>& samples)
     DataChannel c(ISize(w, h), typeOf<T>());
     setData(c, c.size.rect(), samples.data(), unsigned(w * sizeof(T)));
     return c;
-}
-
-template <typename T>
-std::vector<T> samplesOf(const DataChannel& c)
-{
-    std::vector<T> out(size_t(c.size.width) * size_t(c.size.height));
-    getData(c, c.size.rect(), out.data(), unsigned(c.size.width * sizeof(T)));
-    return out;
 }
 
 IRect half(const IRect& r) { return IRect(r.x0 / 2, r.y0 / 2, (r.x1 + 1) / 2, (r.y1 + 1) / 2); }
