@@ -86,6 +86,10 @@ Layout layoutOf(const FilterRecord& fr, const RectDataMsg& req)
     l.planes = req.lastPlane - req.firstPlane + 1;
     l.rowBytes = uint32_t(int64_t(l.b) * (int64_t(req.x1) - req.x0) * l.planes);
     l.rows = uint32_t(int64_t(req.y1) - req.y0);
+    if (l.b <= 0) { // a depth field below -7: no sample size to work with
+        log_error("Bad rectangle request\nbytes per sample %d\n", l.b);
+        fail(__LINE__);
+    }
     return l;
 }
 

@@ -98,3 +98,26 @@ TEST(PluginRect, RefusedRequests)
         EXPECT_TRUE(contains(r.out, "advanceState calls: 0")) << "refused before any host call: " << c.steps;
     }
 }
+
+#include "platform/PIFilter.h"
+#include "plugin/RectRequests.h"
+
+TEST(PluginRect, BytesPerSampleTable)
+{
+    struct Case {
+        int32_t depth;
+        int16_t mode;
+        bool mask;
+        int bytes;
+    } cases[] = {
+        {8, kImageModeRGBColor, false, 1},   {16, kImageModeRGBColor, false, 2}, {0, kImageModeGray16, false, 2},
+        {0, kImageModeRGB48, false, 2},      {0, kImageModeCMYKColor, false, 1}, {0, kImageModeRGB96, false, 4},
+        {32, kImageModeGray32, false, 4},    {16, kImageModeRGB48, true, 1},     {0, kImageModeIndexedColor, false, 1},
+        {-16, kImageModeRGBColor, false, -2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Vorla::Thunk::bytesPerSample(c.depth, c.mode, c.mask), c.bytes) << c.depth << " " << c.mode;
+    EXPECT_EQ(Vorla::Thunk::colourPlanes(kImageModeCMYK64), 4);
+    EXPECT_EQ(Vorla::Thunk::colourPlanes(kImageModeLabColor), 3);
+    EXPECT_EQ(Vorla::Thunk::colourPlanes(kImageModeIndexedColor), 0) << "no colour planes: every plane is refused";
+}
