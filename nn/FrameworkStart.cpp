@@ -10,6 +10,7 @@
 #include "nn/Framework.h"
 #include "nn/FrameworkSlot.h"
 #include "nn/Log.h"
+#include "nn/ModelManager.h"
 #include "nn/OnnxApi.h"
 #include "nn/Settings.h"
 
@@ -37,17 +38,17 @@ std::unique_ptr<FrameworkApi> loadTensorflow(std::string, boost::filesystem::pat
     throw std::runtime_error("Api_Tensorflow - Not implemented yet");
 }
 
-// At exit the current framework goes first, then a pending start is dropped
-// (which waits for its task). Exit handlers run in the reverse order of
+// At exit the model manager goes first, then the current framework, then a
+// pending start is dropped (which waits for its task). Exit handlers run in the reverse order of
 // their registration, and the engine library registers the destructors of
 // its own static objects when it is opened; so the handler is registered
 // again by every engine load, right after it, and the engine is torn down
 // while it is still whole. The library itself closes last.
 void cleanUpAtExit()
 {
-    detail::FrameworkSlot& s = detail::slot();
-    s.current.reset();
-    s.pending = {};
+    release();
+    ManagerCore::destroyInstance(); // one left behind without a framework
+    detail::slot().pending = {};
 }
 
 void registerExitCleanUp() { std::atexit(&cleanUpAtExit); }

@@ -15,6 +15,7 @@
 
 #include "ErrorOf.h"
 #include "LogCapture.h"
+#include "ModelKey.h"
 #include "nn/Decrypt.h"
 
 using namespace Vorla::NN;
@@ -24,57 +25,6 @@ extern char** environ;
 
 namespace {
 
-// A throw-away pair made for these tests only.
-const char* const kKeyHex = "7d1c0e5a9b3f42d8a6e1c4b7f05a2d9e3c8b6f1a4e7d0c2b5a8f3e6d9c1b4a70";
-const char* const kIvHex = "c3a91e5f07b2d64a8e1f3c5b7d9a0e2f";
-const char* const kOtherKeyHex = "0000000000000000000000000000000000000000000000000000000000000001";
-
-std::string scratch(const std::string& name);
-
-// The pair is set (or removed) in the user scope. The system scope, where an
-// installation keeps its own pair, is pointed at an empty folder of the test.
-void configure(const char* key, const char* iv)
-{
-    static const bool isolated = [] {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope,
-                           QString::fromStdString(scratch("system-settings")));
-        return true;
-    }();
-    (void)isolated;
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "VORLA", "Calmora");
-    if (key)
-        settings.setValue("NN/ModelKey", key);
-    else
-        settings.remove("NN/ModelKey");
-    if (iv)
-        settings.setValue("NN/ModelIV", iv);
-    else
-        settings.remove("NN/ModelIV");
-    settings.sync();
-}
-
-std::vector<uint8_t> fromHex(const std::string& hex)
-{
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < hex.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::vector<uint8_t> encrypt(const std::vector<uint8_t>& plain, const char* keyHex, const char* ivHex)
-{
-    const auto key = fromHex(keyHex), iv = fromHex(ivHex);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key.data(), iv.data());
-    std::vector<uint8_t> out(plain.size() + 16);
-    int n = 0, last = 0;
-    EVP_EncryptUpdate(ctx, out.data(), &n, plain.data(), static_cast<int>(plain.size()));
-    EVP_EncryptFinal_ex(ctx, out.data() + n, &last);
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(static_cast<size_t>(n + last));
-    return out;
-}
-
 std::vector<uint8_t> modelLikeBytes(size_t n)
 {
     std::vector<uint8_t> v(n);
@@ -83,17 +33,11 @@ std::vector<uint8_t> modelLikeBytes(size_t n)
     return v;
 }
 
-std::string scratch(const std::string& name)
-{
-    const char* root = std::getenv("CALMORA_TEST_ROOT");
-    return std::string(root ? root : "/tmp") + "/" + name;
-}
-
 } // namespace
 
 TEST(Decrypt, PlainBytesAreLeftAlone)
 {
-    configure(nullptr, nullptr); // a decryption attempt would throw
+    configureModelKey(nullptr, nullptr); // a decryption attempt would throw
     std::vector<uint8_t> letters(600, 'A');
     EXPECT_NO_THROW(prepareModelBytes(letters));
     EXPECT_EQ(letters, std::vector<uint8_t>(600, 'A'));
@@ -114,7 +58,7 @@ TEST(Decrypt, PlainBytesAreLeftAlone)
 
 TEST(Decrypt, EverythingElseIsDeciphered)
 {
-    configure(nullptr, nullptr);
+    configureModelKey(nullptr, nullptr);
     // The threshold does not scale with the size: 500 printable bytes are
     // taken as enciphered.
     std::vector<uint8_t> short500(500, 'A');
@@ -131,14 +75,14 @@ TEST(Decrypt, EverythingElseIsDeciphered)
     std::setlocale(LC_ALL, "C");
 
     // An empty vector is handed on and fails at the final step.
-    configure(kKeyHex, kIvHex);
+    configureModelKey(kKeyHex, kIvHex);
     std::vector<uint8_t> empty;
     EXPECT_EQ(errorOf([&] { prepareModelBytes(empty); }), "EVP_DecryptFinal_ex failed");
 }
 
 TEST(Decrypt, RoundTripsWithTheConfiguredPair)
 {
-    configure(kKeyHex, kIvHex);
+    configureModelKey(kKeyHex, kIvHex);
     const auto plain = modelLikeBytes(3001);
     std::vector<uint8_t> bytes = encrypt(plain, kKeyHex, kIvHex);
     EXPECT_EQ(bytes.size(), 3008u);
@@ -156,7 +100,7 @@ TEST(Decrypt, FileMadeByTheOpensslTool)
     const char* tool = "/usr/bin/openssl";
     if (::access(tool, X_OK) != 0)
         GTEST_SKIP() << "no " << tool;
-    configure(kKeyHex, kIvHex);
+    configureModelKey(kKeyHex, kIvHex);
     const auto plain = modelLikeBytes(1500);
     const std::string in = scratch("plain.bin"), out = scratch("model.ox");
     std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(plain.data()), plain.size());
@@ -181,13 +125,13 @@ TEST(Decrypt, FailuresNameTheStepAndNeverTheKey)
     std::vector<std::string> errors;
     const auto plain = modelLikeBytes(2048);
 
-    configure(kOtherKeyHex, kIvHex);
+    configureModelKey(kOtherKeyHex, kIvHex);
     std::vector<uint8_t> bytes = encrypt(plain, kKeyHex, kIvHex);
     errors.push_back(errorOf([&] { prepareModelBytes(bytes); }));
     EXPECT_EQ(errors.back(), "EVP_DecryptFinal_ex failed");
 
     // Refused before a byte is touched.
-    configure(kKeyHex, kIvHex);
+    configureModelKey(kKeyHex, kIvHex);
     std::vector<uint8_t> small = encrypt(plain, kKeyHex, kIvHex);
     const auto untouched = small;
     errors.push_back(errorOf([&] { decryptInPlace(small.data(), static_cast<size_t>(INT_MAX) + 1); }));
@@ -197,7 +141,7 @@ TEST(Decrypt, FailuresNameTheStepAndNeverTheKey)
     for (const auto& [key, iv] : std::vector<std::pair<const char*, const char*>>{
              {nullptr, kIvHex}, {kKeyHex, nullptr}, {"7d1c", kIvHex}, {kKeyHex, "zz"},
              {"g d1c0e5a9b3f42d8a6e1c4b7f05a2d9e3c8b6f1a4e7d0c2b5a8f3e6d9c1b4a70", kIvHex}}) {
-        configure(key, iv);
+        configureModelKey(key, iv);
         std::vector<uint8_t> b = encrypt(plain, kKeyHex, kIvHex);
         errors.push_back(errorOf([&] { prepareModelBytes(b); }));
         EXPECT_EQ(errors.back(), "model key not configured");
