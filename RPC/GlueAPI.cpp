@@ -1,5 +1,6 @@
 #include "RPC/GlueAPI.h"
 
+#include "RPC/GlueRects.h"
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
@@ -69,6 +70,7 @@ void initFilterRecord(const FilterRecordMsg& m)
     record.hostProc = &hostProcNothing;
     record.processEvent = &glueProcessEvent;
     record.displayPixels = &glueDisplayPixels;
+    record.advanceState = &glueAdvanceState;
 
     record.parameters = reinterpret_cast<Handle>(static_cast<uintptr_t>(m.parameters));
     record.planes = low16(m.planes);

@@ -1,6 +1,7 @@
 #include "hostbridge/SlaveLoop.h"
 
 #include "RPC/GlueAPI.h"
+#include "RPC/GlueRects.h"
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
@@ -156,9 +157,22 @@ void glueProcessSelector(int16_t selector)
     intptr_t& data = Vorla::Glue::dataWord();
     int16& result = Vorla::Glue::resultWord();
 
+    if (selector == 4) {
+        log_trace("... sync (load) data\n");
+        fixPointers();
+    }
     log_trace("calling active_entrypoint ...\n");
     active_entrypoint(selector, Vorla::Glue::filterRecord(), &data, &result);
     log_trace("... return from active_entrypoint\n");
+    if (selector == 3 || selector == 4) {
+        log_trace("... sync (save) data\n");
+        if (!Vorla::Glue::saveOutRectData(true)) {
+            log_error("syncRectSave failed");
+            // Output that did not reach the host is no success.
+            if (result == 0)
+                result = -128;
+        }
+    }
 
     SelectorReturnMsg reply{};
     reply.size = sizeof reply;

@@ -2,6 +2,7 @@
 // answers from a thread, the child's broker runs on the test's thread.
 
 #include "RPC/GlueAPI.h"
+#include "RPC/GlueRects.h"
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcMasterBroker.h"
@@ -129,7 +130,8 @@ TEST_F(SlaveBroker, StreamsSplitIntoBlocksOfFourMebibytes)
 void answerAndLeave(int32_t code, const void* payload, uint32_t length)
 {
     RpcMsgPad* p = RpcMasterBroker::instance().pad();
-    std::memcpy(p->data(), payload, length);
+    if (length)
+        std::memcpy(p->data(), payload, length);
     p->set_data_size(length);
     p->set_message_code(code);
     sem_t* s = sem_open(slaveSemaphoreName(sharedFilePath()).c_str(), 0);
@@ -162,6 +164,137 @@ TEST_F(SlaveBroker, ProgressAndAbortProcsAskThePlugin)
     EXPECT_EQ(done, 3);
     EXPECT_EQ(total, 10);
     EXPECT_EQ(abortCode, S2M_TestAbort);
+}
+
+// A host image of 4096 x 4096 served to S2M_GetRectData, taking what
+// S2M_SetRectData sends, until the child's S2M_Progress ends the script.
+struct ServedImage {
+    struct Request {
+        int32_t code, left, top, bottom, right;
+        int lo, hi, number;
+        uint32_t bytes;
+    };
+    std::vector<Request> requests;
+    int bytesPerSample = 1;
+
+    static unsigned char sample(int32_t x, int32_t y) { return static_cast<unsigned char>(x * 7 + y * 3); }
+
+    void serve()
+    {
+        RpcMasterBroker& m = RpcMasterBroker::instance();
+        for (;;) {
+            int32_t code = m.message_code();
+            if (code != S2M_GetRectData && code != S2M_SetRectData)
+                break;
+            unsigned char rec[32];
+            std::memcpy(rec, m.pad()->data(), 32);
+            Request r{code, 0, 0, 0, 0, rec[24], rec[25], rec[26], 0};
+            std::memcpy(&r.left, rec + 8, 4);
+            std::memcpy(&r.top, rec + 12, 4);
+            std::memcpy(&r.bottom, rec + 16, 4);
+            std::memcpy(&r.right, rec + 20, 4);
+            uint64_t size = uint64_t(r.right - r.left) * (r.bottom - r.top) * (r.hi - r.lo + 1) * bytesPerSample;
+            r.bytes = uint32_t(size);
+            requests.push_back(r);
+            std::vector<unsigned char> buf(size);
+            if (code == S2M_GetRectData) {
+                size_t i = 0;
+                for (int32_t y = r.top; y < r.bottom; ++y)
+                    for (int32_t x = r.left; x < r.right; ++x)
+                        for (int k = 0; k < (r.hi - r.lo + 1) * bytesPerSample; ++k)
+                            buf[i++] = sample(x, y);
+                m.send_data_block(buf.data(), uint32_t(size));
+            } else {
+                m.send_message(M2S_ClearToSend, nullptr, 0);
+                m.receive_data_block(buf.data(), uint32_t(size));
+                m.send_message(M2S_Void, nullptr, 0);
+            }
+        }
+        answerAndLeave(M2S_Void, nullptr, 0);
+    }
+};
+
+FilterRecordMsg document(int16_t mode)
+{
+    FilterRecordMsg m{};
+    m.size = sizeof m;
+    m.width = m.height = m.wholeSizeH = m.wholeSizeV = 4096;
+    m.planes = 1;
+    m.imageMode = mode;
+    m.filterRect = {0, 0, 4096, 4096};
+    return m;
+}
+
+TEST_F(SlaveBroker, RectanglesAreFetchedInWholeMessagesAndServedFromTheHolders)
+{
+    ServedImage image;
+    runPlugin([&] { image.serve(); });
+    using namespace Vorla::Glue;
+    initFilterRecord(document(1));
+    FilterRecord* r = filterRecord();
+    r->inRect = {0, 0, 64, 64};
+    ASSERT_EQ(glueAdvanceState(), 0);
+    ASSERT_EQ(image.requests.size(), 1u);
+    auto q = image.requests[0];
+    EXPECT_EQ(std::vector<int32_t>({q.left, q.top, q.right, q.bottom}), std::vector<int32_t>({0, 0, 4096, 1024}));
+    EXPECT_EQ(q.number, 0);
+    EXPECT_EQ(r->inRowBytes, 4096);
+    EXPECT_EQ(r->inColumnBytes, 1);
+    EXPECT_EQ(r->inPlaneBytes, 1);
+    auto* in = static_cast<unsigned char*>(r->inData);
+    EXPECT_EQ(in[5 * 4096 + 9], ServedImage::sample(9, 5));
+
+    // Inside the holder: no request, the pointer moves.
+    r->inRect = {100, 200, 164, 264};
+    ASSERT_EQ(glueAdvanceState(), 0);
+    EXPECT_EQ(image.requests.size(), 1u);
+    EXPECT_EQ(static_cast<unsigned char*>(r->inData)[0], ServedImage::sample(200, 100));
+
+    // At the bottom-right edge only right and down may grow, within the image.
+    r->inRect = {4090, 4000, 4096, 4096};
+    ASSERT_EQ(glueAdvanceState(), 0);
+    ASSERT_EQ(image.requests.size(), 2u);
+    q = image.requests[1];
+    EXPECT_EQ(std::vector<int32_t>({q.left, q.top, q.right, q.bottom}), std::vector<int32_t>({4000, 4090, 4096, 4096}));
+
+    // The out rectangle: fetched once, not sent again while it stays, sent when forced.
+    r->inRect = {0, 0, 0, 0};
+    r->outRect = {0, 0, 64, 64};
+    ASSERT_EQ(glueAdvanceState(), 0);
+    ASSERT_EQ(image.requests.size(), 3u);
+    EXPECT_EQ(image.requests[2].number, 1);
+    static_cast<unsigned char*>(r->outData)[0] = 0xAB;
+    ASSERT_EQ(glueAdvanceState(), 0);
+    EXPECT_EQ(image.requests.size(), 3u);
+    EXPECT_TRUE(saveOutRectData(true));
+    ASSERT_EQ(image.requests.size(), 4u);
+    EXPECT_EQ(image.requests[3].code, S2M_SetRectData);
+    EXPECT_TRUE(rectHolder(RPC_OutRect).rect.empty()) << "emptied after the send";
+
+    glueProgress(0, 0);
+    plugin.join();
+}
+
+TEST_F(SlaveBroker, SixteenBitRectanglesAndRequestsWithoutBytes)
+{
+    ServedImage image;
+    image.bytesPerSample = 2;
+    runPlugin([&] { image.serve(); });
+    using namespace Vorla::Glue;
+    initFilterRecord(document(10));
+    FilterRecord* r = filterRecord();
+    r->inRect = {0, 0, 64, 64};
+    ASSERT_EQ(glueAdvanceState(), 0);
+    ASSERT_EQ(image.requests.size(), 1u);
+    EXPECT_EQ(image.requests[0].bottom, 512);
+    EXPECT_EQ(r->inRowBytes, 4096 * 2);
+    // A mode without a sample size: nothing is asked, advanceState fails.
+    r->imageMode = 0;
+    r->inRect = {2000, 0, 2064, 64};
+    EXPECT_EQ(glueAdvanceState(), -50);
+    EXPECT_EQ(image.requests.size(), 1u);
+    glueProgress(0, 0);
+    plugin.join();
 }
 
 TEST_F(SlaveBroker, StreamSizeEdges)

@@ -392,3 +392,23 @@ TEST(SlaveHost, DeathAfterItsAnswerEndsTheLoopWithStatusZero)
     EXPECT_EQ(WEXITSTATUS(st), 0);
     EXPECT_TRUE(contains(slurp(root() + "/thunk.log"), "[S]: work_as_slave: host is not running (dead?)\n"));
 }
+
+TEST(SlaveLoop, AnOutputThatCannotReachTheHostIsNoSuccess)
+{
+    // Continue loads the out rectangle first; in a mode without a sample size
+    // it holds no bytes, so the save after the entry fails.
+    Master m;
+    m.start();
+    ASSERT_TRUE(m.handshake());
+    auto rec = filterRecord(0, 0);
+    int32_t size = 4096, out[4] = {0, 0, 64, 64};
+    std::memcpy(rec.data() + 48, &size, 4);
+    std::memcpy(rec.data() + 52, &size, 4);
+    std::memcpy(rec.data() + 108, out, 16);
+    ASSERT_TRUE(m.send(M2S_Continue, rec.data(), 600));
+    EXPECT_EQ(m.code(), S2M_Return);
+    EXPECT_EQ(m.at<int16_t>(16), -128);
+    m.stop();
+    m.wait();
+    EXPECT_TRUE(contains(m.log(), "syncRectSave failed"));
+}
