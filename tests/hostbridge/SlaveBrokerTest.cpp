@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <semaphore.h>
+#include <sys/wait.h>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -381,7 +382,8 @@ TEST(SlaveProcess, AliveTellsLivingDeadAndZombies)
     pid_t p = fork();
     if (p == 0)
         _exit(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, p, &info, WEXITED | WNOWAIT), 0); // ended, not reaped
     EXPECT_FALSE(isProcessAlive(p)); // a zombie
     waitpid(p, nullptr, 0);
     EXPECT_FALSE(isProcessAlive(p));
