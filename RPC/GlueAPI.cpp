@@ -15,6 +15,7 @@ namespace {
 FilterRecord record{};
 BigDocumentStruct bigDocument{}; // never cleared: only overwritten
 PIDescriptorParameters descriptorParameters{};
+::PropertyProcs propertyProcs{};
 uint32_t platformData = 0;
 uint64_t hostDescriptorHandle = 0;
 intptr_t data = 0;
@@ -71,6 +72,16 @@ void initFilterRecord(const FilterRecordMsg& m)
     record.processEvent = &glueProcessEvent;
     record.displayPixels = &glueDisplayPixels;
     record.advanceState = &glueAdvanceState;
+    record.getPropertyObsolete = &PropertyProcs::glueGetProperty;
+    if (m.present[FilterRecordMsg::ColorServices])
+        record.colorServices = &glueColorServices;
+    if (m.present[FilterRecordMsg::PropertyProcs]) {
+        propertyProcs.propertyProcsVersion = 1;
+        propertyProcs.numPropertyProcs = 2;
+        propertyProcs.getPropertyProc = &PropertyProcs::glueGetProperty;
+        propertyProcs.setPropertyProc = nullptr; // the setter comes with the suites
+        record.propertyProcs = &propertyProcs;
+    }
 
     record.parameters = reinterpret_cast<Handle>(static_cast<uintptr_t>(m.parameters));
     record.planes = low16(m.planes);
@@ -224,6 +235,79 @@ void glueProgress(int32 done, int32 total)
     request.total = total;
     RpcSlaveBroker::send_msg(S2M_Progress, &request);
     SLAVE_ASSERT(RpcSlaveBroker::message_code() == M2S_Void, "glueProgress", "message_code() == M2S_Void");
+}
+
+OSErr Vorla::Glue::PropertyProcs::glueGetProperty(PIType signature, PIType key, int32 index, intptr_t* simpleProperty,
+                                     Handle* complexProperty)
+{
+    unsigned char msg[40] = {};
+    uint32_t size = sizeof msg;
+    std::memcpy(msg, &size, 4);
+    std::memcpy(msg + 8, &signature, 4);
+    std::memcpy(msg + 12, &key, 4);
+    std::memcpy(msg + 16, &index, 4);
+    RpcSlaveBroker::send_msg(S2M_GetProperty, msg);
+    SLAVE_ASSERT(RpcSlaveBroker::message_code() == M2S_PropertyReply, "glueGetProperty",
+                 "message_code() == M2S_PropertyReply");
+    RpcSlaveBroker::load_message(msg);
+    int32_t simple;
+    uint64_t complex;
+    int16_t result;
+    std::memcpy(&simple, msg + 20, 4);
+    std::memcpy(&complex, msg + 24, 8);
+    std::memcpy(&result, msg + 32, 2);
+    if (simpleProperty)
+        *simpleProperty = simple; // widened with its sign
+    if (complexProperty)
+        *complexProperty = reinterpret_cast<Handle>(static_cast<uintptr_t>(complex));
+    return result;
+}
+
+OSErr glueColorServices(ColorServicesInfo* info)
+{
+    if (!info)
+        return -50;
+    SLAVE_ASSERT(info->infoSize >= int(sizeof(ColorServicesInfo)), "glueColorServices",
+                 "info->infoSize >= (int)sizeof( ColorServicesInfo )");
+    if (info->selector > 3)
+        return -50;
+    unsigned char msg[296] = {};
+    uint32_t size = sizeof msg;
+    std::memcpy(msg, &size, 4);
+    std::memcpy(msg + 10, &info->selector, 2);
+    std::memcpy(msg + 12, &info->sourceSpace, 2);
+    std::memcpy(msg + 14, &info->resultSpace, 2);
+    std::memcpy(msg + 18, info->colorComponents, 8);
+    switch (info->selector) {
+    case 0:
+        if (info->selectorParameter.pickerPrompt)
+            copyPascalString(msg + 40, info->selectorParameter.pickerPrompt);
+        break;
+    case 2:
+        if (const PIPoint* p = info->selectorParameter.globalSamplePoint) {
+            int32_t h = p->h, v = p->v;
+            std::memcpy(msg + 32, &h, 4);
+            std::memcpy(msg + 36, &v, 4);
+        }
+        break;
+    case 3:
+        std::memcpy(msg + 28, &info->selectorParameter.specialColorID, 4);
+        break;
+    default:
+        break;
+    }
+    // The colour picker waits for the user: no time limit.
+    RpcSlaveBroker::send_msg(S2M_ColorServicesReq, msg, info->selector == 0);
+    SLAVE_ASSERT(RpcSlaveBroker::message_code() == M2S_ColorServicesReply, "glueColorServices",
+                 "message_code() == M2S_ColorServicesReply");
+    RpcSlaveBroker::load_message(msg);
+    std::memcpy(&info->resultSpace, msg + 14, 2);
+    std::memcpy(info->colorComponents, msg + 18, 8);
+    info->resultGamutInfoValid = msg[16];
+    info->resultInGamut = msg[17];
+    int16_t result;
+    std::memcpy(&result, msg + 8, 2);
+    return result;
 }
 
 namespace {

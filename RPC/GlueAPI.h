@@ -47,6 +47,11 @@ void initAboutRecord(AboutRecord* record);
 // Writes what the filter changed into the answer (size, data word and result are the caller's).
 void fillFilterRecordChanges(SelectorReturnMsg& answer);
 
+namespace Vorla::Glue::PropertyProcs {
+OSErr glueGetProperty(PIType signature, PIType key, int32 index, intptr_t* simpleProperty, Handle* complexProperty);
+}
+OSErr glueColorServices(ColorServicesInfo* info);
+
 // Procs of the record.
 Boolean glueTestAbort();
 void glueProgress(int32 done, int32 total);

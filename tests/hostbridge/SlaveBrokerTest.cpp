@@ -298,6 +298,66 @@ TEST_F(SlaveBroker, SixteenBitRectanglesAndRequestsWithoutBytes)
     plugin.join();
 }
 
+TEST_F(SlaveBroker, PropertyAndColourRequests)
+{
+    unsigned char propertyRequest[40] = {}, colourRequest[296] = {};
+    runPlugin([&] {
+        RpcMsgPad* p = master().pad();
+        std::memcpy(propertyRequest, p->data(), 40);
+        unsigned char reply[40] = {40};
+        int32_t simple = -3;
+        uint64_t handle = 0x1122334455667788ull;
+        int16_t result = -7;
+        std::memcpy(reply + 20, &simple, 4);
+        std::memcpy(reply + 24, &handle, 8);
+        std::memcpy(reply + 32, &result, 2);
+        master().send_message(M2S_PropertyReply, reply, 40);
+        std::memcpy(colourRequest, p->data(), 296);
+        unsigned char colour[296] = {};
+        uint32_t size = 296;
+        int16_t space = 4, components[4] = {1, 2, 3, 4}, ok = 0;
+        std::memcpy(colour, &size, 4);
+        std::memcpy(colour + 8, &ok, 2);
+        std::memcpy(colour + 14, &space, 2);
+        colour[16] = 1;
+        colour[17] = 1;
+        std::memcpy(colour + 18, components, 8);
+        answerAndLeave(M2S_ColorServicesReply, colour, 296);
+    });
+    intptr_t simple = 0;
+    Handle handle = nullptr;
+    EXPECT_EQ(Vorla::Glue::PropertyProcs::glueGetProperty(0x3842494D, 0x7469746C, 2, &simple, &handle), -7);
+    EXPECT_EQ(simple, -3);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(handle), 0x1122334455667788ull);
+
+    ColorServicesInfo info{};
+    info.infoSize = sizeof info;
+    info.selector = 4;
+    EXPECT_EQ(glueColorServices(&info), -50); // no request
+    EXPECT_EQ(glueColorServices(nullptr), -50);
+    info.selector = 1;
+    info.sourceSpace = 2;
+    info.colorComponents[0] = 9;
+    EXPECT_EQ(glueColorServices(&info), 0);
+    plugin.join();
+    EXPECT_EQ(info.resultSpace, 4);
+    EXPECT_EQ(info.colorComponents[3], 4);
+    EXPECT_EQ(info.resultInGamut, 1);
+
+    uint32_t u32;
+    std::memcpy(&u32, propertyRequest + 8, 4);
+    EXPECT_EQ(u32, 0x3842494Du);
+    std::memcpy(&u32, propertyRequest + 16, 4);
+    EXPECT_EQ(u32, 2u);
+    int16_t s16;
+    std::memcpy(&s16, colourRequest + 10, 2);
+    EXPECT_EQ(s16, 1);
+    std::memcpy(&s16, colourRequest + 12, 2);
+    EXPECT_EQ(s16, 2);
+    std::memcpy(&s16, colourRequest + 18, 2);
+    EXPECT_EQ(s16, 9);
+}
+
 TEST_F(SlaveBroker, StreamSizeEdges)
 {
     unsigned char byte = 0;
