@@ -399,3 +399,27 @@ TEST(DataPyramidDeathTest, ChannelListValidation)
     EXPECT_DEATH(DataPyramid p(index16), "Palette supported only 8bit channel type\n");
     EXPECT_DEATH(DataPyramid p(PixelFormat(mixed), ISize(8, 8), cProfile::ptr_t()), "Expected ChannelType: -1\n");
 }
+
+TEST(DataPyramid, ConcurrentReadersRebuildEachTileOnce)
+{
+    DataPyramid p(channelBit(2), ChannelType_UInt8, ISize(500, 300), cProfile::ptr_t());
+    writeRandom(p.channelForWrite(2), 11);
+    p.emitUpdated();
+    const std::vector<DataChannel> expect = directLevels(*p.levels()[0].slot(2), p.levelCount(), true);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back([&p, i] {
+            // Different threads start from different levels and corners.
+            for (int k = 0; k < p.levelCount(); ++k) {
+                DataPyramid::Level& l = p.levels()[size_t((k + i) % p.levelCount())];
+                const IRect r = i & 1 ? IRect(l.size.width / 2, 0, l.size.width, l.size.height) : l.size.rect();
+                l.channel(r, 2);
+            }
+        });
+    for (std::thread& t : readers)
+        t.join();
+    for (int k = 1; k < p.levelCount(); ++k) {
+        DataPyramid::Level& l = p.levels()[size_t(k)];
+        EXPECT_EQ(samplesOf<uint8_t>(*l.channel(l.size.rect(), 2)), samplesOf<uint8_t>(expect[size_t(k)])) << k;
+    }
+}
