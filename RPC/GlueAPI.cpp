@@ -1,5 +1,6 @@
 #include "RPC/GlueAPI.h"
 
+#include "RPC/GlueHandles.h"
 #include "RPC/GlueRects.h"
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcLog.h"
@@ -72,6 +73,9 @@ void initFilterRecord(const FilterRecordMsg& m)
     record.processEvent = &glueProcessEvent;
     record.displayPixels = &glueDisplayPixels;
     record.advanceState = &glueAdvanceState;
+    record.bufferProcs = emulatedBufferProcs();
+    if (m.present[FilterRecordMsg::HandleProcs])
+        record.handleProcs = emulatedHandleProcs();
     record.getPropertyObsolete = &PropertyProcs::glueGetProperty;
     if (m.present[FilterRecordMsg::ColorServices])
         record.colorServices = &glueColorServices;

@@ -2,6 +2,7 @@
 // answers from a thread, the child's broker runs on the test's thread.
 
 #include "RPC/GlueAPI.h"
+#include "RPC/GlueHandles.h"
 #include "RPC/GlueRects.h"
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcLog.h"
@@ -356,6 +357,70 @@ TEST_F(SlaveBroker, PropertyAndColourRequests)
     EXPECT_EQ(s16, 2);
     std::memcpy(&s16, colourRequest + 18, 2);
     EXPECT_EQ(s16, 9);
+}
+
+// The plug-in's handle server for one handle of `bytes`, counting loads and stores.
+TEST_F(SlaveBroker, HandleLocksLoadOnceAndStoreOnce)
+{
+    std::vector<unsigned char> bytes = {1, 2, 3, 4, 5};
+    int loads = 0, stores = 0;
+    runPlugin([&] {
+        RpcMasterBroker& m = master();
+        for (;;) {
+            int32_t code = m.message_code();
+            if (code == S2M_GetPIHandleSize) {
+                int32_t reply[2] = {8, int32_t(bytes.size())};
+                m.send_message(M2S_Int32, reply, 8);
+            } else if (code == S2M_LoadHandleMemory) {
+                ++loads;
+                m.send_data_block(bytes.data(), uint32_t(bytes.size()));
+            } else if (code == S2M_StoreHandleMemory) {
+                ++stores;
+                m.send_message(M2S_ClearToSend, nullptr, 0);
+                m.receive_data_block(bytes.data(), uint32_t(bytes.size()));
+                m.send_message(M2S_Void, nullptr, 0);
+            } else {
+                break;
+            }
+        }
+        answerAndLeave(M2S_Void, nullptr, 0);
+    });
+    Handle h = reinterpret_cast<Handle>(0x5000);
+    Ptr first = glueLockPIHandle(h, false);
+    Ptr second = glueLockPIHandle(h, false);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first[4], 5);
+    first[0] = 9;
+    glueUnlockPIHandle(h);
+    glueUnlockPIHandle(h);
+    EXPECT_EQ(lockedHandleCount(), 0);
+    glueProgress(0, 0);
+    plugin.join();
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(stores, 1);
+    EXPECT_EQ(bytes[0], 9) << "the change reached the host";
+}
+
+TEST_F(SlaveBroker, HandleSizesFromThePluginAreChecked)
+{
+    runPlugin([&] {
+        int32_t reply[2] = {8, -1};
+        answerAndLeave(M2S_Int32, reply, 8);
+    });
+    try {
+        glueLockPIHandle(reinterpret_cast<Handle>(0x5000), false);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("-1"), std::string::npos);
+    }
+    EXPECT_EQ(lockedHandleCount(), 0);
+    plugin.join();
+}
+
+TEST_F(SlaveBroker, UnlockingAHandleNeverLockedEndsAtOnce)
+{
+    EXPECT_EXIT(glueUnlockPIHandle(reinterpret_cast<Handle>(0x77)), ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_NE(channelLog().find("glueUnlockPIHandle: lh\n"), std::string::npos);
 }
 
 TEST_F(SlaveBroker, StreamSizeEdges)
