@@ -2,6 +2,7 @@
 
 #include "RPC/GlueHandles.h"
 #include "RPC/GlueRects.h"
+#include "RPC/GlueSuites.h"
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
@@ -76,6 +77,8 @@ void initFilterRecord(const FilterRecordMsg& m)
     record.bufferProcs = emulatedBufferProcs();
     if (m.present[FilterRecordMsg::HandleProcs])
         record.handleProcs = emulatedHandleProcs();
+    if (m.present[FilterRecordMsg::SPBasic])
+        record.sSPBasic = emulatedBasicSuite();
     record.getPropertyObsolete = &PropertyProcs::glueGetProperty;
     if (m.present[FilterRecordMsg::ColorServices])
         record.colorServices = &glueColorServices;
@@ -165,7 +168,7 @@ void initAboutRecord(AboutRecord* about)
 {
     std::memset(&about->plugInRef, 0, sizeof(AboutRecord) - offsetof(AboutRecord, plugInRef));
     about->platformData = &platformData;
-    about->sSPBasic = nullptr; // the emulated suite comes with the suites
+    about->sSPBasic = emulatedBasicSuite();
 }
 
 void fillFilterRecordChanges(SelectorReturnMsg& a)

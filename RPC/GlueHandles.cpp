@@ -91,6 +91,8 @@ void recoverSpace(int32) {}
 
 } // namespace
 
+bool isLockedHandle(Handle h) { return findLocked(h) != nullptr; }
+
 int lockedHandleCount() { return int(lockedList.size()); }
 
 Handle glueNewPIHandle(int32 size)

@@ -20,5 +20,6 @@ void glueDisposeRegularHandlePIHandle(Handle handle);
 HandleProcs* emulatedHandleProcs();
 BufferProcs* emulatedBufferProcs();
 
+bool isLockedHandle(Handle handle);
 // Number of locked handles (tests).
 int lockedHandleCount();

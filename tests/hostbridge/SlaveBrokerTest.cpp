@@ -4,6 +4,7 @@
 #include "RPC/GlueAPI.h"
 #include "RPC/GlueHandles.h"
 #include "RPC/GlueRects.h"
+#include "RPC/GlueSuites.h"
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcMasterBroker.h"
@@ -421,6 +422,46 @@ TEST_F(SlaveBroker, UnlockingAHandleNeverLockedEndsAtOnce)
 {
     EXPECT_EXIT(glueUnlockPIHandle(reinterpret_cast<Handle>(0x77)), ::testing::KilledBySignal(SIGABRT), "");
     EXPECT_NE(channelLog().find("glueUnlockPIHandle: lh\n"), std::string::npos);
+}
+
+TEST_F(SlaveBroker, SuitesAreHandedOutByExactNameAndVersion)
+{
+    std::vector<std::vector<unsigned char>> requests;
+    runPlugin([&] {
+        RpcMasterBroker& m = master();
+        for (int32_t code = m.message_code(); code == S2M_AcquireOrReleaseSuite || code == S2M_ASZStringSuite_Release;
+             code = m.message_code()) {
+            requests.emplace_back(m.pad()->data(), m.pad()->data() + m.data_size());
+            int32_t reply[2] = {8, code == S2M_ASZStringSuite_Release ? 5 : 0};
+            if (code == S2M_ASZStringSuite_Release)
+                answerAndLeave(M2S_ASZStringSuite_ReleaseReply, reply, 8);
+            else
+                m.send_message(M2S_AcquireOrReleaseSuiteReply, reply, 8);
+            if (code == S2M_ASZStringSuite_Release)
+                return;
+        }
+    });
+    const void* suite = reinterpret_cast<const void*>(0x1);
+    EXPECT_EQ(glueSPAcquireSuite("Photoshop Handle Suite for Plug-ins", 1, &suite), 0x53214664);
+    EXPECT_EQ(suite, reinterpret_cast<const void*>(0x1));
+    EXPECT_EQ(glueSPAcquireSuite("Photoshop Handle Suite for Plug-ins", 2, &suite), 0);
+    EXPECT_NE(suite, reinterpret_cast<const void*>(0x1));
+    EXPECT_EQ(glueSPAcquireSuite("AS ZString Suite", 1, &suite), 0);
+    auto* zstring = static_cast<const ASZStringSuite1*>(suite);
+    EXPECT_EQ(zstring->slots[0], nullptr);
+    EXPECT_EQ(zstring->Release(reinterpret_cast<ASZString>(0x99)), 5);
+    plugin.join();
+    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests[0].size(), 268u);
+    EXPECT_EQ(requests[0][4], 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&requests[0][5])), "Photoshop Handle Suite for Plug-ins");
+    int32_t version;
+    std::memcpy(&version, &requests[0][264], 4);
+    EXPECT_EQ(version, 2);
+    ASSERT_EQ(requests[2].size(), 16u);
+    uint64_t object;
+    std::memcpy(&object, &requests[2][8], 8);
+    EXPECT_EQ(object, 0x99u);
 }
 
 TEST_F(SlaveBroker, StreamSizeEdges)
