@@ -1,0 +1,2 @@
+calmora_bench(bench_datastorage_blend SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/datastorage_blend.cpp
+              LIBS calmora_datastorage)

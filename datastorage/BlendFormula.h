@@ -1,0 +1,154 @@
+#pragma once
+// The per-sample arithmetic shared by the blend processors: choosing the
+// precision a blend is computed in, bringing samples to and from it, and
+// the rounded blend of two samples by one weight.
+//
+// Integer blends are exact: the quotient is rounded by adding half the
+// divisor before a truncating division. Float arithmetic is single
+// precision; integer samples become floats by a product with the single
+// float nearest 1/255 or 1/65535. Floats become integer samples as
+// x x 255 + 0.5 (or x x 65535 + 0.5) truncated and saturated to the
+// integer range, NaN giving 0.
+
+#include "datastorage/BaseDataProcessing.h"
+#include "datastorage/ChannelType.h"
+#include "datastorage/Conversion.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Vorla {
+namespace DataStorage {
+namespace BlendMath {
+
+// 16-bit when either source is 16-bit, float when both are float, else
+// 8-bit. The destination plays no part.
+constexpr ChannelType blendPrecision(ChannelType src1, ChannelType src2)
+{
+    return src1 == ChannelType_UInt16 || src2 == ChannelType_UInt16 ? ChannelType_UInt16
+           : src1 == ChannelType_Float && src2 == ChannelType_Float ? ChannelType_Float
+                                                                    : ChannelType_UInt8;
+}
+
+// 1/255 and 1/65535 rounded to single precision.
+constexpr float kInv255 = 1.0f / 255.0f;
+constexpr float kInv65535 = 1.0f / 65535.0f;
+
+inline uint8_t floatTo8(float f)
+{
+    const float t = f * 255.0f + 0.5f;
+    if (!(t > 0.0f))
+        return 0;
+    return t >= 255.0f ? uint8_t(255) : uint8_t(t);
+}
+
+inline uint16_t floatTo16(float f)
+{
+    const float t = f * 65535.0f + 0.5f;
+    if (!(t > 0.0f))
+        return 0;
+    return t >= 65535.0f ? uint16_t(65535) : uint16_t(t);
+}
+
+// A sample of type S brought to precision P (8-bit, 16-bit or float).
+template <ChannelType P, ChannelType S>
+inline SampleT<P> toPrecision(SampleT<S> s)
+{
+    if constexpr (P == S) {
+        return s;
+    } else if constexpr (P == ChannelType_UInt8) {
+        static_assert(S == ChannelType_Float, "an 8-bit blend takes 8-bit or float samples");
+        return floatTo8(s);
+    } else if constexpr (P == ChannelType_UInt16) {
+        if constexpr (S == ChannelType_UInt8)
+            return uint16_t(uint32_t(s) * 257u);
+        else
+            return floatTo16(s);
+    } else {
+        static_assert(P == S, "a float blend takes float samples");
+    }
+}
+
+// A value of precision P brought to the destination type Out.
+template <ChannelType Out, ChannelType P>
+inline SampleT<Out> fromPrecision(SampleT<P> v)
+{
+    if constexpr (Out == P) {
+        return v;
+    } else if constexpr (P == ChannelType_UInt8) {
+        if constexpr (Out == ChannelType_UInt16)
+            return uint16_t(uint32_t(v) * 257u);
+        else
+            return float(v) * kInv255;
+    } else if constexpr (P == ChannelType_UInt16) {
+        if constexpr (Out == ChannelType_UInt8)
+            return uint8_t((uint32_t(v) + 127u) / 257u);
+        else
+            return float(v) * kInv65535;
+    } else {
+        if constexpr (Out == ChannelType_UInt8)
+            return floatTo8(v);
+        else
+            return floatTo16(v);
+    }
+}
+
+// a x (1 - w) + b x w at precision P; w in that precision (full weight
+// 255, 65535 or 1.0).
+template <ChannelType P>
+inline SampleT<P> blend(SampleT<P> a, SampleT<P> b, SampleT<P> w)
+{
+    if constexpr (P == ChannelType_UInt8) {
+        return uint8_t((uint32_t(a) * (255u - w) + uint32_t(b) * w + 127u) / 255u);
+    } else if constexpr (P == ChannelType_UInt16) {
+        return uint16_t((uint32_t(a) * (65535u - w) + uint32_t(b) * w + 32767u) / 65535u);
+    } else {
+        const float rest = 1.0f - w;
+        return a * rest + b * w;
+    }
+}
+
+// The blend weight of a parameter x in precision P: 0 for x below 0 (and
+// NaN), full above 1, else x x 255 + 0.5 or x x 65535 + 0.5 truncated, or
+// x itself for float.
+template <ChannelType P>
+inline SampleT<P> weightOf(float x)
+{
+    if (!(x > 0.0f))
+        return 0;
+    const float c = x < 1.0f ? x : 1.0f;
+    if constexpr (P == ChannelType_UInt8)
+        return uint8_t(c * 255.0f + 0.5f);
+    else if constexpr (P == ChannelType_UInt16)
+        return uint16_t(c * 65535.0f + 0.5f);
+    else
+        return c;
+}
+
+template <ChannelType P>
+constexpr SampleT<P> fullWeight()
+{
+    return P == ChannelType_UInt8 ? SampleT<P>(255) : P == ChannelType_UInt16 ? SampleT<P>(65535) : SampleT<P>(1);
+}
+
+// The per-sample loop: height rows of width elements, rows 64 elements
+// apart in all three blocks. Each element is read before it is written, so
+// a source may be the destination itself.
+template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType P>
+inline void blendRowsByWeight(const BlockExtent* extent, SampleT<P> w, SampleT<Out>* dst, const SampleT<Src1>* s1,
+                              const SampleT<Src2>* s2)
+{
+    const ptrdiff_t width = extent->width;
+    for (int32_t y = 0; y < extent->height; ++y) {
+        const ptrdiff_t row = ptrdiff_t(y) * 64;
+        for (ptrdiff_t x = 0; x < width; ++x) {
+            const SampleT<P> a = toPrecision<P, Src1>(s1[row + x]);
+            const SampleT<P> b = toPrecision<P, Src2>(s2[row + x]);
+            dst[row + x] = fromPrecision<Out, P>(blend<P>(a, b, w));
+        }
+    }
+}
+
+} // namespace BlendMath
+} // namespace DataStorage
+} // namespace Vorla
