@@ -98,10 +98,16 @@ inline SampleT<Out> fromPrecision(SampleT<P> v)
 template <ChannelType P>
 inline SampleT<P> blend(SampleT<P> a, SampleT<P> b, SampleT<P> w)
 {
+    // The divisions by 255 and 65535 are done as t / (2^k - 1) =
+    // (t + 1 + (t >> k)) >> k, exact for every t these sums reach
+    // (at most 65152 and 4294868992, checked exhaustively); the 8-bit form
+    // stays within 16 bits, so the compiler can keep it in vector lanes.
     if constexpr (P == ChannelType_UInt8) {
-        return uint8_t((uint32_t(a) * (255u - w) + uint32_t(b) * w + 127u) / 255u);
+        const uint16_t t = uint16_t(uint16_t(a * uint16_t(255 - w)) + uint16_t(b * w) + 127);
+        return uint8_t(uint16_t(t + 1 + (t >> 8)) >> 8);
     } else if constexpr (P == ChannelType_UInt16) {
-        return uint16_t((uint32_t(a) * (65535u - w) + uint32_t(b) * w + 32767u) / 65535u);
+        const uint32_t t = uint32_t(a) * (65535u - w) + uint32_t(b) * w + 32767u;
+        return uint16_t((t + 1u + (t >> 16)) >> 16);
     } else {
         const float rest = 1.0f - w;
         return a * rest + b * w;
@@ -133,7 +139,8 @@ constexpr SampleT<P> fullWeight()
 
 // The per-sample loop: height rows of width elements, rows 64 elements
 // apart in all three blocks. Each element is read before it is written, so
-// a source may be the destination itself.
+// a source may be the destination itself (the same block, never one that
+// overlaps it at a shift).
 template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType P>
 inline void blendRowsByWeight(const BlockExtent* extent, SampleT<P> w, SampleT<Out>* dst, const SampleT<Src1>* s1,
                               const SampleT<Src2>* s2)
