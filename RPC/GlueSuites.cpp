@@ -24,6 +24,17 @@ struct SuiteRequest {
 static_assert(sizeof(SuiteRequest) == 268 && offsetof(SuiteRequest, name) == 5 &&
               offsetof(SuiteRequest, version) == 264);
 
+// An 8-byte reply with the 32-bit result at +4.
+int32_t resultReply()
+{
+    struct {
+        uint32_t size = 8;
+        int32_t result = 0;
+    } reply;
+    RpcSlaveBroker::load_message(&reply);
+    return reply.result;
+}
+
 SPErr suiteRequest(bool acquire, const char* name, int32 version)
 {
     SuiteRequest r;
@@ -35,12 +46,7 @@ SPErr suiteRequest(bool acquire, const char* name, int32 version)
     RpcSlaveBroker::send_msg(S2M_AcquireOrReleaseSuite, &r);
     SLAVE_ASSERT(RpcSlaveBroker::message_code() == M2S_AcquireOrReleaseSuiteReply, "glueSPAcquireSuite",
                  "message_code() == M2S_AcquireOrReleaseSuiteReply");
-    struct {
-        uint32_t size = 8;
-        int32_t result = 0;
-    } reply;
-    RpcSlaveBroker::load_message(&reply);
-    return reply.result;
+    return resultReply();
 }
 
 // Handle suite.
@@ -99,12 +105,7 @@ ASErr releaseZString(ASZString zstring)
     RpcSlaveBroker::send_msg(S2M_ASZStringSuite_Release, &m);
     SLAVE_ASSERT(RpcSlaveBroker::message_code() == M2S_ASZStringSuite_ReleaseReply, "glueRelease",
                  "message_code() == M2S_ASZStringSuite_ReleaseReply");
-    struct {
-        uint32_t size = 8;
-        int32_t result = 0;
-    } reply;
-    RpcSlaveBroker::load_message(&reply);
-    return reply.result;
+    return resultReply();
 }
 
 // The basic suite's local procs.

@@ -2,6 +2,7 @@
 
 #include "RPC/GlueAPI.h"
 #include "RPC/GlueRects.h"
+#include "RPC/GlueSuites.h"
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
@@ -196,7 +197,7 @@ void glueProcessAutomation()
     msg.selector[sizeof msg.selector - 1] = 0;
 
     AutomationParameters parameters{msg.playInfo, msg.recordInfo, msg.descriptor};
-    AutomationMessage block{AutomationCheckTag, msg.self, msg.globals, nullptr,
+    AutomationMessage block{AutomationCheckTag, msg.self, msg.globals, emulatedBasicSuite(),
                             msg.hasParameters ? &parameters : nullptr};
     log_trace("glueProcessAutomation:\n\t self:    %p (0x%lX)\n\t gloabls: %p (0x%lX)\n",
               reinterpret_cast<void*>(static_cast<uintptr_t>(msg.self)), static_cast<unsigned long>(msg.self),
