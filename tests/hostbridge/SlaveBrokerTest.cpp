@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <semaphore.h>
 #include <sys/wait.h>
 #include <sstream>
@@ -400,6 +401,74 @@ TEST_F(SlaveBroker, HandleLocksLoadOnceAndStoreOnce)
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(stores, 1);
     EXPECT_EQ(bytes[0], 9) << "the change reached the host";
+}
+
+// Empty handles, and locked handles resized or disposed, against a plug-in
+// side that keeps each handle's bytes.
+TEST_F(SlaveBroker, EmptyResizedAndDisposedLockedHandles)
+{
+    std::map<uint64_t, std::vector<unsigned char>> host = {{0x10, {}}, {0x20, {1, 2, 3, 4}}};
+    std::vector<int32_t> codes;
+    std::vector<size_t> stored;
+    runPlugin([&] {
+        RpcMasterBroker& m = master();
+        for (;;) {
+            int32_t code = m.message_code();
+            codes.push_back(code);
+            uint64_t h = 0;
+            if (m.data_size() >= 16)
+                std::memcpy(&h, m.pad()->data() + 8, 8);
+            auto& bytes = host[h];
+            if (code == S2M_GetPIHandleSize) {
+                int32_t reply[2] = {8, int32_t(bytes.size())};
+                m.send_message(M2S_Int32, reply, 8);
+            } else if (code == S2M_LoadHandleMemory) {
+                if (bytes.empty())
+                    m.send_message(M2S_Void, nullptr, 0);
+                else
+                    m.send_data_block(bytes.data(), uint32_t(bytes.size()));
+            } else if (code == S2M_StoreHandleMemory) {
+                stored.push_back(bytes.size());
+                if (!bytes.empty()) {
+                    m.send_message(M2S_ClearToSend, nullptr, 0);
+                    m.receive_data_block(bytes.data(), uint32_t(bytes.size()));
+                }
+                m.send_message(M2S_Void, nullptr, 0);
+            } else if (code == S2M_SetPIHandleSize) {
+                int32_t size;
+                std::memcpy(&size, m.pad()->data() + 16, 4);
+                bytes.resize(size_t(size), 0);
+                int32_t reply[2] = {8, 0};
+                m.send_message(M2S_Int32, reply, 8);
+            } else if (code == S2M_DisposePIHandle) {
+                host.erase(h);
+                m.send_message(M2S_Void, nullptr, 0);
+            } else {
+                break;
+            }
+        }
+        answerAndLeave(M2S_Void, nullptr, 0);
+    });
+    Handle empty = reinterpret_cast<Handle>(0x10), four = reinterpret_cast<Handle>(0x20);
+    EXPECT_NE(glueLockPIHandle(empty, false), nullptr);
+    glueUnlockPIHandle(empty);
+
+    Ptr p = glueLockPIHandle(four, false);
+    EXPECT_EQ(glueSetPIHandleSize(four, 6), 0);
+    p = glueLockPIHandle(four, false); // the resized copy
+    p[5] = 7;
+    glueUnlockPIHandle(four);
+    glueUnlockPIHandle(four);
+
+    glueLockPIHandle(four, false);
+    glueDisposePIHandle(four);
+    EXPECT_EQ(lockedHandleCount(), 0);
+    glueProgress(0, 0);
+    plugin.join();
+    ASSERT_EQ(stored.size(), 2u) << "the disposed handle was not stored";
+    EXPECT_EQ(stored[0], 0u);
+    EXPECT_EQ(stored[1], 6u);
+    EXPECT_EQ(host.count(0x20), 0u);
 }
 
 TEST_F(SlaveBroker, HandleSizesFromThePluginAreChecked)
