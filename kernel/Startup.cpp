@@ -1,12 +1,13 @@
 #include "kernel/Startup.h"
 
-#include "gui/VorlaMessageBox.h"
+#include "kernel/UiServices.h"
 #include "kernel/Locations.h"
 #include "kernel/NSVorlaApplication.h"
 #include "kernel/Product.h"
 #include "platform/Alert.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QLibraryInfo>
 
 #include <fmt/core.h>
@@ -126,7 +127,11 @@ void showPluginInstallNotice(int argc, char** argv)
     }
     int count = argc;
     QApplication app(count, argv);
-    VorlaMessageBox::critical(nullptr, title, text, 1024);
+    const Vorla::UiServices& ui = Vorla::uiServices();
+    if (ui.messageBox)
+        ui.messageBox(int(QMessageBox::Critical), title, text, int(QMessageBox::Ok), nullptr);
+    else
+        QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
 }
 
 const char* initCocoaApplication()

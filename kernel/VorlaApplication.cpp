@@ -1,9 +1,8 @@
 #include "kernel/VorlaApplication.h"
 
-#include "gui/VorlaMessageBox.h"
 #include "kernel/Logger.h"
 #include "kernel/Product.h"
-#include "styles/Style.h"
+#include "kernel/UiServices.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -139,11 +138,14 @@ VorlaApplication::VorlaApplication(int& argc, char** argv, const QString& applic
             Qt::DirectConnection);
     qCDebug(kernelLogCategory, "VorlaApplication ctor: done\n");
 
-    Vorla::SettingsGroupRW root = settings(QString());
-    const QString styleName = Vorla::Style::resolveStyleName(root.value(QStringLiteral("Style")).toString());
-    QStyle* style = Vorla::Style::createStyle(styleName);
-    const double uiScale = root.value(QStringLiteral("UIScale"), Vorla::Style::autoScaleFactor()).toDouble();
-    Vorla::Style::applyStyle(style, uiScale);
+    const Vorla::UiServices& ui = Vorla::uiServices();
+    if (ui.resolveStyleName && ui.createStyle && ui.autoScaleFactor && ui.applyStyle) {
+        Vorla::SettingsGroupRW root = settings(QString());
+        const QString styleName = ui.resolveStyleName(root.value(QStringLiteral("Style")).toString());
+        QStyle* style = ui.createStyle(styleName);
+        const double uiScale = root.value(QStringLiteral("UIScale"), ui.autoScaleFactor()).toDouble();
+        ui.applyStyle(style, uiScale);
+    }
 }
 
 VorlaApplication::~VorlaApplication()
@@ -348,9 +350,9 @@ void VorlaApplication::show_dialog(const QString& title, const QString& msg, QMe
     }
     QWidget* parent = find_dialog_parent();
     int result;
-    if (Vorla::Style::prefersDarkTheme()) {
-        VorlaMessageBox box(int(ico), title, msg, int(buttons), parent);
-        result = box.exec();
+    const Vorla::UiServices& ui = Vorla::uiServices();
+    if (ui.prefersDarkTheme && ui.messageBox && ui.prefersDarkTheme()) {
+        result = ui.messageBox(int(ico), title, msg, int(buttons), parent);
     } else {
         QMessageBox box(ico, title, msg, buttons, parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
         result = box.exec();

@@ -1,6 +1,8 @@
 #include "styles/Style.h"
 
+#include "gui/VorlaMessageBox.h"
 #include "kernel/Product.h"
+#include "kernel/UiServices.h"
 #include "kernel/VorlaApplication.h"
 
 #include <QApplication>
@@ -121,6 +123,26 @@ void applyStyle(QStyle* style, double scale)
 Qt::WindowFlags dialogWindowFlags()
 {
     return Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+}
+
+namespace {
+int showMessageBox(int icon, const QString& title, const QString& text, int buttons, QWidget* parent)
+{
+    VorlaMessageBox box(icon, title, text, buttons, parent);
+    return box.exec();
+}
+} // namespace
+
+void installKernelServices()
+{
+    Vorla::UiServices services;
+    services.prefersDarkTheme = &prefersDarkTheme;
+    services.messageBox = &showMessageBox;
+    services.resolveStyleName = &resolveStyleName;
+    services.createStyle = &createStyle;
+    services.autoScaleFactor = &autoScaleFactor;
+    services.applyStyle = &applyStyle;
+    Vorla::setUiServices(services);
 }
 
 } // namespace Vorla::Style
