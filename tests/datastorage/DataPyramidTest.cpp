@@ -150,12 +150,14 @@ TEST(DataPyramid, EmittersOnSeveralThreadsNeverShareANumber)
 {
     constexpr int Threads = 4, Rounds = 2000;
     std::vector<std::vector<int>> seen(Threads);
+    // Profiles are made here: their constructor reads the clock through the
+    // C library's time-zone state, which is not the subject of this test.
+    const cProfile::ptr_t a(new cProfile), b(new cProfile);
     std::vector<std::thread> threads;
     for (int i = 0; i < Threads; ++i)
-        threads.emplace_back([&seen, i] {
+        threads.emplace_back([&seen, &a, &b, i] {
             DataPyramid p(ChannelType_UInt8, ISize(10, 10));
             QObject::connect(&p, &DataPyramid::ProfileChanged, [&seen, i](int t) { seen[size_t(i)].push_back(t); });
-            cProfile::ptr_t a(new cProfile), b(new cProfile);
             for (int r = 0; r < Rounds; ++r)
                 p.setProfile(r & 1 ? a : b);
         });
