@@ -36,6 +36,8 @@ std::atomic<int32_t> hostId{0};
 // The open pad for readers that cannot take locks (signal handlers); null
 // before the mapping goes.
 std::atomic<RpcMsgPad*> openPad{nullptr};
+// Set once the plug-in's stop has been seen; stays after the channel is closed.
+std::atomic<bool> stopSeen{false};
 
 int readTimeLimit()
 {
@@ -142,6 +144,8 @@ void RpcSlaveBroker::doneBroker()
     auto& end = channel();
     if (!end)
         return;
+    if (end->mapped() && end->pad()->get_message_code() == M2S_Stop)
+        stopSeen.store(true);
     openPad.store(nullptr);
     end->closeSemaphores(); // closed only: the plug-in removes the names
     end->closeFile();       // the child never owns (or removes) the file
@@ -150,6 +154,8 @@ void RpcSlaveBroker::doneBroker()
 
 bool RpcSlaveBroker::stopRequested()
 {
+    if (stopSeen.load())
+        return true;
     RpcMsgPad* p = openPad.load();
     return p && p->get_message_code() == M2S_Stop;
 }

@@ -47,7 +47,8 @@ public:
     static void post_master();
 
     // True when the plug-in has written M2S_Stop into the open channel's
-    // header. Safe inside a signal handler.
+    // header, or had done so when the channel was closed. Safe inside a
+    // signal handler.
     static bool stopRequested();
 
     // The pad of the open channel; throws when none is open.
