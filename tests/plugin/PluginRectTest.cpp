@@ -121,3 +121,15 @@ TEST(PluginRect, BytesPerSampleTable)
     EXPECT_EQ(Vorla::Thunk::colourPlanes(kImageModeLabColor), 3);
     EXPECT_EQ(Vorla::Thunk::colourPlanes(kImageModeIndexedColor), 0) << "no colour planes: every plane is refused";
 }
+
+TEST(PluginRect, IndexedColourHasNoColourPlanesInChannelPortMode)
+{
+    // The sample's three planes are all refused once the document is indexed.
+    for (int p = 0; p < 3; ++p) {
+        HostRun r;
+        std::string plane = std::to_string(p);
+        runStart("getrect:0:0:10:10:" + plane + ":" + plane + ":0:100", "--mode 2", &r);
+        EXPECT_TRUE(contains(r.out, "selector Start (3) -> -30100")) << p << "\n" << r.out;
+        EXPECT_TRUE(contains(r.err, "S2M_GetRectData failed (rNum: 0, plane: " + plane + ")")) << p << "\n" << r.err;
+    }
+}

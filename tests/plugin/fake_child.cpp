@@ -384,7 +384,7 @@ int main(int argc, char** argv)
                 std::memcpy(bytes.data(), &rect, sizeof rect);
                 port.request(get ? 286 : 287, bytes);
                 if (get && port.end.pad()->get_message_code() == M2S_DataStream) {
-                    std::vector<unsigned char> data(n);
+                    data.resize(n); // kept between steps: benchmarks loop over large reads
                     rpcReceiveStream(port, SlaveStreamRules, data.data(), n);
                     port.dumpBytes(data);
                 } else if (!get && port.end.pad()->get_message_code() == M2S_ClearToSend) {
