@@ -339,6 +339,7 @@ OSErr putText(PIWriteDescriptor token, DescriptorKeyID key, Handle text)
     DescriptorEntry e = entry(key, kDescTypeText);
     e.text = handleBytes(text);
     if (!e.text.empty() && e.text.back() == '\0') e.text.pop_back();
+    std::fprintf(stderr, "host: putTextProc %zu bytes\n", e.text.size());
     return add(token, e);
 }
 
@@ -362,6 +363,7 @@ OSErr putString(PIWriteDescriptor token, DescriptorKeyID key, const unsigned cha
     if (!pascalString) return kPIParamErr;
     DescriptorEntry e = entry(key, kDescTypeText);
     e.text.assign(reinterpret_cast<const char*>(pascalString + 1), pascalString[0]);
+    std::fprintf(stderr, "host: putStringProc %zu bytes\n", e.text.size());
     return add(token, e);
 }
 

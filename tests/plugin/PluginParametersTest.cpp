@@ -108,3 +108,17 @@ TEST(PluginParameters, IncludeLinesAreRefused)
     EXPECT_FALSE(Vorla::Thunk::infoTextIsPlain("  #include \"x\"\n"));
     EXPECT_FALSE(Vorla::Thunk::infoTextIsPlain("z\n\t#include <y>\n"));
 }
+
+TEST(PluginParameters, LongTextGoesThroughTheTextProc)
+{
+    // A Pascal string holds at most 254 characters here; longer text needs a handle.
+    for (size_t n : {254u, 255u}) {
+        std::string text = "z\n{\n    n Name\n    t TEXT\n    f 0\n    v \"" + std::string(n, 'a') + "\"\n}\n";
+        setenv("FAKE_CHILD_WRITE", text.c_str(), 1);
+        setenv("FAKE_CHILD_STEPS", "sret,sret,writeparams,sret,sret", 1);
+        HostRun r = runHost("--selectors parameters,run --descriptor " + testRoot() + "/text.desc");
+        EXPECT_TRUE(contains(r.out, "selector Start (3) -> 0")) << r.out << r.err;
+        const char* proc = n == 254 ? "host: putStringProc 254 bytes" : "host: putTextProc 255 bytes";
+        EXPECT_TRUE(contains(r.err, proc)) << n << "\n" << r.err;
+    }
+}
