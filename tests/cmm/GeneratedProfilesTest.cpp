@@ -13,14 +13,24 @@ using namespace Vorla::CMM;
 
 namespace {
 
+// Each test case runs in its own process; the profiles are generated into
+// that case's own folder, so that parallel cases never read a file another
+// one is rewriting.
+QString generatedDir() {
+  const QByteArray root = qgetenv("CALMORA_TEST_ROOT");
+  return root.isEmpty() ? QStringLiteral(CALMORA_GENERATED_DIR)
+                        : QString::fromLocal8Bit(root) + QStringLiteral("/generated-icc");
+}
+
 QString generated(const char* name) {
+  static const QString dir = generatedDir();
   static const bool done = [] {
-    QDir().mkpath(CALMORA_GENERATED_DIR);
-    const QString cmd = QStringLiteral("'" CALMORA_PROFILE_GENERATOR "' '" CALMORA_GENERATED_DIR "'");
+    QDir().mkpath(dir);
+    const QString cmd = QStringLiteral("'" CALMORA_PROFILE_GENERATOR "' '") + dir + QStringLiteral("'");
     return std::system(cmd.toLocal8Bit().constData()) == 0;
   }();
   EXPECT_TRUE(done);
-  return QStringLiteral(CALMORA_GENERATED_DIR "/") + name;
+  return dir + QStringLiteral("/") + name;
 }
 
 TEST(GeneratedProfiles, LutAtoBAndBtoAReadBack) {
