@@ -89,13 +89,8 @@ function(calmora_bundle target)
     PREFIX ""
     OUTPUT_NAME "${A_EXECUTABLE}"
     SUFFIX "")
-  set(BUNDLE_EXECUTABLE "${A_EXECUTABLE}")
-  set(BUNDLE_NAME "${A_NAME}")
-  set(BUNDLE_IDENTIFIER "${A_IDENTIFIER}")
-  set(BUNDLE_VERSION "${A_VERSION}")
-  _calmora_plist_strings(BUNDLE_EXTRA ${A_STRINGS})
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/Info.plist.in "${A_BUNDLE}/Contents/Info.plist" @ONLY)
-  file(MAKE_DIRECTORY "${A_BUNDLE}/Contents/Resources")
+  calmora_bundle_plist(BUNDLE "${A_BUNDLE}" NAME "${A_NAME}" IDENTIFIER "${A_IDENTIFIER}"
+                       EXECUTABLE "${A_EXECUTABLE}" VERSION "${A_VERSION}" STRINGS ${A_STRINGS})
 endfunction()
 
 # Writes a bundle's Info.plist without a target (used while a bundle's
