@@ -1,0 +1,378 @@
+#include "filter/DenoiseKernels.h"
+
+#include "datastorage/ProgressData.h"
+#include "kernel/JobsPool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace Vorla {
+namespace Denoise {
+
+using DataStorage::ProgressData;
+
+namespace {
+
+bool cancelled(const ProgressData* progress)
+{
+    return progress && progress->isCancelled();
+}
+
+void step(ProgressData* progress)
+{
+    if (progress)
+        progress->increment();
+}
+
+inline int clampIndex(int v, int n)
+{
+    return v < 0 ? 0 : (v >= n ? n - 1 : v);
+}
+
+} // namespace
+
+float* blendGuide(int32_t blurLerp, float* guide1, float* guide2, size_t count, float** scratch)
+{
+    const double p = (100.0 - blurLerp) / 100.0;
+    if (p == 0.0) {
+        *scratch = guide2;
+        return guide1;
+    }
+    if (p == 1.0) {
+        *scratch = guide1;
+        return guide2;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const float diff = guide2[i] - guide1[i];
+        guide1[i] = guide1[i] + static_cast<float>(diff * p);
+    }
+    *scratch = guide2;
+    return guide1;
+}
+
+// ===========================================================================
+// Separable kernel
+// ===========================================================================
+
+namespace {
+
+struct ExpTable {
+    double t[100];
+    ExpTable()
+    {
+        for (int k = 0; k < 100; ++k)
+            t[k] = std::exp(-0.1 * k);
+    }
+};
+
+const ExpTable& expTable()
+{
+    static const ExpTable table;
+    return table;
+}
+
+// One pixel pair of a line d apart exchanges its source values with one
+// weight. Sums are kept per pixel of the line.
+struct LineSums {
+    std::vector<double> weight, value, diff;
+    explicit LineSums(int n) : weight(n), value(n), diff(n) {}
+};
+
+// Averages one line of n samples. guide and values are read with the given
+// stride; the result of sample x goes to result[x * resultStride].
+void averageLine(const SeparableCoefficients& c, int n, const float* guide, const float* values, ptrdiff_t stride,
+                 LineSums& sums, float* result, ptrdiff_t resultStride, bool clamp)
+{
+    double* ws = sums.weight.data();
+    double* vs = sums.value.data();
+    double* q = sums.diff.data();
+    std::fill(ws, ws + n, 0.0);
+    std::fill(vs, vs + n, 0.0);
+
+    const int maxOffset = std::min(8, n - 1);
+    const int m = std::min(n - 1, 2);
+    for (int d = 0; d <= maxOffset; ++d) {
+        const double spatial = c.spatial[d];
+        if (spatial == 0.0)
+            continue; // no pair of this distance carries weight
+        const float last = guide[(n - 1) * stride];
+        for (int x = 0; x < n; ++x) {
+            const float partner = x < n - d ? guide[(x + d) * stride] : last;
+            const double diff = static_cast<double>(guide[x * stride]) - partner;
+            q[x] = diff * diff;
+        }
+        double D = q[0] * (m + 1);
+        if (n > 1)
+            D += q[1];
+        if (n > 2)
+            D += q[2];
+        D = std::max(D, 0.0);
+
+        double w = spatial * tableWeight(10.0 * D * c.range);
+        ws[0] += w;
+        vs[0] += w * values[d * stride];
+        ws[d] += w;
+        vs[d] += w * values[0];
+        for (int x = 1; x < n; ++x) {
+            D = std::max(0.0, D - q[std::max(x - 1 - m, 0)] + q[std::min(x + m, n - 1)]);
+            w = spatial * tableWeight(10.0 * D * c.range);
+            const int p = std::min(x + d, n - 1);
+            ws[x] += w;
+            vs[x] += w * values[p * stride];
+            ws[p] += w;
+            vs[p] += w * values[x * stride];
+        }
+    }
+    for (int x = 0; x < n; ++x) {
+        float v = static_cast<float>(vs[x] / ws[x]);
+        if (clamp)
+            v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+        result[x * resultStride] = v;
+    }
+}
+
+} // namespace
+
+double tableWeight(double x)
+{
+    // Compared before the conversion, so huge values and NaN never reach it.
+    if (!(x < 99.5))
+        return 0.0;
+    const long k = std::lround(x);
+    return k < 0 ? 0.0 : expTable().t[k];
+}
+
+SeparableCoefficients separableCoefficients(bool luminance, int32_t noise, int32_t smooth)
+{
+    const float s = luminance ? static_cast<float>(noise) / 100.0f * 5.0f + 0.1f
+                              : static_cast<float>(noise) / 100.0f * 20.0f + 0.1f;
+    const float r = luminance ? (static_cast<float>(smooth) / 100.0f * 10.0f) * 5.0f + 0.1f
+                              : (static_cast<float>(smooth) / 100.0f * 40.0f) * 5.0f + 0.1f;
+    const double a = static_cast<double>(0.5f / (s * s));
+    SeparableCoefficients c;
+    // r is in units of 1/255 of the range.
+    c.range = 65025.0 * static_cast<double>(0.5f / (r * r));
+    for (int d = 0; d < 9; ++d)
+        c.spatial[d] = tableWeight(10.0 * d * d * a);
+    return c;
+}
+
+bool denoiseSeparable(const SeparableCoefficients& c, int32_t W, int32_t H, const float* S, const float* G,
+                      float* scratch, float* out, ProgressData* progress)
+{
+    if (W <= 0 || H <= 0)
+        return true;
+    if (progress)
+        progress->setTotal(W + 2 * H - 10);
+
+    LineSums sums(std::max(W, H));
+
+    // Rows: source into scratch, unclamped.
+    for (int y = 0; y < H; ++y) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * W;
+        averageLine(c, W, G + row, S + row, 1, sums, scratch + row, 1, false);
+        step(progress);
+        if (cancelled(progress))
+            return false;
+    }
+    // Columns: row results into out, clamped.
+    for (int x = 0; x < W; ++x) {
+        averageLine(c, H, G + x, scratch + x, W, sums, out + x, W, true);
+        step(progress);
+        if (cancelled(progress))
+            return false;
+    }
+
+    const size_t count = static_cast<size_t>(W) * H;
+    std::memcpy(scratch, out, count * sizeof(float));
+
+    // Diagonals: 11 taps on each, three-sample patches along the tap's own
+    // diagonal. Pixels within 6 of the buffer's edge keep the column result.
+    if (H < 13)
+        return true;
+    const double* spatial = c.spatial;
+    for (int i = 6; i <= H - 7; ++i) {
+        if (W >= 13) {
+            for (int j = 6; j <= W - 7; ++j) {
+                auto g = [&](int row, int col) { return static_cast<double>(G[static_cast<ptrdiff_t>(row) * W + col]); };
+                auto v = [&](int row, int col) { return static_cast<double>(scratch[static_cast<ptrdiff_t>(row) * W + col]); };
+                const double g0 = g(i, j);
+                const double gA1 = g(i + 1, j - 1), gA2 = g(i - 1, j + 1);
+                const double gB1 = g(i - 1, j - 1), gB2 = g(i + 1, j + 1);
+                double wsum = 0.0, vsum = 0.0;
+                for (int t = 0; t <= 10; ++t) {
+                    const double sw = spatial[t < 5 ? 5 - t : t - 5];
+                    if (sw == 0.0)
+                        continue;
+                    const int ar = i + 5 - t, ac = j - 5 + t;
+                    const int br = i - 5 + t, bc = j - 5 + t;
+                    double e0 = g0 - g(ar, ac), e1 = gA1 - g(ar + 1, ac - 1), e2 = gA2 - g(ar - 1, ac + 1);
+                    const double dA = e0 * e0 + e1 * e1 + e2 * e2;
+                    e0 = gB1 - g(br - 1, bc - 1);
+                    e1 = g0 - g(br, bc);
+                    e2 = gB2 - g(br + 1, bc + 1);
+                    const double dB = e0 * e0 + e1 * e1 + e2 * e2;
+                    const double wA = tableWeight(10.0 * dA * c.range) * sw;
+                    const double wB = tableWeight(10.0 * dB * c.range) * sw;
+                    vsum += wA * v(ar, ac) + wB * v(br, bc);
+                    wsum += wA + wB;
+                }
+                float r = static_cast<float>(vsum / wsum);
+                r = r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
+                out[static_cast<ptrdiff_t>(i) * W + j] = r;
+            }
+        }
+        step(progress);
+        if (cancelled(progress))
+            return false;
+    }
+    return true;
+}
+
+// ===========================================================================
+// Non-local means
+// ===========================================================================
+
+NonLocalCoefficients nonLocalCoefficients(bool luminance, int32_t noise, int32_t smooth, int32_t patchRadius,
+                                          int32_t searchRadius)
+{
+    NonLocalCoefficients c;
+    c.patchRadius = patchRadius;
+    c.searchRadius = searchRadius;
+    const double n = (101.0 - noise) / 100.0;
+    const double s = (101.0 - smooth) / (2.0 * patchRadius + 1.0);
+    if (luminance) {
+        c.spatial = n * n / 10.0;
+        c.range = s * s * 0.25;
+    } else {
+        c.spatial = n * n / 15.0;
+        c.range = s * s / 5.0;
+    }
+    return c;
+}
+
+namespace {
+
+// The rows [first, end) of one worker: every search offset, and for each
+// row the patch distance slid along the tile's columns. The partner's patch
+// is read from the source, the pixel's own patch from the guide.
+void nonLocalRows(const NonLocalCoefficients& c, int W, int H, int tx0, int tx1, int first, int end,
+                  const float* S, const float* G, float* weights, float* values, ProgressData* progress)
+{
+    const int o = c.patchRadius;
+    const int m = c.searchRadius;
+    const int patch = 2 * o + 1;
+    const int tw = tx1 - tx0;
+    // Column distances for the columns tx0 - o .. tx1 + o - 1.
+    std::vector<double> cd(static_cast<size_t>(tw) + 2 * o);
+    std::vector<const float*> sRows(patch), gRows(patch);
+
+    for (int i = -m; i <= m; ++i) {
+        for (int j = -m; j <= m; ++j) {
+            const double spatial = std::exp(-static_cast<double>(i * i + j * j) * c.spatial);
+            for (int k = first; k < end; ++k) {
+                const int r = clampIndex(k + i, H);
+                for (int u = -o; u <= o; ++u) {
+                    sRows[u + o] = S + static_cast<ptrdiff_t>(clampIndex(r + u, H)) * W;
+                    gRows[u + o] = G + static_cast<ptrdiff_t>(clampIndex(k + u, H)) * W;
+                }
+                const int cFirst = tx0 - o;
+                const int cEnd = tx1 + o;
+                // Columns whose own and partner index both lie in the row.
+                const int inFirst = std::max({cFirst, 0, -j});
+                const int inEnd = std::min({cEnd, W, W - j});
+                for (int col = cFirst; col < cEnd; ++col) {
+                    if (col >= inFirst && col < inEnd)
+                        continue;
+                    const int cg = clampIndex(col, W);
+                    const int cs = clampIndex(col + j, W);
+                    double sum = 0.0;
+                    for (int u = 0; u < patch; ++u) {
+                        const double e = static_cast<double>(sRows[u][cs]) - gRows[u][cg];
+                        sum += e * e;
+                    }
+                    cd[col - cFirst] = sum;
+                }
+                if (inFirst < inEnd) {
+                    double* dst = cd.data() + (inFirst - cFirst);
+                    const int len = inEnd - inFirst;
+                    {
+                        const float* sr = sRows[0] + inFirst + j;
+                        const float* gr = gRows[0] + inFirst;
+                        for (int q = 0; q < len; ++q) {
+                            const double e = static_cast<double>(sr[q]) - gr[q];
+                            dst[q] = e * e;
+                        }
+                    }
+                    for (int u = 1; u < patch; ++u) {
+                        const float* sr = sRows[u] + inFirst + j;
+                        const float* gr = gRows[u] + inFirst;
+                        for (int q = 0; q < len; ++q) {
+                            const double e = static_cast<double>(sr[q]) - gr[q];
+                            dst[q] += e * e;
+                        }
+                    }
+                }
+
+                double D = 0.0;
+                for (int v = 0; v < patch; ++v)
+                    D += cd[v];
+                float* wrow = weights + static_cast<ptrdiff_t>(k) * W;
+                float* vrow = values + static_cast<ptrdiff_t>(k) * W;
+                const float* srow = S + static_cast<ptrdiff_t>(r) * W;
+                for (int l = tx0; l < tx1; ++l) {
+                    const double w = std::exp(-c.range * D) * spatial;
+                    wrow[l] = static_cast<float>(wrow[l] + w);
+                    vrow[l] = static_cast<float>(vrow[l] + w * srow[clampIndex(l + j, W)]);
+                    const int idx = l - tx0;
+                    if (l + 1 < tx1)
+                        D = D - cd[idx] + cd[idx + patch];
+                }
+
+                if (cancelled(progress))
+                    return;
+                step(progress);
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool denoiseNonLocal(const NonLocalCoefficients& c, int32_t W, int32_t H, int32_t tx0, int32_t ty0, int32_t tx1,
+                     int32_t ty1, const float* S, const float* G, float* weights, float* out,
+                     ProgressData* progress, uint32_t maxThreads)
+{
+    const size_t count = static_cast<size_t>(W) * H;
+    std::fill(weights, weights + count, 0.0f);
+    std::fill(out, out + count, 0.0f);
+    if (tx0 >= tx1 || ty0 >= ty1)
+        return !cancelled(progress);
+    const int m = c.searchRadius;
+    if (progress)
+        progress->setTotal((2 * m + 1) * (2 * m + 1) * (ty1 - ty0));
+
+    parallel_for(static_cast<uint32_t>(ty0), static_cast<uint32_t>(ty1),
+                 [&](uint32_t first, uint32_t end) {
+                     nonLocalRows(c, W, H, tx0, tx1, static_cast<int>(first), static_cast<int>(end), S, G, weights,
+                                  out, progress);
+                 },
+                 64, maxThreads ? maxThreads : JobsPool::maxThreads());
+
+    if (cancelled(progress))
+        return false;
+
+    for (int k = ty0; k < ty1; ++k) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(k) * W;
+        for (int l = tx0; l < tx1; ++l) {
+            const float w = weights[row + l];
+            out[row + l] = w > 0.0f ? out[row + l] / w : G[row + l];
+        }
+    }
+    return true;
+}
+
+} // namespace Denoise
+} // namespace Vorla
