@@ -55,13 +55,19 @@ struct ZString {
     int references = 1;
 };
 
+long unknownObjects = 0;   // calls naming an object the stand-in never handed out
+
 template <typename T>
 struct Registry {
     std::set<T*> live;
     T* find(const void* p) const
     {
         auto* t = static_cast<T*>(const_cast<void*>(p));
-        return live.count(t) ? t : nullptr;
+        if (!live.count(t)) {
+            if (p) ++unknownObjects;
+            return nullptr;
+        }
+        return t;
     }
     T* add(T* t)
     {
@@ -525,6 +531,8 @@ std::string suiteReport()
         out += "suite " + key.first + " version " + std::to_string(key.second) + ": acquired " +
                std::to_string(count.acquired) + ", released " + std::to_string(count.released) + "\n";
     for (const std::string& e : events) out += "suite event: " + e + "\n";
+    if (unknownObjects)
+        out += "suite calls with unknown objects: " + std::to_string(unknownObjects) + "\n";
     if (!counts.empty() || !events.empty())
         out += "suite objects alive: descriptors " + std::to_string(descriptors.live.size()) + ", references " +
                std::to_string(references.live.size()) + ", zstrings " + std::to_string(zstrings.live.size()) + "\n";
@@ -533,6 +541,7 @@ std::string suiteReport()
 
 void resetSuites()
 {
+    unknownObjects = 0;
     counts.clear();
     events.clear();
     while (!descriptors.live.empty()) descriptors.remove(*descriptors.live.begin());

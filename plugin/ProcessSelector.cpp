@@ -6,6 +6,7 @@
 #include "RPC/RpcMasterBroker.h"
 #include "RPC/SelectorMsgs.h"
 #include "plugin/SelectorMessages.h"
+#include "plugin/ActionSuites.h"
 #include "plugin/HostServices.h"
 #include "plugin/ParameterRequests.h"
 #include "plugin/RectRequests.h"
@@ -31,6 +32,7 @@ std::array<RequestHandler, S2M_Last - S2M_First>& handlers()
         registerHostServiceRequests();
         registerRectRequests();
         registerParameterRequests();
+        registerActionSuiteRequests();
         return true;
     }();
     (void)filled;

@@ -242,6 +242,7 @@ void processWorkSelector(int32_t code)
     rememberHandle(msg.parameters);
     rememberHandle(msg.descriptor);
     rememberHandle(msg.iCCprofileData);
+    rememberObject(HostObject::PluginRef, msg.plugInRef);
     callSelector(code, &msg);
 }
 

@@ -20,7 +20,13 @@
 //                          record's own length word), len (bytes sent)
 //       req:CODE:LEN[:OFFt=V...]  a request of LEN bytes (the first word LEN);
 //                          t is b, s, i or q (8 to 64 bits); V a number or
-//                          $h, the handle of the last M2S_Handle answer
+//                          $h, the handle of the last M2S_Handle answer,
+//                          $d / $r / $z the last descriptor / reference /
+//                          ZString answered, $p the snapshot's plug-in
+//                          reference; t = f writes the double V, t = z the text V (no NUL), or
+//                          N times 'x' for V = *N
+//       rstream:N          receive a stream of N bytes (dumped as <n>-stream.bin)
+//       wstream:TEXT       send TEXT as a stream; wstreamz:TEXT with its NUL
 //       loadh:N            S2M_LoadHandleMemory of $h, then a stream of N bytes
 //                          (dumped as <n>-stream.bin)
 //       storeh:N:BYTE      S2M_StoreHandleMemory of $h, then N bytes of BYTE
@@ -116,6 +122,8 @@ public:
             if (code == M2S_Stop)
                 std::exit(0);
             if (isM2SCode(code)) {
+                if (code >= M2S_Parameters && code <= M2S_Finish && pad->get_data_size() == sizeof(FilterRecordMsg))
+                    std::memcpy(&pluginRef, pad->data() + offsetof(FilterRecordMsg, plugInRef), 8);
                 dump(code, pad);
                 return;
             }
@@ -151,14 +159,23 @@ public:
     {
         send_message(code, payload.data(), uint32_t(payload.size()));
         RpcMsgPad* pad = end.pad();
-        if (pad->get_message_code() == 14 && pad->get_data_size() >= 16)
-            std::memcpy(&lastHandle, pad->data() + 8, 8);
+        const int32_t answer = pad->get_message_code();
+        if (pad->get_data_size() >= 16) {
+            uint64_t* slot = answer == 14 ? &lastHandle
+                             : (answer == 24 || answer == 44 || answer == 45) ? &lastDescriptor
+                             : answer == 39 ? &lastReference
+                             : (answer == 36 || answer == 37) ? &lastZString
+                                                               : nullptr;
+            if (slot)
+                std::memcpy(slot, pad->data() + 8, 8);
+        }
     }
 
     RpcChannelEnd end{RpcChannelEnd::Role::Slave};
     int clearToSendSent = 0;
     int dumped = 0;
     uint64_t lastHandle = 0;
+    uint64_t lastDescriptor = 0, lastReference = 0, lastZString = 0, pluginRef = 0;
 };
 
 std::vector<std::string> split(const std::string& text, char sep)
@@ -185,7 +202,24 @@ void scriptedRequest(ChildPort& port, const std::string& step)
         size_t off = size_t(std::atoi(parts[i].c_str()));
         char type = parts[i][eq - 1];
         std::string v = parts[i].substr(eq + 1);
-        int64_t value = v == "$h" ? int64_t(port.lastHandle) : std::atoll(v.c_str());
+        if (type == 'z') {
+            std::string text = v.rfind("*", 0) == 0 ? std::string(size_t(std::atoi(v.c_str() + 1)), 'x') : v;
+            if (off + text.size() <= payload.size())
+                std::memcpy(payload.data() + off, text.data(), text.size());
+            continue;
+        }
+        if (type == 'f') {
+            double number = std::atof(v.c_str());
+            if (off + 8 <= payload.size())
+                std::memcpy(payload.data() + off, &number, 8);
+            continue;
+        }
+        int64_t value = v == "$h"   ? int64_t(port.lastHandle)
+                        : v == "$d" ? int64_t(port.lastDescriptor)
+                        : v == "$r" ? int64_t(port.lastReference)
+                        : v == "$z" ? int64_t(port.lastZString)
+                        : v == "$p" ? int64_t(port.pluginRef)
+                                    : std::atoll(v.c_str());
         size_t width = type == 'b' ? 1 : type == 's' ? 2 : type == 'i' ? 4 : 8;
         if (off + width <= payload.size())
             std::memcpy(payload.data() + off, &value, width);
@@ -391,6 +425,14 @@ int main(int argc, char** argv)
                     std::vector<unsigned char> data(n, (unsigned char)std::atoi(f.at(8).c_str()));
                     rpcSendStream(port, SlaveStreamRules, data.data(), n);
                 }
+            } else if (step.rfind("rstream:", 0) == 0) {
+                std::vector<unsigned char> bytes(size_t(std::atoll(step.c_str() + 8)));
+                rpcReceiveStream(port, SlaveStreamRules, bytes.data(), bytes.size());
+                port.dumpBytes(bytes);
+            } else if (step.rfind("wstream:", 0) == 0 || step.rfind("wstreamz:", 0) == 0) {
+                std::string text = step.substr(step.find(':') + 1);
+                size_t n = text.size() + (step[7] == 'z' ? 1 : 0);
+                rpcSendStream(port, SlaveStreamRules, text.c_str(), n);
             } else if (step == "readparams") {
                 port.request(317, {});
                 ValueMsg length;
