@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 namespace Vorla {
@@ -255,9 +256,41 @@ NonLocalCoefficients nonLocalCoefficients(bool luminance, int32_t noise, int32_t
 
 namespace {
 
-// The rows [first, end) of one worker: every search offset, and for each
-// row the patch distance slid along the tile's columns. The partner's patch
-// is read from the source, the pixel's own patch from the guide.
+// exp(x) for four floats: x = n ln2 + r, a degree-6 polynomial in r, 2^n put
+// into the exponent. Relative error about 2e-7; arguments below -87.3 give
+// exactly 0 (so weights that underflow vanish as exp's own would), above 88
+// they are held there. Edge pixels use the same function on one lane, so
+// every sample gets the same weight whichever path computes it.
+inline __m128 exp4(__m128 x)
+{
+    const __m128 underflow = _mm_cmplt_ps(x, _mm_set1_ps(-87.3f));
+    x = _mm_min_ps(x, _mm_set1_ps(88.0f));
+    x = _mm_max_ps(x, _mm_set1_ps(-87.3f));
+    const __m128i n = _mm_cvtps_epi32(_mm_mul_ps(x, _mm_set1_ps(1.44269504088896341f)));
+    const __m128 fn = _mm_cvtepi32_ps(n);
+    __m128 r = _mm_sub_ps(x, _mm_mul_ps(fn, _mm_set1_ps(0.693359375f)));
+    r = _mm_sub_ps(r, _mm_mul_ps(fn, _mm_set1_ps(-2.12194440e-4f)));
+    __m128 p = _mm_set1_ps(1.9875691500e-4f);
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(1.3981999507e-3f));
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(8.3334519073e-3f));
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(4.1665795894e-2f));
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(1.6666665459e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(5.0000001201e-1f));
+    p = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, r), r), _mm_add_ps(r, _mm_set1_ps(1.0f)));
+    const __m128i bits = _mm_slli_epi32(_mm_add_epi32(n, _mm_set1_epi32(127)), 23);
+    return _mm_andnot_ps(underflow, _mm_mul_ps(p, _mm_castsi128_ps(bits)));
+}
+
+inline float exp1(float x)
+{
+    return _mm_cvtss_f32(exp4(_mm_set_ss(x)));
+}
+
+// The rows [first, end) of one worker, for every search offset. Per row the
+// column distances (2o + 1 squared differences down each column) are made
+// once; a pixel's patch distance is the sum of the 2o + 1 column distances
+// around it. The partner's patch is read from the source, the pixel's own
+// patch from the guide.
 void nonLocalRows(const NonLocalCoefficients& c, int W, int H, int tx0, int tx1, int first, int end,
                   const float* S, const float* G, float* weights, float* values, ProgressData* progress)
 {
@@ -265,71 +298,93 @@ void nonLocalRows(const NonLocalCoefficients& c, int W, int H, int tx0, int tx1,
     const int m = c.searchRadius;
     const int patch = 2 * o + 1;
     const int tw = tx1 - tx0;
-    // Column distances for the columns tx0 - o .. tx1 + o - 1.
-    std::vector<double> cd(static_cast<size_t>(tw) + 2 * o);
+    const int cFirst = tx0 - o;
+    const int cEnd = tx1 + o;
+    // Column distances for the columns tx0 - o .. tx1 + o - 1, padded so
+    // that vector reads past the end stay inside.
+    std::vector<float> cd(static_cast<size_t>(tw) + 2 * o + 4, 0.0f);
     std::vector<const float*> sRows(patch), gRows(patch);
+    const __m128 negRange = _mm_set1_ps(static_cast<float>(-c.range));
 
     for (int i = -m; i <= m; ++i) {
         for (int j = -m; j <= m; ++j) {
-            const double spatial = std::exp(-static_cast<double>(i * i + j * j) * c.spatial);
+            const float spatial = static_cast<float>(std::exp(-static_cast<double>(i * i + j * j) * c.spatial));
+            const __m128 spatial4 = _mm_set1_ps(spatial);
+            // Columns whose own and partner index both lie in the row.
+            const int inFirst = std::max({cFirst, 0, -j});
+            const int inEnd = std::min({cEnd, W, W - j});
+            // Tile columns whose partner lies in the row.
+            const int lFirst = std::max(tx0, -j);
+            const int lEnd = std::max(lFirst, std::min(tx1, W - j));
+
             for (int k = first; k < end; ++k) {
                 const int r = clampIndex(k + i, H);
                 for (int u = -o; u <= o; ++u) {
                     sRows[u + o] = S + static_cast<ptrdiff_t>(clampIndex(r + u, H)) * W;
                     gRows[u + o] = G + static_cast<ptrdiff_t>(clampIndex(k + u, H)) * W;
                 }
-                const int cFirst = tx0 - o;
-                const int cEnd = tx1 + o;
-                // Columns whose own and partner index both lie in the row.
-                const int inFirst = std::max({cFirst, 0, -j});
-                const int inEnd = std::min({cEnd, W, W - j});
                 for (int col = cFirst; col < cEnd; ++col) {
-                    if (col >= inFirst && col < inEnd)
+                    if (col >= inFirst && col < inEnd) {
+                        col = inEnd - 1;
                         continue;
+                    }
                     const int cg = clampIndex(col, W);
                     const int cs = clampIndex(col + j, W);
-                    double sum = 0.0;
+                    float sum = 0.0f;
                     for (int u = 0; u < patch; ++u) {
-                        const double e = static_cast<double>(sRows[u][cs]) - gRows[u][cg];
+                        const float e = sRows[u][cs] - gRows[u][cg];
                         sum += e * e;
                     }
                     cd[col - cFirst] = sum;
                 }
                 if (inFirst < inEnd) {
-                    double* dst = cd.data() + (inFirst - cFirst);
+                    float* dst = cd.data() + (inFirst - cFirst);
                     const int len = inEnd - inFirst;
-                    {
-                        const float* sr = sRows[0] + inFirst + j;
-                        const float* gr = gRows[0] + inFirst;
-                        for (int q = 0; q < len; ++q) {
-                            const double e = static_cast<double>(sr[q]) - gr[q];
-                            dst[q] = e * e;
+                    int q = 0;
+                    for (; q + 4 <= len; q += 4) {
+                        __m128 sum = _mm_setzero_ps();
+                        for (int u = 0; u < patch; ++u) {
+                            const __m128 e = _mm_sub_ps(_mm_loadu_ps(sRows[u] + inFirst + j + q),
+                                                        _mm_loadu_ps(gRows[u] + inFirst + q));
+                            sum = _mm_add_ps(sum, _mm_mul_ps(e, e));
                         }
+                        _mm_storeu_ps(dst + q, sum);
                     }
-                    for (int u = 1; u < patch; ++u) {
-                        const float* sr = sRows[u] + inFirst + j;
-                        const float* gr = gRows[u] + inFirst;
-                        for (int q = 0; q < len; ++q) {
-                            const double e = static_cast<double>(sr[q]) - gr[q];
-                            dst[q] += e * e;
+                    for (; q < len; ++q) {
+                        float sum = 0.0f;
+                        for (int u = 0; u < patch; ++u) {
+                            const float e = sRows[u][inFirst + j + q] - gRows[u][inFirst + q];
+                            sum += e * e;
                         }
+                        dst[q] = sum;
                     }
                 }
 
-                double D = 0.0;
-                for (int v = 0; v < patch; ++v)
-                    D += cd[v];
                 float* wrow = weights + static_cast<ptrdiff_t>(k) * W;
                 float* vrow = values + static_cast<ptrdiff_t>(k) * W;
                 const float* srow = S + static_cast<ptrdiff_t>(r) * W;
-                for (int l = tx0; l < tx1; ++l) {
-                    const double w = std::exp(-c.range * D) * spatial;
-                    wrow[l] = static_cast<float>(wrow[l] + w);
-                    vrow[l] = static_cast<float>(vrow[l] + w * srow[clampIndex(l + j, W)]);
-                    const int idx = l - tx0;
-                    if (l + 1 < tx1)
-                        D = D - cd[idx] + cd[idx + patch];
+                const float* cdl = cd.data() - tx0; // cdl[l + v] = column distance of column l - o + v
+                auto scalarPixel = [&](int l) {
+                    float D = 0.0f;
+                    for (int v = 0; v < patch; ++v)
+                        D += cdl[l + v];
+                    const float w = exp1(static_cast<float>(-c.range) * D) * spatial;
+                    wrow[l] += w;
+                    vrow[l] += w * srow[clampIndex(l + j, W)];
+                };
+                int l = tx0;
+                for (; l < lFirst; ++l)
+                    scalarPixel(l);
+                for (; l + 4 <= lEnd; l += 4) {
+                    __m128 D = _mm_loadu_ps(cdl + l);
+                    for (int v = 1; v < patch; ++v)
+                        D = _mm_add_ps(D, _mm_loadu_ps(cdl + l + v));
+                    const __m128 w = _mm_mul_ps(exp4(_mm_mul_ps(negRange, D)), spatial4);
+                    _mm_storeu_ps(wrow + l, _mm_add_ps(_mm_loadu_ps(wrow + l), w));
+                    _mm_storeu_ps(vrow + l, _mm_add_ps(_mm_loadu_ps(vrow + l), _mm_mul_ps(w, _mm_loadu_ps(srow + l + j))));
                 }
+                for (; l < tx1; ++l)
+                    scalarPixel(l);
 
                 if (cancelled(progress))
                     return;
