@@ -16,6 +16,8 @@
 namespace Vorla {
 namespace CMM {
 
+class cProfile;
+
 class cXFormContent {
 public:
   // One pixel of 16-bit working samples in, one out. Reads the colour
@@ -40,8 +42,46 @@ public:
   using ptr_t = RefPtr<cXForm>;
   using Content = std::shared_ptr<const cXFormContent>;
 
+  enum Flag : uint32_t {
+    GamutCheck = 0x001,
+    SoftProof = 0x002,
+    UseBBC = 0x004,
+    PreserveBlackK = 0x008,
+    PreserveBlackPlane = 0x010,
+    IgnoreInputTables = 0x020,
+    IgnoreOutputTables = 0x040,
+    NoPrecalc = 0x080,
+    PrecalcHigh = 0x100,
+    PrecalcLow = 0x200,
+    NoWhiteFix = 0x400,
+    NoPrelinearization = 0x800,
+  };
+
+  enum Intent : uint32_t {
+    icPerceptual = 0,
+    icRelativeColorimetric = 1,
+    icSaturation = 2,
+    icAbsoluteColorimetric = 3,
+  };
+
+  // An empty, invalid transform.
   cXForm() = default;
   explicit cXForm(Content content) : content_(std::move(content)) {}
+  // The main constructor (CreateTransform): from the input profile through
+  // the optional proof profile to the output profile. The profiles are only
+  // borrowed. The result is valid when it has a pixel function; every
+  // failure short of a programming error leaves it invalid after a message.
+  cXForm(const cProfile* input, CMMFormat inputFormat, const cProfile* output, CMMFormat outputFormat,
+         uint32_t intent, uint32_t flags, const cProfile* proof = nullptr,
+         uint32_t proofIntent = icAbsoluteColorimetric);
+  // The same on the heap.
+  static ptr_t CreateTransform(const cProfile* input, CMMFormat inputFormat, const cProfile* output,
+                               CMMFormat outputFormat, uint32_t intent, uint32_t flags,
+                               const cProfile* proof = nullptr, uint32_t proofIntent = icAbsoluteColorimetric);
+
+  // Exchanges the whole contents of two transforms (each exchange is
+  // atomic for readers of that transform).
+  void swap(cXForm& other);
 
   // The content in force; take it once per run of pixels.
   Content content() const { return std::atomic_load(&content_); }
@@ -60,6 +100,7 @@ public:
     const Content c = content();
     return c && c->pixelFunction;
   }
+  bool isValid() const { return hasPixelFunction(); }
 
 private:
   Content content_;
