@@ -11,3 +11,5 @@ if(CALMORA_OPENCV_INCLUDE AND CALMORA_OPENCV_CORE AND CALMORA_OPENCV_IMGPROC)
 else()
   message(STATUS "OpenCV not found: the filter plane benchmarks are not built")
 endif()
+
+calmora_bench(bench_filter_megatiles SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/filter_megatiles.cpp LIBS calmora_filter)

@@ -1,0 +1,192 @@
+#pragma once
+// The megatile frame of the classic pipeline's denoise and median kernels.
+//
+// Kernels work on plain contiguous buffers, not on tiled channels. The frame
+// cuts a rectangle of a channel into megatiles of about Size x Size pixels,
+// copies each one with `border` pixels of context on every side (clipped at
+// the channel's edges, never mirrored) into buffers packed with the extended
+// rectangle's row length, runs the kernel, and writes the kernel's result for
+// the megatile alone back into the output channels. Megatiles run one after
+// another; each gets the progress share of its area, and a cancelled record
+// stops the run before the next kernel call and after each write-back.
+//
+// Two forms: `MegatileProcessing<float, Size>` (global) reads three float
+// channels (source and two guides) and writes one; `Vorla::MegatileProcessing
+// <T, Size>` reads one channel of T and writes two. A kernel object is made
+// for one channel, `run` once, and dropped; the channels are borrowed.
+#include "datastorage/ChannelTransfer.h"
+#include "datastorage/ChannelType.h"
+#include "datastorage/DataChannel.h"
+#include "datastorage/ProgressData.h"
+#include "datastorage/Rect.h"
+#include "filter/FltOption.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+namespace Vorla {
+namespace Megatiles {
+
+// How a clipped rectangle is cut: columns x rows megatiles of at most
+// tileWidth x tileHeight (the last ones of a row or column may be smaller).
+struct Layout {
+    int columns = 0;
+    int rows = 0;
+    int tileWidth = 0;
+    int tileHeight = 0;
+};
+
+// (extent + size/2) div size pieces, at least one, each ceil(extent / pieces).
+Layout layout(int width, int height, int size);
+
+// The channel type whose samples are T (0 for any other T).
+template <typename T>
+constexpr DataStorage::ChannelType channelTypeOf()
+{
+    return std::is_same<T, unsigned char>::value    ? DataStorage::ChannelType_UInt8
+           : std::is_same<T, unsigned short>::value ? DataStorage::ChannelType_UInt16
+           : std::is_same<T, float>::value          ? DataStorage::ChannelType_Float
+                                                    : 0;
+}
+
+// Whether the frame can work on these channels: the first input present,
+// every channel present, of the frame's sample type and at least the first
+// input's size.
+bool channelsFit(const DataStorage::DataChannel* const* inputs, int inputCount,
+                 DataStorage::DataChannel* const* outputs, int outputCount, DataStorage::ChannelType type);
+
+// The frame's walk. `read(extended)` fills the input buffers;
+// `kernel(extended, tile)` runs the kernel; `write(extended, tile, offset)`
+// stores the tile from the output buffers, offset being the tile's first
+// element within the extended rectangle's buffer.
+template <typename Read, typename Kernel, typename Write>
+bool walk(Detail::RectT<int> clipped, ISize channelSize, const Layout& grid, int border,
+          DataStorage::ProgressData* progress, Read read, Kernel kernel, Write write)
+{
+    const double area = double(clipped.width()) * double(clipped.height());
+    for (int y = clipped.y0; y < clipped.y1; y += grid.tileHeight) {
+        for (int x = clipped.x0; x < clipped.x1; x += grid.tileWidth) {
+            const Detail::RectT<int> tile(x, y, std::min(x + grid.tileWidth, clipped.x1),
+                                          std::min(y + grid.tileHeight, clipped.y1));
+            const Detail::RectT<int> extended =
+                Detail::RectT<int>(tile.x0 - border, tile.y0 - border, tile.x1 + border, tile.y1 + border)
+                    .intersected(channelSize.rect());
+            if (progress)
+                progress->setStageWeight(double(tile.width()) * double(tile.height()) / area);
+            read(extended);
+            if (progress && progress->isCancelled())
+                return false;
+            if (!kernel(extended, tile))
+                return false;
+            write(extended, tile,
+                  size_t(tile.y0 - extended.y0) * size_t(extended.width()) + size_t(tile.x0 - extended.x0));
+            if (progress && progress->isCancelled())
+                return false;
+        }
+    }
+    return true;
+}
+
+// Clips rect to the channel and cuts it; false when nothing is left.
+bool plan(Detail::RectT<int> rect, ISize channelSize, int size, Detail::RectT<int>& clipped, Layout& grid);
+
+} // namespace Megatiles
+
+template <typename T, int Size>
+class MegatileProcessing {
+public:
+    virtual bool processTile(Detail::RectT<int> extended, const T* in, Detail::RectT<int> tile, T* out1, T* out2,
+                             DataStorage::ProgressData* progress) = 0;
+    virtual ~MegatileProcessing() = default;
+
+    // Processes rect of input into output1 and output2. False when cancelled,
+    // when the kernel stopped, or when a channel is missing, of another
+    // sample type or smaller than input (then nothing is touched).
+    bool run(Detail::RectT<int> rect, DataStorage::ProgressData* progress)
+    {
+        if (rect.isEmpty())
+            return true;
+        DataStorage::DataChannel* outputs[2] = {output1, output2};
+        if (!Megatiles::channelsFit(&input, 1, outputs, 2, Megatiles::channelTypeOf<T>()))
+            return false;
+        Detail::RectT<int> clipped;
+        Megatiles::Layout grid;
+        if (!Megatiles::plan(rect, input->size, Size, clipped, grid))
+            return true;
+        DataStorage::ProgressScope scope(progress);
+        const size_t elements = size_t(grid.tileWidth + 2 * border) * size_t(grid.tileHeight + 2 * border);
+        std::vector<T> in(elements), out1(elements), out2(elements);
+        return Megatiles::walk(
+            clipped, input->size, grid, border, progress,
+            [&](const Detail::RectT<int>& e) {
+                DataStorage::getData(*input, e, in.data(), unsigned(e.width() * sizeof(T)));
+            },
+            [&](const Detail::RectT<int>& e, const Detail::RectT<int>& t) {
+                return processTile(e, in.data(), t, out1.data(), out2.data(), progress);
+            },
+            [&](const Detail::RectT<int>& e, const Detail::RectT<int>& t, size_t at) {
+                DataStorage::setData(*output1, t, out1.data() + at, unsigned(e.width() * sizeof(T)));
+                DataStorage::setData(*output2, t, out2.data() + at, unsigned(e.width() * sizeof(T)));
+            });
+    }
+
+    const DataStorage::DataChannel* input = nullptr;
+    DataStorage::DataChannel* output1 = nullptr;
+    DataStorage::DataChannel* output2 = nullptr;
+    int32_t border = 0;
+};
+
+} // namespace Vorla
+
+template <typename T, int Size>
+class MegatileProcessing {
+    static_assert(std::is_same<T, float>::value, "the denoise frame works on float channels");
+
+public:
+    // guide1 and guide2 may serve the kernel as scratch; it leaves the result
+    // for the pixels of tile in out, at their places within extended.
+    virtual bool processTile(bool luminance, const s_denoiseFilter& params, Vorla::Detail::RectT<int> extended,
+                             const float* source, float* guide1, float* guide2, Vorla::Detail::RectT<int> tile,
+                             float* out, Vorla::DataStorage::ProgressData* progress) = 0;
+    virtual ~MegatileProcessing() = default;
+
+    // As the Vorla form, with the inputs source, guide 1, guide 2.
+    bool run(Vorla::Detail::RectT<int> rect, Vorla::DataStorage::ProgressData* progress)
+    {
+        namespace M = Vorla::Megatiles;
+        if (rect.isEmpty())
+            return true;
+        Vorla::DataStorage::DataChannel* outputs[1] = {output};
+        if (!M::channelsFit(inputs, 3, outputs, 1, Vorla::DataStorage::ChannelType_Float))
+            return false;
+        Vorla::Detail::RectT<int> clipped;
+        M::Layout grid;
+        if (!M::plan(rect, inputs[0]->size, Size, clipped, grid))
+            return true;
+        Vorla::DataStorage::ProgressScope scope(progress);
+        const size_t elements = size_t(grid.tileWidth + 2 * border) * size_t(grid.tileHeight + 2 * border);
+        std::vector<float> buffers[4] = {std::vector<float>(elements), std::vector<float>(elements),
+                                         std::vector<float>(elements), std::vector<float>(elements)};
+        return M::walk(
+            clipped, inputs[0]->size, grid, border, progress,
+            [&](const Vorla::Detail::RectT<int>& e) {
+                for (int i = 0; i < 3; ++i)
+                    Vorla::DataStorage::getData(*inputs[i], e, buffers[i].data(), unsigned(e.width() * sizeof(float)));
+            },
+            [&](const Vorla::Detail::RectT<int>& e, const Vorla::Detail::RectT<int>& t) {
+                return processTile(luminance, params, e, buffers[0].data(), buffers[1].data(), buffers[2].data(), t,
+                                   buffers[3].data(), progress);
+            },
+            [&](const Vorla::Detail::RectT<int>& e, const Vorla::Detail::RectT<int>& t, size_t at) {
+                Vorla::DataStorage::setData(*output, t, buffers[3].data() + at, unsigned(e.width() * sizeof(float)));
+            });
+    }
+
+    bool luminance = false;              // the channel is a luminance channel (id 1, 9 or 18)
+    s_denoiseFilter params;              // the kernel gets a reference to this copy
+    const Vorla::DataStorage::DataChannel* inputs[3] = {}; // source, guide 1, guide 2
+    Vorla::DataStorage::DataChannel* output = nullptr;
+    int32_t border = 0;
+};
