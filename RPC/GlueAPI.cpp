@@ -1,6 +1,7 @@
 #include "RPC/GlueAPI.h"
 
 #include "RPC/GlueHandles.h"
+#include "RPC/GlueParameters.h"
 #include "RPC/GlueRects.h"
 #include "RPC/GlueSuites.h"
 #include "RPC/RpcCodes.h"
@@ -42,6 +43,7 @@ void hostProcNothing(int16, intptr_t*) {}
 FilterRecord* filterRecord() { return &record; }
 BigDocumentStruct* bigDocumentRecord() { return record.bigDocumentData; }
 uint64_t hostDescriptor() { return hostDescriptorHandle; }
+void setHostDescriptor(uint64_t handle) { hostDescriptorHandle = handle; }
 intptr_t& dataWord() { return data; }
 int16& resultWord() { return result; }
 
@@ -154,6 +156,8 @@ void initFilterRecord(const FilterRecordMsg& m)
         hostDescriptorHandle = m.descriptor;
         descriptorParameters.descriptor =
             m.descriptor ? reinterpret_cast<PIDescriptorHandle>(SPD_ReadedList) : nullptr;
+        descriptorParameters.readDescriptorProcs = emulatedReadDescriptorProcs();
+        descriptorParameters.writeDescriptorProcs = emulatedWriteDescriptorProcs();
         record.descriptorParameters = &descriptorParameters;
         log_trace("glue descriptorParameters descriptor = %p playInfo = %d recordInfo = %d\n",
                   static_cast<void*>(descriptorParameters.descriptor), int(m.playInfo), int(m.recordInfo));

@@ -24,8 +24,16 @@ namespace Vorla::Glue {
 
 // Documents with a side (or whole size) from this on use the 32-bit fields.
 constexpr int32_t BigDocumentThreshold = 30001;
-// What the filter sees as its descriptor while the host has one.
+// Pseudo handles the child hands to the filter in place of host handles;
+// the handle procs serve or skip them and never pass them to the plug-in.
+// The descriptor the filter sees while the host has one:
 constexpr uintptr_t SPD_ReadedList = 0x44448888;
+// The token of an open read or write descriptor:
+constexpr uintptr_t SPD_Token = 0x44444488;
+// The descriptor of written parameters:
+constexpr uintptr_t SPD_WrittenList = 0x44888888;
+// The current text (a text value read through the descriptor procs):
+constexpr uintptr_t SPD_CurText = 0x44000000;
 
 // Clears and fills the emulated record from a loaded snapshot; takes the
 // data word and the result from it.
@@ -33,8 +41,10 @@ void initFilterRecord(const FilterRecordMsg& message);
 FilterRecord* filterRecord();
 // Null unless the current record is a big document's.
 BigDocumentStruct* bigDocumentRecord();
-// The host's descriptor handle of the current selector (0 without one).
+// The host's descriptor handle of the current selector (0 without one);
+// the answer carries it back.
 uint64_t hostDescriptor();
+void setHostDescriptor(uint64_t handle);
 
 // The data and result words handed to the filter entry by pointer.
 intptr_t& dataWord();

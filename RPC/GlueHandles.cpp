@@ -1,5 +1,7 @@
 #include "RPC/GlueHandles.h"
 
+#include "RPC/GlueAPI.h"
+#include "RPC/GlueParameters.h"
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
@@ -14,9 +16,19 @@
 
 namespace {
 
-constexpr uintptr_t SPD_CurText = 0x44000000;
-constexpr uintptr_t SPD_ReadedList = 0x44448888;
-constexpr uintptr_t SPD_WrittenList = 0x44888888;
+using Vorla::Glue::SPD_CurText;
+using Vorla::Glue::SPD_ReadedList;
+using Vorla::Glue::SPD_WrittenList;
+
+bool isCurText(Handle h) { return reinterpret_cast<uintptr_t>(h) == SPD_CurText; }
+
+// The current text behind SPD_CurText, served locally.
+std::string& curText(const char* function)
+{
+    std::string* text = currentText();
+    SLAVE_ASSERT(text, function, "cur_text");
+    return *text;
+}
 
 struct LockedHandle {
     Handle handle;
@@ -136,6 +148,8 @@ void HandleProcsGlue::glueDisposeRegularHandlePIHandle(Handle h)
 
 int32 glueGetPIHandleSize(Handle h)
 {
+    if (isCurText(h))
+        return int32(curText("glueGetPIHandleSize").size());
     sendHandle(S2M_GetPIHandleSize, h);
     int32_t size = int32Reply("glueGetPIHandleSize");
     log_trace("glueGetPIHandleSize( %p ) -> %d", static_cast<void*>(h), size);
@@ -144,6 +158,10 @@ int32 glueGetPIHandleSize(Handle h)
 
 OSErr glueSetPIHandleSize(Handle h, int32 size)
 {
+    if (isCurText(h)) {
+        curText("glueSetPIHandleSize").resize(size_t(std::max<int32>(size, 0)), '\0');
+        return 0;
+    }
     struct {
         uint32_t size = 24;
         uint32_t reserved = 0;
@@ -167,6 +185,8 @@ OSErr glueSetPIHandleSize(Handle h, int32 size)
 
 Ptr glueLockPIHandle(Handle h, Boolean)
 {
+    if (isCurText(h))
+        return curText("glueLockPIHandle").data();
     if (LockedHandle* e = findLocked(h)) {
         ++e->lockCount;
         return e->copy.data();
@@ -191,6 +211,8 @@ Ptr glueLockPIHandle(Handle h, Boolean)
 
 void glueUnlockPIHandle(Handle h)
 {
+    if (isCurText(h))
+        return;
     LockedHandle* lh = findLocked(h);
     SLAVE_ASSERT(lh, "glueUnlockPIHandle", "lh");
     if (--lh->lockCount > 0)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 std::string bundleInfoString(const Vorla::Platform::Bundle* bundle, const char* key)
 {
@@ -101,4 +102,16 @@ std::string code_to_string(uint32_t code)
         }
     }
     return std::string(chars, 4);
+}
+
+bool infoTextHasNoDirectives(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t first = line.find_first_not_of(" \t\r\f\v");
+        if (first != std::string::npos && line[first] == '#')
+            return false;
+    }
+    return true;
 }

@@ -24,3 +24,8 @@ std::string url_decode(const std::string& url);
 // Four-character codes: "8BIM" <-> 0x3842494D; unprintable codes as "0x%08X".
 uint32_t code_from_string(const std::string& text);
 std::string code_to_string(uint32_t code);
+
+// True when no line's first non-blank character is '#': INFO text from the
+// peer must not carry reader directives such as "#include" (its comments
+// begin with ';').
+bool infoTextHasNoDirectives(const std::string& text);

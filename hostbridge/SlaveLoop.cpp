@@ -1,6 +1,7 @@
 #include "hostbridge/SlaveLoop.h"
 
 #include "RPC/GlueAPI.h"
+#include "RPC/GlueParameters.h"
 #include "RPC/GlueRects.h"
 #include "RPC/GlueSuites.h"
 #include "RPC/RpcCodes.h"
@@ -173,6 +174,13 @@ void glueProcessSelector(int16_t selector)
             if (result == 0)
                 result = -128;
         }
+    }
+    if (selector == 3) {
+        // What a filter wrote through the descriptor procs goes to the host
+        // once, after Start; the trees do not outlive the selector.
+        if (const auto* written = writtenParameters())
+            write_parameters_to_host(*written);
+        releaseParameterTrees();
     }
 
     SelectorReturnMsg reply{};

@@ -297,17 +297,7 @@ void writeParameters()
 
 } // namespace
 
-bool infoTextIsPlain(const std::string& text)
-{
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t first = line.find_first_not_of(" \t\r");
-        if (first != std::string::npos && line[first] == '#')
-            return false;
-    }
-    return true;
-}
+bool infoTextIsPlain(const std::string& text) { return infoTextHasNoDirectives(text); }
 
 void registerParameterRequests()
 {
