@@ -33,7 +33,8 @@ const char* usageText()
            "       [--sig <four characters>] [--no-advancestate] [--no-ports] [--no-docinfo] [--no-bigdoc]\n"
            "       [--no-ps10] [--no-handles] [--no-resources] [--no-properties | --obsolete-property]\n"
            "       [--no-colorservices] [--no-descriptors] [--abort-after <n>] [--mask <image>]\n"
-           "       [--float-coord <h>,<v>] [--mode <imageMode>] [--no-spbasic] [--fail-acquire] [--fail-suites]\n";
+           "       [--float-coord <h>,<v>] [--mode <imageMode>] [--no-spbasic] [--fail-acquire] [--fail-suites]\n"
+           "       [--fail-advance <n>]\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& o, std::string* error)
@@ -95,6 +96,13 @@ bool parseOptions(int argc, char** argv, Options& o, std::string* error)
         else if (arg == "--no-spbasic") o.spBasic = false;
         else if (arg == "--fail-acquire") o.failAcquire = true;
         else if (arg == "--fail-suites") o.failSuiteCalls = true;
+        else if (arg == "--fail-advance") {
+            if (!value(v) || !parseLong(v, 1, 1L << 40, n)) {
+                *error = "--fail-advance needs a call number of 1 or more";
+                return false;
+            }
+            o.failAdvanceAt = n;
+        }
         else if (arg == "--abort-after") {
             if (!value(v) || !parseLong(v, 0, 1L << 40, n)) {
                 *error = "--abort-after needs a count of 0 or more";

@@ -73,6 +73,11 @@ OSErr advanceState()
     Session* s = currentSession();
     if (!s) return kPIParamErr;
     ++s->advanceStateCalls;
+    if (s->advanceStateCalls == s->options.failAdvanceAt) {
+        std::printf("host: advanceState call %ld fails as told\n", s->advanceStateCalls);
+        std::fflush(stdout);
+        return kPIMemFullErr;
+    }
     std::string error;
     if (!fillRequested(*s, &error)) {
         std::printf("host: advanceState refused: %s\n", error.c_str());

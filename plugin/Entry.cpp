@@ -4,6 +4,7 @@
 #include "RPC/RpcErrors.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcMasterBroker.h"
+#include "plugin/ImageDump.h"
 #include "plugin/SelectorMessages.h"
 #include "plugin/ThunkMachine.h"
 #include "plugin/ThunkState.h"
@@ -112,9 +113,12 @@ void selectorSwitch(int16_t selector)
         case kFilterSelectorStart:
             if (st.record->bigDocumentData)
                 st.record->bigDocumentData->PluginUsing32BitCoordinates = 0;
+            dumpImageIfEnabled(true, st.record);
             doStart();
             clearHostRects(st.record);
             doFinish();
+            if (st.result == 0)
+                dumpImageIfEnabled(false, st.record);
             break;
         case kFilterSelectorContinue:
             clearHostRects(st.record);
