@@ -1,6 +1,11 @@
 #include "filter/GaussianBlur.h"
 
+#include "datastorage/ChannelTransfer.h"
+#include "filter/BlurBuffers.h"
+
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace Vorla {
 
@@ -37,6 +42,199 @@ GaussianBlur::Axis GaussianBlur::setupAxis(int32_t passes, float sigma, float* m
     if (mixture)
         *mixture = h;
     return a;
+}
+
+using DataStorage::DataChannel;
+using DataStorage::PixelPlane;
+using DataStorage::ProgressData;
+
+namespace {
+
+inline int32_t floorTo64(int32_t v) { return v >= 0 ? v / 64 * 64 : -((-v + 63) / 64 * 64); }
+inline int32_t ceilTo64(int32_t v) { return v >= 0 ? (v + 63) / 64 * 64 : -((-v) / 64 * 64); }
+
+// Bounds as the sweeps need them: limited to the channels' extents, with a
+// start on a tile corner.
+IRect usableBounds(const IRect& bounds, ISize a, ISize b)
+{
+    IRect r = bounds.intersected(a.rect()).intersected(b.rect());
+    if (!r.isEmpty() && ((r.x0 & 63) != 0 || (r.y0 & 63) != 0))
+        throw std::invalid_argument("GaussianBlur: bounds must start at a tile corner");
+    return r;
+}
+
+void requireFloat(const DataChannel& channel, int id)
+{
+    if (channel.type != DataStorage::ChannelType_Float)
+        throw std::invalid_argument("GaussianBlur: channel " + std::to_string(id) + " is not 32-bit float");
+}
+
+bool cancelled(const ProgressData* progress) { return progress && progress->isCancelled(); }
+
+} // namespace
+
+void GaussianBlur::blurRegions(const IRect& rect, const IRect& bounds, IRect* grown, IRect* aligned) const
+{
+    const int32_t mx = x.passes * x.radius;
+    const int32_t my = y.passes * y.radius;
+    const IRect e = IRect(rect.x0 - mx, rect.y0 - my, rect.x1 + mx, rect.y1 + my).intersected(bounds);
+    if (grown)
+        *grown = e;
+    if (aligned)
+        *aligned = IRect(floorTo64(e.x0), floorTo64(e.y0), ceilTo64(e.x1), ceilTo64(e.y1)).intersected(bounds);
+}
+
+bool GaussianBlur::apply(const DataChannel& src, DataChannel& dst, const DataChannel* srcWeight,
+                         const DataChannel* dstWeight, DataChannel& temp, const GaussianBlur& blur, BlurBuffers& buffers,
+                         const IRect& rect, const IRect& bounds, ProgressData* progress, bool clamp)
+{
+    if (blur.x.passes < 1 || blur.y.passes < 1)
+        throw std::invalid_argument("GaussianBlur: a blur needs at least one pass per axis");
+    const IRect r = rect.intersected(bounds);
+    if (r.isEmpty())
+        return true;
+    IRect e, al;
+    blur.blurRegions(r, bounds, &e, &al);
+    const ISize tempSize(al.height(), al.width());
+    if (temp.size != tempSize || temp.type != DataStorage::ChannelType_Float)
+        throw std::invalid_argument("GaussianBlur: the temporary channel does not fit the blurred region");
+
+    DataStorage::ProgressScope scope(progress);
+    // Sweep 1 along y: aligned (x, y) lands at temporary (y - ay0, x - ax0).
+    if (cancelled(progress))
+        return false;
+    if (progress)
+        progress->setStageWeight(0.5);
+    if (!applyTiles(src, temp, srcWeight, nullptr, blur.y, buffers, e, tempSize.rect(), bounds,
+                    IPoint(-al.y0 / 64, -al.x0 / 64), progress, false))
+        return false;
+
+    // Sweep 2 along the temporary rows, i.e. the image's x, over the
+    // temporary columns that hold R's rows; (u, v) lands at (v + ax0, u + ay0).
+    if (cancelled(progress))
+        return false;
+    if (progress)
+        progress->setStageWeight(0.5);
+    const IRect rows(r.y0 - al.y0, 0, r.y1 - al.y0, tempSize.height);
+    return applyTiles(temp, dst, nullptr, dstWeight, blur.x, buffers, rows, r, tempSize.rect(),
+                      IPoint(al.x0 / 64, al.y0 / 64), progress, clamp);
+}
+
+void GaussianBlur::blurPlaneSingle(const DataChannel& src, DataChannel& dst, Sigma sigma, const IRect& rect,
+                                   const IRect& bounds, ProgressData* progress, bool clamp)
+{
+    const IRect b = usableBounds(bounds, src.size, dst.size);
+    const IRect r = rect.intersected(b);
+    if (r.isEmpty())
+        return;
+    if (sigma.x <= 0.0f && sigma.y <= 0.0f) {
+        if (&src != &dst)
+            DataStorage::copyRect(dst, src, r, IPoint(r.x0, r.y0));
+        return;
+    }
+    requireFloat(src, 0);
+    requireFloat(dst, 0);
+    const GaussianBlur blur(3, sigma.x, sigma.y);
+    IRect al;
+    blur.blurRegions(r, b, nullptr, &al);
+    DataChannel::ptr_t temp(new DataChannel(ISize(al.height(), al.width()), DataStorage::ChannelType_Float));
+    BlurBuffers buffers(ISize(b.width(), b.height()),
+                        IRect(al.x0 / 64, al.y0 / 64, (al.x1 + 63) / 64, (al.y1 + 63) / 64));
+    apply(src, dst, nullptr, nullptr, *temp, blur, buffers, r, b, progress, clamp);
+}
+
+void GaussianBlur::blurPlane(const PixelPlane& src, PixelPlane& dst, Sigma sigma, const IRect& rect,
+                             uint32_t channelMask, const IRect& bounds, ProgressData* progress, bool clamp,
+                             bool alphaWeighted)
+{
+    const IRect b = usableBounds(bounds, src.planeSize(), dst.planeSize());
+    const IRect r = rect.intersected(b);
+    if (sigma.x <= 0.0f && sigma.y <= 0.0f) {
+        if (&src != &dst && !r.isEmpty())
+            dst.copyChannels(src, channelMask, r, IPoint(r.x0, r.y0));
+        return;
+    }
+    if (r.isEmpty())
+        return;
+
+    const GaussianBlur blur(3, sigma.x, sigma.y);
+    IRect e, al;
+    blur.blurRegions(r, b, &e, &al);
+
+    constexpr uint32_t alphaBit = 1u << DataStorage::ChannelId_Alpha;
+    const uint32_t common = src.channelMask(channelMask) & dst.channelMask(channelMask);
+    const bool bothAlpha = src.hasChannel(DataStorage::ChannelId_Alpha) && dst.hasChannel(DataStorage::ChannelId_Alpha);
+    bool weighted = alphaWeighted && bothAlpha && (common & ~alphaBit) != 0;
+    bool copyAlpha = false;
+    uint32_t mask = common;
+    const DataChannel::ptr_t srcAlpha = src.channelRef(DataStorage::ChannelId_Alpha);
+    if (weighted) {
+        unsigned char value[8];
+        if (srcAlpha->isUniform(e, value)) {
+            // A uniform alpha changes nothing: blur colour as it is.
+            weighted = false;
+            copyAlpha = &src != &dst;
+        }
+        // Weighted or copied, the destination alpha is not blurred as colour.
+        mask &= ~alphaBit;
+    }
+
+    // Every selected channel must be float before anything is written.
+    int channels = 0;
+    for (int id = 1; id < PixelPlane::SlotCount; ++id) {
+        if (!(mask & (1u << id)))
+            continue;
+        requireFloat(*src.channel(DataStorage::ChannelId(id)), id);
+        requireFloat(*dst.channel(DataStorage::ChannelId(id)), id);
+        ++channels;
+    }
+
+    DataChannel::ptr_t temp(new DataChannel(ISize(al.height(), al.width()), DataStorage::ChannelType_Float));
+    BlurBuffers buffers(ISize(b.width(), b.height()),
+                        IRect(al.x0 / 64, al.y0 / 64, (al.x1 + 63) / 64, (al.y1 + 63) / 64));
+
+    // With weighting, the source alpha (as float) weights every sample read,
+    // and the blurred alpha divides every sample written.
+    DataChannel::ptr_t srcWeight;
+    DataChannel::ptr_t dstWeight;
+    if (weighted) {
+        const ISize size = src.planeSize();
+        if (srcAlpha->type == DataStorage::ChannelType_Float) {
+            srcWeight = srcAlpha;
+        } else {
+            srcWeight = new DataChannel(size, DataStorage::ChannelType_Float);
+            DataStorage::copyRect(*srcWeight, *srcAlpha, e, IPoint(e.x0, e.y0));
+        }
+        dstWeight = new DataChannel(size, DataStorage::ChannelType_Float);
+        DataStorage::copyRect(*dstWeight, *srcAlpha, e, IPoint(e.x0, e.y0));
+    }
+
+    DataStorage::ProgressScope scope(progress);
+    const double share = 1.0 / double(channels + (weighted ? 1 : 0));
+    if (weighted) {
+        if (cancelled(progress))
+            return;
+        if (progress)
+            progress->setStageWeight(share);
+        if (!apply(*dstWeight, *dstWeight, nullptr, nullptr, *temp, blur, buffers, r, b, progress, clamp))
+            return;
+    }
+    for (int id = 1; id < PixelPlane::SlotCount; ++id) {
+        if (!(mask & (1u << id)))
+            continue;
+        if (cancelled(progress))
+            return;
+        if (progress)
+            progress->setStageWeight(share);
+        const DataChannel::ptr_t in = src.channelRef(DataStorage::ChannelId(id));
+        DataChannel* out = dst.channelForWrite(DataStorage::ChannelId(id));
+        if (!apply(*in, *out, srcWeight.get(), dstWeight.get(), *temp, blur, buffers, r, b, progress, clamp))
+            return;
+    }
+    if (weighted)
+        DataStorage::copyRect(*dst.channelForWrite(DataStorage::ChannelId_Alpha), *dstWeight, r, IPoint(r.x0, r.y0));
+    else if (copyAlpha)
+        DataStorage::copyRect(*dst.channelForWrite(DataStorage::ChannelId_Alpha), *srcAlpha, r, IPoint(r.x0, r.y0));
 }
 
 } // namespace Vorla

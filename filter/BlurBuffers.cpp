@@ -1,0 +1,37 @@
+#include "filter/BlurBuffers.h"
+
+#include <algorithm>
+
+namespace Vorla {
+
+BlurBuffers::BlurBuffers(ISize sz, const IRect& tiles) : size(sz), tileRect(tiles)
+{
+    const int32_t positions = std::max(std::max(tiles.width(), tiles.height()), 0);
+    reserve(lineLength(sz), positions);
+}
+
+BlurBuffers::~BlurBuffers() = default;
+
+int32_t BlurBuffers::lineLength(ISize sz)
+{
+    const int64_t longest = std::max(sz.width, sz.height);
+    return int32_t(((longest - 1) / 4) * 4 + 4);
+}
+
+void BlurBuffers::reserve(int32_t length, int32_t positions)
+{
+    const size_t want = size_t(std::max(length, 4)) * 64;
+    for (AlignedFloatVector* v : {&a, &b, &sums}) {
+        if (v->size() < want)
+            v->append(want - v->size());
+    }
+    const size_t m = size_t(std::max(positions, 0));
+    if (uniformMarks.size() < m) {
+        uniformMarks.resize(m, 0);
+        allPassMarks.resize(m, 0);
+        innerMarks.resize(m, 0);
+        values.resize(m, 0.0f);
+    }
+}
+
+} // namespace Vorla

@@ -1,0 +1,52 @@
+#pragma once
+// The work space of one blur call: two strip buffers the box passes
+// alternate between, the running sums, and per tile position along a strip
+// the uniform marks and values. Built once per plane or channel blur and
+// reused for every channel and both sweeps; the display's own strip driver
+// builds and reads it the same way.
+
+#include "datastorage/Rect.h"
+#include "filter/AlignedFloatVector.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Vorla {
+
+class BlurBuffers {
+public:
+    // size: the extent the strips may span (the blur's bounds); tileRect: the
+    // tile indices of the region that will be blurred. Throws std::bad_alloc
+    // or std::length_error when the buffers cannot be had.
+    BlurBuffers(ISize size, const IRect& tileRect);
+    ~BlurBuffers();
+    BlurBuffers(const BlurBuffers&) = delete;
+    BlurBuffers& operator=(const BlurBuffers&) = delete;
+
+    // max(width, height) of size rounded up to a multiple of 4: the longest
+    // strip and the stride of a transposed one, with room for the vector
+    // pass's extra lanes.
+    static int32_t lineLength(ISize size);
+    // Makes every buffer hold at least 64 x length floats and the marks and
+    // values at least positions entries (for drivers whose strips outgrow
+    // the construction's size).
+    void reserve(int32_t length, int32_t positions);
+
+    // Strip buffers: strip row k starts at element 64k, column c of that row
+    // is element 64k + c. 64 x L4 floats each.
+    AlignedFloatVector a;
+    AlignedFloatVector b;
+    // The running sums, one per strip column in the first 64 elements.
+    AlignedFloatVector sums;
+    // Per tile position along a strip: uniform (U0), all passes reach only
+    // uniform samples (U1), beyond one pass of every computed tile (U2).
+    std::vector<uint8_t> uniformMarks;
+    std::vector<uint8_t> allPassMarks;
+    std::vector<uint8_t> innerMarks;
+    // The uniform value of each marked position.
+    std::vector<float> values;
+    ISize size;
+    IRect tileRect;
+};
+
+} // namespace Vorla

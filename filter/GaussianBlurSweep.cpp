@@ -1,0 +1,294 @@
+// The strip sweep: one axis of the blur over a channel, strip by strip,
+// with the result written transposed.
+//
+// A strip is one tile column of the source: up to 64 lines side by side,
+// stored as rows of 64 floats. Before the box passes, its tiles are sorted
+// by what the tile store already knows (uniform or not), without reading
+// samples:
+//   U0  the tile is uniform, and part of a run of one value;
+//   U1  U0 eroded by the tiles all passes reach: every pass sees only the
+//       run's value there, so the output is that value and is not computed;
+//   U2  U1 eroded by one pass's reach: no computed tile row ever reads it,
+//       so it is not even filled.
+// Rows of U0 tiles outside U2 are filled with the value instead of being
+// read; U1 tile rows come out as shared uniform tiles.
+
+#include "filter/BlurBuffers.h"
+#include "filter/GaussianBlur.h"
+
+#include "datastorage/ChannelTransfer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace Vorla {
+
+using DataStorage::DataChannel;
+using DataStorage::ProgressData;
+
+namespace {
+
+constexpr float kSame = 1e-6f;
+constexpr int32_t kRowBytes = 64 * sizeof(float);
+
+inline int32_t floorDiv64(int32_t v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); }
+inline int32_t ceilDiv64(int32_t v) { return v >= 0 ? (v + 63) / 64 : -((-v) / 64); }
+inline int32_t roundUp4(int32_t v) { return ((v - 1) / 4) * 4 + 4; }
+
+// Fills rows [row0, row1) of a strip buffer (rows 64 floats) for width lanes.
+void fillRows(float* buffer, int32_t row0, int32_t row1, int32_t width, float value)
+{
+    for (int32_t k = row0; k < row1; ++k)
+        std::fill_n(buffer + size_t(k) * 64, width, value);
+}
+
+// The tile's uniform float value, when it has one.
+bool uniformTile(const DataChannel& channel, int32_t tx, int32_t ty, float* value)
+{
+    if (tx < 0 || ty < 0 || tx >= channel.tilesX || ty >= channel.tilesY)
+        return false;
+    const int n = ty * channel.tilesX + tx;
+    if (!channel.isTileUniform(n))
+        return false;
+    channel.tileUniformValue(n, value);
+    return true;
+}
+
+} // namespace
+
+void GaussianBlur::erodeTileMarks(uint8_t* dst, const uint8_t* src, int32_t count, int32_t n)
+{
+    // Distance to the nearest unmarked position, from both sides.
+    int32_t sinceUnmarked = n + 1;
+    for (int32_t i = 0; i < count; ++i) {
+        sinceUnmarked = src[i] ? sinceUnmarked + 1 : 0;
+        dst[i] = sinceUnmarked > n ? 1 : 0;
+    }
+    int32_t untilUnmarked = n + 1;
+    for (int32_t i = count - 1; i >= 0; --i) {
+        untilUnmarked = src[i] ? untilUnmarked + 1 : 0;
+        if (untilUnmarked <= n)
+            dst[i] = 0;
+    }
+}
+
+void GaussianBlur::loadRows(const DataChannel& src, const DataChannel* srcWeight, BlurBuffers& buffers,
+                            const IRect& rect, size_t offset)
+{
+    if (rect.isEmpty())
+        return;
+    float* a = buffers.a.data() + offset;
+    DataStorage::getData(src, rect, a, kRowBytes);
+    if (!srcWeight)
+        return;
+    float* b = buffers.b.data() + offset;
+    DataStorage::getData(*srcWeight, rect, b, kRowBytes);
+    for (int32_t k = 0; k < rect.height(); ++k) {
+        float* av = a + size_t(k) * 64;
+        const float* bv = b + size_t(k) * 64;
+        for (int32_t c = 0; c < rect.width(); ++c)
+            av[c] *= bv[c];
+    }
+}
+
+void GaussianBlur::loadStrip(const DataChannel& src, const DataChannel* srcWeight, BlurBuffers& buffers,
+                             const Axis& axis, int32_t tileX, int32_t ty0, int32_t ty1, const IRect& strip)
+{
+    const int32_t tiles = ty1 - ty0;
+    const int32_t count = strip.height();
+    const int32_t width = strip.width();
+    uint8_t* u0 = buffers.uniformMarks.data();
+    uint8_t* u1 = buffers.allPassMarks.data();
+    uint8_t* u2 = buffers.innerMarks.data();
+    float* values = buffers.values.data();
+
+    // Candidates and their runs, top to bottom.
+    bool any = false;
+    for (int32_t k = 0; k < tiles; ++k) {
+        const int32_t ty = ty0 + k;
+        float v = 0.0f;
+        bool candidate;
+        if (!srcWeight) {
+            candidate = uniformTile(src, tileX, ty, &v);
+        } else {
+            float w = 0.0f;
+            candidate = uniformTile(*srcWeight, tileX, ty, &w);
+            if (candidate && w != 0.0f) {
+                candidate = uniformTile(src, tileX, ty, &v);
+                v *= w;
+            }
+        }
+        u0[k] = 0;
+        if (candidate && (k == 0 || !u0[k - 1] || std::fabs(v - values[k - 1]) <= kSame)) {
+            u0[k] = 1;
+            values[k] = v;
+            any = true;
+        }
+    }
+
+    if (!any) {
+        std::fill_n(u1, tiles, uint8_t(0));
+        std::fill_n(u2, tiles, uint8_t(0));
+        loadRows(src, srcWeight, buffers, strip, 0);
+        return;
+    }
+
+    erodeTileMarks(u1, u0, tiles, axis.allPassReach);
+    erodeTileMarks(u2, u1, tiles, axis.onePassReach);
+    for (int32_t k = 0; k < tiles; ++k) {
+        const int32_t row0 = 64 * k;
+        const int32_t row1 = std::min(row0 + 64, count);
+        if (u2[k])
+            continue;
+        if (u0[k])
+            fillRows(buffers.a.data(), row0, row1, width, values[k]);
+        else
+            loadRows(src, srcWeight, buffers, IRect(strip.x0, strip.y0 + row0, strip.x1, strip.y0 + row1),
+                     size_t(row0) * 64);
+    }
+}
+
+void GaussianBlur::normalizedBlur(DataChannel& dst, const DataChannel* dstWeight, BlurBuffers& buffers,
+                                  const IRect& rect, size_t offset, int32_t stride, bool clamp)
+{
+    if (rect.isEmpty())
+        return;
+    float* b = buffers.b.data() + offset;
+    const unsigned rowBytes = unsigned(stride) * sizeof(float);
+    if (dstWeight) {
+        float* a = buffers.a.data() + offset;
+        DataStorage::getData(*dstWeight, rect, a, rowBytes);
+        for (int32_t k = 0; k < rect.height(); ++k) {
+            float* bv = b + size_t(k) * stride;
+            const float* av = a + size_t(k) * stride;
+            for (int32_t c = 0; c < rect.width(); ++c)
+                if (std::fabs(av[c]) > kSame)
+                    bv[c] /= av[c];
+        }
+    }
+    if (clamp) {
+        for (int32_t k = 0; k < rect.height(); ++k) {
+            float* bv = b + size_t(k) * stride;
+            for (int32_t c = 0; c < rect.width(); ++c)
+                bv[c] = std::min(std::max(bv[c], 0.0f), 1.0f);
+        }
+    }
+    DataStorage::setData(dst, rect, b, rowBytes);
+}
+
+void GaussianBlur::storeStrip(DataChannel& dst, const DataChannel* dstWeight, BlurBuffers& buffers, int32_t tileX,
+                              int32_t ty0, int32_t ty1, const IRect& strip, const IRect& dstRect, IPoint offset,
+                              int32_t stride, bool clamp)
+{
+    // Strip line j lands on destination row 64 x (tileX + offset.y) + j;
+    // strip position p of tile row k on column 64 x (ty0 + k + offset.x) + p - 64k.
+    const int32_t dty = tileX + offset.y;
+    const IRect target = dstRect.intersected(dst.size.rect());
+    for (int32_t k = 0; k < ty1 - ty0; ++k) {
+        const int32_t dtx = ty0 + k + offset.x;
+        const int32_t positions = std::min(64, strip.height() - 64 * k);
+        const IRect area(64 * dtx, 64 * dty, 64 * dtx + positions, 64 * dty + strip.width());
+        const IRect part = area.intersected(target);
+        if (part.isEmpty())
+            continue;
+        const size_t at = size_t(part.y0 - 64 * dty) * size_t(stride) + size_t(64 * k + part.x0 - 64 * dtx);
+
+        if (!buffers.allPassMarks[size_t(k)]) {
+            normalizedBlur(dst, dstWeight, buffers, part, at, stride, clamp);
+            continue;
+        }
+
+        float v = buffers.values[size_t(k)];
+        if (dstWeight) {
+            float w = 0.0f;
+            if (!uniformTile(*dstWeight, dtx, dty, &w)) {
+                // The weight varies: divide per sample.
+                float* b = buffers.b.data() + at;
+                for (int32_t y = 0; y < part.height(); ++y)
+                    std::fill_n(b + size_t(y) * stride, part.width(), v);
+                normalizedBlur(dst, dstWeight, buffers, part, at, stride, clamp);
+                continue;
+            }
+            if (std::fabs(w) > kSame)
+                v /= w;
+        }
+        if (clamp)
+            v = std::min(std::max(v, 0.0f), 1.0f);
+        const int n = dty * dst.tilesX + dtx;
+        if (dtx < dst.tilesX && dty < dst.tilesY && part == dst.tileRect(n))
+            dst.setTileUniform(n, &v);
+        else
+            dst.fillRect(part, &v);
+    }
+}
+
+bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const DataChannel* srcWeight,
+                              const DataChannel* dstWeight, const Axis& axis, BlurBuffers& buffers,
+                              const IRect& srcRect, const IRect& dstRect, const IRect& bounds, IPoint offset,
+                              ProgressData* progress, bool clamp)
+{
+    if (progress && progress->isCancelled())
+        return false;
+    const IRect area = srcRect.intersected(bounds);
+    if (area.isEmpty() || dstRect.isEmpty())
+        return true;
+
+    const int32_t tx0 = floorDiv64(area.x0);
+    const int32_t ty0 = floorDiv64(area.y0);
+    const int32_t tx1 = std::max(ceilDiv64(area.x1), tx0 + 1);
+    const int32_t ty1 = std::max(ceilDiv64(area.y1), ty0 + 1);
+    const int32_t stride = roundUp4(bounds.height());
+    // Strip rows start at 64 x ty0 (bounds start at a tile corner); the
+    // strip is count rows long and lands with the stride of the bounds.
+    const int32_t r0 = std::max(64 * ty0, bounds.y0);
+    const int32_t r1 = std::min(64 * ty1, bounds.y1);
+    const int32_t count = r1 - r0;
+    buffers.reserve(std::max(stride, roundUp4(count)), ty1 - ty0);
+
+    const int32_t passes = axis.passes;
+    if (progress)
+        progress->setTotal((tx1 - tx0) * (ty1 - ty0) * passes);
+    const LinePass linePass = cpuHasSse() ? &GaussianBlur::blurLinesSse : &GaussianBlur::blurLinesPlain;
+
+    for (int32_t tx = tx0; tx < tx1; ++tx) {
+        const int32_t c0 = std::max(64 * tx, bounds.x0);
+        const int32_t c1 = std::min(64 * tx + 64, bounds.x1);
+        const int32_t width = c1 - c0;
+        if (width <= 0)
+            continue;
+        const IRect strip(c0, r0, c1, r1);
+        loadStrip(src, srcWeight, buffers, axis, tx, ty0, ty1, strip);
+
+        for (int32_t p = 0; p < passes; ++p) {
+            const float* in = (p & 1) ? buffers.b.data() : buffers.a.data();
+            float* out = (p & 1) ? buffers.a.data() : buffers.b.data();
+            const bool last = p == passes - 1;
+            bool started = false;
+            for (int32_t k = 0; k < ty1 - ty0; ++k) {
+                if (buffers.allPassMarks[size_t(k)]) {
+                    if (!last && !buffers.innerMarks[size_t(k)])
+                        fillRows(out, 64 * k, std::min(64 * k + 64, count), width, buffers.values[size_t(k)]);
+                } else {
+                    if (!started) {
+                        startSums(in, buffers.sums.data(), axis, 64 * k, count, 64, 64);
+                        started = true;
+                    }
+                    linePass(in, out, buffers.sums.data(), axis, k, count, width, 64, last ? stride : 64, last);
+                }
+                if (progress) {
+                    if (progress->isCancelled())
+                        return false;
+                    progress->increment();
+                }
+            }
+        }
+        // The last pass wrote B after an odd number of passes, A otherwise.
+        if ((passes & 1) == 0)
+            std::swap(buffers.a, buffers.b);
+        storeStrip(dst, dstWeight, buffers, tx, ty0, ty1, strip, dstRect, offset, stride, clamp);
+    }
+    return true;
+}
+
+} // namespace Vorla
