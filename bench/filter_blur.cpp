@@ -1,0 +1,99 @@
+// The Gaussian blur of one 4096 x 4096 float channel at several sigmas,
+// beside memcpy of the channel's samples and (when built with it) OpenCV's
+// Gaussian blur, plus a uniform 8192 x 8192 channel, which costs O(tiles).
+// Goals: sigma 20 at most 1.5 x sigma 1; within 10 x of memcpy; faster than
+// OpenCV from sigma 5 up; the uniform channel in milliseconds.
+
+#include "filter/GaussianBlur.h"
+
+#include "datastorage/ChannelTransfer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#ifdef CALMORA_BENCH_OPENCV
+#include <opencv2/imgproc.hpp>
+#endif
+
+using Vorla::GaussianBlur;
+using Vorla::ISize;
+using Vorla::DataStorage::ChannelType_Float;
+using Vorla::DataStorage::PixelPlane;
+
+namespace {
+
+constexpr int kSide = 4096;
+constexpr uint32_t kGray = 1u << 1;
+
+std::vector<float> noiseImage(int side)
+{
+    std::vector<float> img(size_t(side) * side);
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> d(0.0f, 1.0f);
+    for (float& v : img)
+        v = d(rng);
+    return img;
+}
+
+PixelPlane::ptr_t noisePlane()
+{
+    PixelPlane::ptr_t p(new PixelPlane(kGray, ChannelType_Float, ISize(kSide, kSide), nullptr));
+    const std::vector<float> img = noiseImage(kSide);
+    Vorla::DataStorage::setData(*p->channelForWrite(Vorla::DataStorage::ChannelId(1)), ISize(kSide, kSide).rect(),
+                                img.data(), kSide * sizeof(float));
+    return p;
+}
+
+void BM_BlurPlane(benchmark::State& state)
+{
+    const float sigma = float(state.range(0));
+    const PixelPlane::ptr_t src = noisePlane();
+    PixelPlane::ptr_t dst(new PixelPlane(kGray, ChannelType_Float, ISize(kSide, kSide), nullptr));
+    const Vorla::IRect all = ISize(kSide, kSide).rect();
+    for (auto _ : state)
+        GaussianBlur::blurPlane(*src, *dst, {sigma, sigma}, all, kGray, all, nullptr, true, true);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
+}
+BENCHMARK(BM_BlurPlane)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+
+void BM_Memcpy(benchmark::State& state)
+{
+    const std::vector<float> src = noiseImage(kSide);
+    std::vector<float> dst(src.size());
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), src.size() * sizeof(float));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
+}
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+
+void BM_BlurUniformPlane(benchmark::State& state)
+{
+    const int side = 8192;
+    const PixelPlane::ptr_t src(new PixelPlane(kGray, ChannelType_Float, ISize(side, side), nullptr));
+    PixelPlane::ptr_t dst(new PixelPlane(kGray, ChannelType_Float, ISize(side, side), nullptr));
+    const Vorla::IRect all = ISize(side, side).rect();
+    for (auto _ : state)
+        GaussianBlur::blurPlane(*src, *dst, {5.0f, 5.0f}, all, kGray, all, nullptr, true, true);
+}
+BENCHMARK(BM_BlurUniformPlane)->Unit(benchmark::kMillisecond);
+
+#ifdef CALMORA_BENCH_OPENCV
+void BM_OpenCvGaussianBlur(benchmark::State& state)
+{
+    const float sigma = float(state.range(0));
+    std::vector<float> img = noiseImage(kSide);
+    const cv::Mat src(kSide, kSide, CV_32F, img.data());
+    cv::Mat dst;
+    for (auto _ : state)
+        cv::GaussianBlur(src, dst, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
+}
+BENCHMARK(BM_OpenCvGaussianBlur)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+#endif
+
+} // namespace

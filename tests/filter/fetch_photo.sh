@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Fetches a photograph (scribus-data's flowers.jpg, 1024 x 767 gray) into a
+# folder, for tests only: apt-get download and dpkg -x, so nothing is
+# installed and nothing fetched is committed. Safe to run from parallel
+# tests. Usage: fetch_photo.sh <dest>; exit 1 when it could not be fetched.
+set -u
+dest=$1
+mkdir -p "$dest"
+exec 9>"$dest/.lock"
+flock 9
+[ -f "$dest/flowers.jpg" ] && exit 0
+work=$(mktemp -d "$dest/.fetch.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+apt-get download scribus-data >/dev/null 2>&1 || { echo "fetch_photo: apt-get download failed" >&2; exit 1; }
+dpkg -x scribus-data_*.deb root || exit 1
+cp root/usr/share/scribus/templates/nl2/flowers.jpg "$dest/flowers.jpg.part" && mv "$dest/flowers.jpg.part" "$dest/flowers.jpg"
