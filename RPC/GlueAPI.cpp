@@ -2,6 +2,7 @@
 
 #include "RPC/GlueHandles.h"
 #include "RPC/GlueParameters.h"
+#include "RPC/GlueResources.h"
 #include "RPC/GlueRects.h"
 #include "RPC/GlueSuites.h"
 #include "RPC/RpcCodes.h"
@@ -42,6 +43,23 @@ void hostProcNothing(int16, intptr_t*) {}
 
 FilterRecord* filterRecord() { return &record; }
 BigDocumentStruct* bigDocumentRecord() { return record.bigDocumentData; }
+void notImplemented(const char* name)
+{
+    log_error("Not implemented: %s", name);
+    throw Vorla::RPC::not_implemented(name);
+}
+
+int32_t int32Reply(const char* function)
+{
+    SLAVE_ASSERT(RpcSlaveBroker::message_code() == M2S_Int32, function, "message_code() == M2S_Int32");
+    struct {
+        uint32_t size = 8;
+        int32_t value = 0;
+    } reply;
+    RpcSlaveBroker::load_message(&reply);
+    return reply.value;
+}
+
 uint64_t hostDescriptor() { return hostDescriptorHandle; }
 void setHostDescriptor(uint64_t handle) { hostDescriptorHandle = handle; }
 intptr_t& dataWord() { return data; }
@@ -69,7 +87,6 @@ void initFilterRecord(const FilterRecordMsg& m)
                      m.wholeSizeH >= BigDocumentThreshold || m.wholeSizeV >= BigDocumentThreshold;
     record.bigDocumentData = big ? &bigDocument : nullptr;
 
-    // The procs served so far; the callback tables come with the emulated suites.
     record.abortProc = &glueTestAbort;
     record.progressProc = &glueProgress;
     record.hostProc = &hostProcNothing;
@@ -85,12 +102,18 @@ void initFilterRecord(const FilterRecordMsg& m)
     if (m.present[FilterRecordMsg::ColorServices])
         record.colorServices = &glueColorServices;
     if (m.present[FilterRecordMsg::PropertyProcs]) {
-        propertyProcs.propertyProcsVersion = 1;
-        propertyProcs.numPropertyProcs = 2;
+        propertyProcs.propertyProcsVersion = kCurrentPropertyProcsVersion;
+        propertyProcs.numPropertyProcs = kCurrentPropertyProcsCount;
         propertyProcs.getPropertyProc = &PropertyProcs::glueGetProperty;
-        propertyProcs.setPropertyProc = nullptr; // the setter comes with the suites
+        propertyProcs.setPropertyProc = &glueSetProperty;
         record.propertyProcs = &propertyProcs;
     }
+    if (m.present[FilterRecordMsg::ResourceProcs])
+        record.resourceProcs = emulatedResourceProcs();
+    if (m.present[FilterRecordMsg::ImageServicesProcs])
+        record.imageServicesProcs = emulatedImageServicesProcs();
+    if (m.present[FilterRecordMsg::ChannelPortProcs])
+        record.channelPortProcs = emulatedChannelPortProcs();
 
     record.parameters = reinterpret_cast<Handle>(static_cast<uintptr_t>(m.parameters));
     record.planes = low16(m.planes);
@@ -321,16 +344,9 @@ OSErr glueColorServices(ColorServicesInfo* info)
     return result;
 }
 
-namespace {
+OSErr glueProcessEvent(void*) { Vorla::Glue::notImplemented("glueProcessEvent"); }
 
-[[noreturn]] void notImplemented(const char* name)
+OSErr glueDisplayPixels(const PSPixelMap*, const VRect*, int32, int32, void*)
 {
-    log_error("Not implemented: %s", name);
-    throw Vorla::RPC::not_implemented(name);
+    Vorla::Glue::notImplemented("glueDisplayPixels");
 }
-
-} // namespace
-
-OSErr glueProcessEvent(void*) { notImplemented("glueProcessEvent"); }
-
-OSErr glueDisplayPixels(const PSPixelMap*, const VRect*, int32, int32, void*) { notImplemented("glueDisplayPixels"); }

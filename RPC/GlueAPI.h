@@ -35,6 +35,13 @@ constexpr uintptr_t SPD_WrittenList = 0x44888888;
 // The current text (a text value read through the descriptor procs):
 constexpr uintptr_t SPD_CurText = 0x44000000;
 
+// A proc this program does not serve: "Not implemented: <name>" goes to the
+// error report, then Vorla::RPC::not_implemented is thrown.
+[[noreturn]] void notImplemented(const char* name);
+// The value of the plug-in's M2S_Int32 answer now in the pad; another code
+// is the assertion naming `function`.
+int32_t int32Reply(const char* function);
+
 // Clears and fills the emulated record from a loaded snapshot; takes the
 // data word and the result from it.
 void initFilterRecord(const FilterRecordMsg& message);

@@ -54,16 +54,7 @@ struct HandleMsg {
     uint64_t handle;
 };
 
-int32_t int32Reply(const char* function)
-{
-    SLAVE_ASSERT(RpcSlaveBroker::message_code() == M2S_Int32, function, "message_code() == M2S_Int32");
-    struct {
-        uint32_t size = 8;
-        int32_t value = 0;
-    } reply;
-    RpcSlaveBroker::load_message(&reply);
-    return reply.value;
-}
+using Vorla::Glue::int32Reply;
 
 void sendHandle(int32_t code, Handle h)
 {
@@ -94,11 +85,7 @@ void bufferUnlock(BufferID) {}
 void bufferFree(BufferID id) { std::free(id); }
 int32 bufferSpace() { return 0x10000000; }
 int64 bufferSpace64() { return 0x10000000; }
-int32 reserveSpace(int32)
-{
-    log_error("Not implemented: %s", "glueReserveSpaceProc");
-    throw std::logic_error("glueReserveSpaceProc");
-}
+int32 reserveSpace(int32) { Vorla::Glue::notImplemented("glueReserveSpaceProc"); }
 void recoverSpace(int32) {}
 
 } // namespace

@@ -131,11 +131,7 @@ SPErr reallocateBlock(void* block, size_t size, void** newBlock)
     *newBlock = p;
     return 0;
 }
-SPErr undefined()
-{
-    log_error("Not implemented: %s", "glueSPUndefined");
-    throw Vorla::RPC::not_implemented("glueSPUndefined");
-}
+SPErr undefined() { Vorla::Glue::notImplemented("glueSPUndefined"); }
 
 PSHandleSuite2 handleSuite{&glueNewPIHandle, &glueDisposePIHandle, &disposeRegular, &setLock,
                            &glueGetPIHandleSize, &glueSetPIHandleSize, &recoverSpace2};

@@ -2,10 +2,15 @@
 // made from it.
 
 #include "RPC/GlueAPI.h"
+#include "RPC/GlueHandles.h"
+#include "RPC/GlueResources.h"
+#include "RPC/GlueSuites.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 #include <string>
 
 using namespace Vorla::Glue;
@@ -159,15 +164,111 @@ TEST(GlueRecord, DescriptorParametersShowThePseudoHandle)
 
 TEST(GlueRecord, UnservedProcsReportAndThrow)
 {
-    try {
-        glueProcessEvent(nullptr);
-        FAIL();
-    } catch (const Vorla::RPC::not_implemented& e) {
-        EXPECT_STREQ(e.what(), "glueProcessEvent");
+    const FilterRecordMsg all = [] {
+        FilterRecordMsg m = snapshot(100, 100);
+        std::memset(m.present, 1, sizeof m.present);
+        return m;
+    }();
+    initFilterRecord(all);
+    const FilterRecord* r = filterRecord();
+    ImageServicesProcs* images = r->imageServicesProcs;
+    ChannelPortProcs* ports = r->channelPortProcs;
+    ASSERT_TRUE(images && ports);
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    } cases[] = {
+        {"glueProcessEvent", [] { glueProcessEvent(nullptr); }},
+        {"glueDisplayPixels", [] { glueDisplayPixels(nullptr, nullptr, 0, 0, nullptr); }},
+        {"glueInterpolate1D", [&] { images->interpolate1DProc(nullptr, nullptr, nullptr, nullptr, 0); }},
+        {"glueInterpolate2D", [&] { images->interpolate2DProc(nullptr, nullptr, nullptr, nullptr, 0); }},
+        {"glueInterpolate1DMulti", [&] { images->interpolate1DMultiProc(nullptr, nullptr, nullptr, nullptr, 0); }},
+        {"glueInterpolate2DMulti", [&] { images->interpolate2DMultiProc(nullptr, nullptr, nullptr, nullptr, 0); }},
+        {"glueInterpolate1DMulti32",
+         [&] { images->interpolate1DMulti32Proc(nullptr, nullptr, nullptr, nullptr, 0); }},
+        {"glueInterpolate2DMulti32",
+         [&] { images->interpolate2DMulti32Proc(nullptr, nullptr, nullptr, nullptr, 0); }},
+        {"glueReadPixels", [&] { ports->readPixelsProc(nullptr, nullptr, nullptr, nullptr, nullptr); }},
+        {"glueWriteBasePixels", [&] { ports->writeBasePixelsProc(nullptr, nullptr, nullptr); }},
+        {"glueReadPortForWritePort", [&] { ports->readPortForWritePortProc(nullptr, nullptr); }},
+        {"glueReserveSpaceProc", [&] { r->bufferProcs->reserveProc(1); }},
+        {"glueSPUndefined", [&] { r->sSPBasic->Undefined(); }},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.name;
+        } catch (const Vorla::RPC::not_implemented& e) {
+            EXPECT_STREQ(e.what(), c.name);
+        }
     }
     AboutRecord about;
     std::memset(&about, 0x55, sizeof about);
     initAboutRecord(&about);
     EXPECT_EQ(about.plugInRef, nullptr);
     EXPECT_NE(about.platformData, nullptr);
+}
+
+// Each table is installed exactly when the host has it; the buffer procs always.
+TEST(GlueRecord, PresenceBytesDecideTheTables)
+{
+    auto installed = [](const FilterRecord& r) {
+        return std::vector<bool>{r.resourceProcs != nullptr,      r.handleProcs != nullptr,
+                                 r.advanceState != nullptr,       r.colorServices != nullptr,
+                                 r.imageServicesProcs != nullptr, r.propertyProcs != nullptr,
+                                 r.channelPortProcs != nullptr,   r.sSPBasic != nullptr,
+                                 r.descriptorParameters != nullptr};
+    };
+    for (int which = -1; which <= FilterRecordMsg::SPBasic + 1; ++which) {
+        FilterRecordMsg m = snapshot(100, 100);
+        if (which > FilterRecordMsg::SPBasic)
+            m.descriptorParameters = 1;
+        else if (which >= 0)
+            m.present[which] = 1;
+        initFilterRecord(m);
+        std::vector<bool> want(9, false);
+        want[FilterRecordMsg::AdvanceState] = true; // always served
+        if (which >= 0)
+            want[size_t(which)] = true;
+        EXPECT_EQ(installed(*filterRecord()), want) << which;
+        EXPECT_NE(filterRecord()->bufferProcs, nullptr);
+    }
+    FilterRecordMsg m = snapshot(100, 100);
+    std::memset(m.present, 1, sizeof m.present);
+    m.descriptorParameters = 1;
+    initFilterRecord(m);
+    const FilterRecord& r = *filterRecord();
+    EXPECT_EQ(r.bufferProcs->bufferProcsVersion, 2);
+    EXPECT_EQ(r.bufferProcs->numBufferProcs, 5);
+    EXPECT_NE(r.bufferProcs->spaceProc64, nullptr);
+    EXPECT_EQ(r.resourceProcs->resourceProcsVersion, 3);
+    EXPECT_EQ(r.resourceProcs->numResourceProcs, 4);
+    EXPECT_EQ(r.handleProcs->numHandleProcs, 8);
+    EXPECT_EQ(r.imageServicesProcs->numImageServicesProcs, 6);
+    EXPECT_EQ(r.channelPortProcs->numChannelPortProcs, 3);
+    EXPECT_EQ(r.propertyProcs->setPropertyProc, &glueSetProperty);
+    EXPECT_EQ(r.descriptorParameters->readDescriptorProcs->numReadDescriptorProcs, 18);
+    EXPECT_EQ(r.descriptorParameters->writeDescriptorProcs->numWriteDescriptorProcs, 16);
+}
+
+TEST(GlueRecord, LocalAllocatorsReportExhaustion)
+{
+    BufferProcs* buffers = emulatedBufferProcs();
+    BufferID id = reinterpret_cast<BufferID>(0x1);
+    SPBasicSuite* basic = emulatedBasicSuite();
+    void* block = reinterpret_cast<void*>(0x1);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // their allocators end the process instead
+    EXPECT_EQ(buffers->allocateProc64(int64(1) << 62, &id), -108);
+    EXPECT_EQ(id, reinterpret_cast<BufferID>(0x1)) << "destination unchanged";
+    EXPECT_EQ(basic->AllocateBlock(size_t(1) << 62, &block), -148);
+    ASSERT_EQ(basic->AllocateBlock(8, &block), 0);
+    EXPECT_EQ(basic->ReallocateBlock(block, size_t(1) << 62, &block), -148);
+    EXPECT_EQ(basic->FreeBlock(block), 0);
+#endif
+    ASSERT_EQ(buffers->allocateProc(16, &id), 0);
+    EXPECT_EQ(buffers->lockProc(id, false), reinterpret_cast<Ptr>(id));
+    buffers->freeProc(id);
+    EXPECT_EQ(buffers->spaceProc(), 0x10000000);
+    EXPECT_TRUE(basic->IsEqual("AS ZString Suite", "AS ZString Suite"));
+    EXPECT_FALSE(basic->IsEqual("AS ZString Suite", "AS ZString Suit"));
 }

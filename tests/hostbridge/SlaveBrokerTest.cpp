@@ -4,6 +4,7 @@
 #include "RPC/GlueAPI.h"
 #include "RPC/GlueHandles.h"
 #include "RPC/GlueRects.h"
+#include "RPC/GlueResources.h"
 #include "RPC/GlueSuites.h"
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcLog.h"
@@ -463,6 +464,80 @@ TEST_F(SlaveBroker, SuitesAreHandedOutByExactNameAndVersion)
     uint64_t object;
     std::memcpy(&object, &requests[2][8], 8);
     EXPECT_EQ(object, 0x99u);
+}
+
+// Resources and the property setter: one request each, laid out as the
+// plug-in reads it, and the reply's value handed back.
+TEST_F(SlaveBroker, ResourceAndPropertySetterRequests)
+{
+    struct Reply {
+        int32_t code;
+        std::vector<unsigned char> payload;
+    };
+    auto int32Reply = [](int32_t v) {
+        std::vector<unsigned char> p(8);
+        uint32_t size = 8;
+        std::memcpy(p.data(), &size, 4);
+        std::memcpy(p.data() + 4, &v, 4);
+        return Reply{M2S_Int32, p};
+    };
+    std::vector<unsigned char> handle(16);
+    uint32_t sixteen = 16;
+    uint64_t h = 0xABCDEF0123ull;
+    std::memcpy(handle.data(), &sixteen, 4);
+    std::memcpy(handle.data() + 8, &h, 8);
+    std::vector<Reply> replies = {int32Reply(0x10007), {M2S_Handle, handle}, {M2S_Void, {}}, int32Reply(-9),
+                                  int32Reply(-30)};
+    std::vector<std::vector<unsigned char>> requests;
+    std::vector<int32_t> codes;
+    runPlugin([&] {
+        RpcMasterBroker& m = master();
+        for (size_t i = 0; i < replies.size(); ++i) {
+            codes.push_back(m.message_code());
+            requests.emplace_back(m.pad()->data(), m.pad()->data() + m.data_size());
+            const Reply& r = replies[i];
+            if (i + 1 == replies.size())
+                answerAndLeave(r.code, r.payload.data(), uint32_t(r.payload.size()));
+            else
+                m.send_message(r.code, r.payload.data(), uint32_t(r.payload.size()));
+        }
+    });
+    const ResType type = 0x50695344; // 'PiSD'
+    EXPECT_EQ(glueCountPIResources(type), 7) << "the low 16 bits of the count";
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(glueGetPIResource(type, -2)), h);
+    glueDeletePIResource(type, 3);
+    EXPECT_EQ(glueAddPIResource(type, reinterpret_cast<Handle>(0x4455)), -9);
+    EXPECT_EQ(glueSetProperty(0x3842494D, 0x7469746C, 5, intptr_t(0x1'8000'0002), reinterpret_cast<Handle>(0x66)),
+              -30);
+    plugin.join();
+
+    EXPECT_EQ(codes, (std::vector<int32_t>{S2M_CountPIResources, S2M_GetPIResource, S2M_DeletePIResource,
+                                           S2M_AddPIResource, S2M_SetProperty}));
+    auto u32 = [&](size_t i, size_t at) {
+        uint32_t v;
+        std::memcpy(&v, requests[i].data() + at, 4);
+        return v;
+    };
+    auto u64 = [&](size_t i, size_t at) {
+        uint64_t v;
+        std::memcpy(&v, requests[i].data() + at, 8);
+        return v;
+    };
+    std::vector<size_t> sizes;
+    for (auto& r : requests)
+        sizes.push_back(r.size());
+    EXPECT_EQ(sizes, (std::vector<size_t>{8, 12, 12, 24, 40}));
+    EXPECT_EQ(u32(0, 4), type);
+    EXPECT_EQ(u32(1, 4), type);
+    EXPECT_EQ(int16_t(u32(1, 8)), -2);
+    EXPECT_EQ(int16_t(u32(2, 8)), 3);
+    EXPECT_EQ(u64(3, 8), 0x4455u);
+    EXPECT_EQ(u32(3, 16), type);
+    EXPECT_EQ(u32(4, 8), 0x3842494Du);
+    EXPECT_EQ(u32(4, 12), 0x7469746Cu);
+    EXPECT_EQ(u32(4, 16), 5u);
+    EXPECT_EQ(u32(4, 20), 0x80000002u) << "the low 32 bits of the simple value";
+    EXPECT_EQ(u64(4, 24), 0x66u);
 }
 
 TEST_F(SlaveBroker, StreamSizeEdges)
