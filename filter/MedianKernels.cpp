@@ -1,0 +1,398 @@
+#include "filter/MedianKernels.h"
+
+#include "datastorage/ProgressData.h"
+#include "kernel/JobsPool.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace Vorla {
+namespace MedianKernels {
+
+using DataStorage::ProgressData;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The input with r samples of clamped context on every side, so that every
+// window lies inside it: (W + 2r) x (H + 2r).
+
+template <typename U>
+std::vector<U> padded(const U* in, int W, int H, int r)
+{
+    const size_t pw = size_t(W) + 2 * size_t(r);
+    std::vector<U> p(pw * (size_t(H) + 2 * size_t(r)));
+    for (int py = 0; py < H + 2 * r; ++py) {
+        const U* src = in + size_t(std::min(std::max(py - r, 0), H - 1)) * size_t(W);
+        U* dst = p.data() + size_t(py) * pw;
+        std::fill(dst, dst + r, src[0]);
+        std::memcpy(dst + r, src, size_t(W) * sizeof(U));
+        std::fill(dst + r + W, dst + pw, src[W - 1]);
+    }
+    return p;
+}
+
+// Progress of a call split into row bands: W steps in all, each band
+// reporting its share of the rows.
+struct BandProgress {
+    ProgressData* progress;
+    int W, H;
+    void start() const
+    {
+        if (progress)
+            progress->setTotal(W);
+    }
+    void bandDone(int y0, int y1) const
+    {
+        if (progress)
+            progress->increment(int(int64_t(W) * y1 / H - int64_t(W) * y0 / H));
+    }
+    bool cancelled() const { return progress && progress->isCancelled(); }
+};
+
+// Runs band(y0, y1) over the rows, split over the pool.
+template <typename Band>
+void forRowBands(int H, uint32_t maxThreads, Band band)
+{
+    const uint32_t threads = maxThreads ? maxThreads : JobsPool::maxThreads();
+    // Bands of at least 64 rows: each band starts its windows afresh.
+    const uint32_t grain = std::max<uint32_t>(64, (uint32_t(H) + threads - 1) / threads);
+    parallel_for(0, uint32_t(H), [&](uint32_t y0, uint32_t y1) { band(int(y0), int(y1)); }, grain, threads);
+}
+
+// ---------------------------------------------------------------------------
+// Radius 1: each padded column sorted once per row (lo, mid, hi); the
+// median of a 3 x 3 window is then med3(max of the lows, med3 of the mids,
+// min of the highs). Branch-free, 16 (8-bit) or 8 (16-bit) samples a step.
+
+template <typename U>
+struct Lanes;
+
+template <>
+struct Lanes<uint8_t> {
+    static constexpr int N = 16;
+    static __m128i mn(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
+    static __m128i mx(__m128i a, __m128i b) { return _mm_max_epu8(a, b); }
+};
+
+// Levels stay below 32768, so the signed comparisons order them correctly.
+template <>
+struct Lanes<uint16_t> {
+    static constexpr int N = 8;
+    static __m128i mn(__m128i a, __m128i b) { return _mm_min_epi16(a, b); }
+    static __m128i mx(__m128i a, __m128i b) { return _mm_max_epi16(a, b); }
+};
+
+template <typename U>
+inline U med3(U a, U b, U c)
+{
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+template <typename U>
+void median3Band(const U* P, int W, int y0, int y1, U* out, const BandProgress& bp)
+{
+    using L = Lanes<U>;
+    const int pw = W + 2;
+    std::vector<U> lo(size_t(pw) + L::N), mid(size_t(pw) + L::N), hi(size_t(pw) + L::N);
+    auto load = [](const U* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto store = [](U* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    for (int y = y0; y < y1; ++y) {
+        const U* r0 = P + size_t(y) * size_t(pw);
+        const U* r1 = r0 + pw;
+        const U* r2 = r1 + pw;
+        int c = 0;
+        for (; c + L::N <= pw; c += L::N) {
+            const __m128i a = load(r0 + c), b = load(r1 + c), d = load(r2 + c);
+            const __m128i l1 = L::mn(a, b), h1 = L::mx(a, b);
+            store(&lo[size_t(c)], L::mn(l1, d));
+            const __m128i h2 = L::mx(l1, d);
+            store(&mid[size_t(c)], L::mn(h1, h2));
+            store(&hi[size_t(c)], L::mx(h1, h2));
+        }
+        for (; c < pw; ++c) {
+            const U a = r0[c], b = r1[c], d = r2[c];
+            lo[size_t(c)] = std::min(std::min(a, b), d);
+            hi[size_t(c)] = std::max(std::max(a, b), d);
+            mid[size_t(c)] = med3(a, b, d);
+        }
+        U* o = out + size_t(y) * size_t(W);
+        int x = 0;
+        for (; x + L::N <= W; x += L::N) {
+            const __m128i maxLo = L::mx(L::mx(load(&lo[size_t(x)]), load(&lo[size_t(x) + 1])), load(&lo[size_t(x) + 2]));
+            const __m128i minHi = L::mn(L::mn(load(&hi[size_t(x)]), load(&hi[size_t(x) + 1])), load(&hi[size_t(x) + 2]));
+            const __m128i m0 = load(&mid[size_t(x)]), m1 = load(&mid[size_t(x) + 1]), m2 = load(&mid[size_t(x) + 2]);
+            const __m128i medMid = L::mx(L::mn(m0, m1), L::mn(L::mx(m0, m1), m2));
+            store(o + x, L::mx(L::mn(maxLo, medMid), L::mn(L::mx(maxLo, medMid), minHi)));
+        }
+        for (; x < W; ++x) {
+            const size_t i = size_t(x);
+            const U maxLo = std::max(std::max(lo[i], lo[i + 1]), lo[i + 2]);
+            const U minHi = std::min(std::min(hi[i], hi[i + 1]), hi[i + 2]);
+            o[x] = med3(maxLo, med3(mid[i], mid[i + 1], mid[i + 2]), minHi);
+        }
+        if (bp.cancelled())
+            return;
+    }
+    bp.bandDone(y0, y1);
+}
+
+// ---------------------------------------------------------------------------
+// 8-bit levels, radius 2-127: a histogram per padded column (of the 2r + 1
+// rows around the current one) moves down one row at a time; the window's
+// histogram is the sum of 2r + 1 column histograms and moves right by one
+// column added and one removed. Counts are kept in 16 coarse bins always
+// and in the 16 fine bins of each coarse bin only when that bin is searched
+// (each fine segment remembers where it was last brought up to date), so
+// the cost per sample does not grow with the radius.
+
+struct alignas(16) Bins16 {
+    uint16_t n[16];
+};
+
+inline void addBins(Bins16& acc, const Bins16& plus, const Bins16& minus)
+{
+    __m128i* a = reinterpret_cast<__m128i*>(acc.n);
+    const __m128i* p = reinterpret_cast<const __m128i*>(plus.n);
+    const __m128i* m = reinterpret_cast<const __m128i*>(minus.n);
+    a[0] = _mm_sub_epi16(_mm_add_epi16(a[0], p[0]), m[0]);
+    a[1] = _mm_sub_epi16(_mm_add_epi16(a[1], p[1]), m[1]);
+}
+
+inline void addBins(Bins16& acc, const Bins16& plus)
+{
+    __m128i* a = reinterpret_cast<__m128i*>(acc.n);
+    const __m128i* p = reinterpret_cast<const __m128i*>(plus.n);
+    a[0] = _mm_add_epi16(a[0], p[0]);
+    a[1] = _mm_add_epi16(a[1], p[1]);
+}
+
+void median8Band(const uint8_t* P, int W, int r, int y0, int y1, uint8_t* out, const BandProgress& bp)
+{
+    const int d = 2 * r + 1;
+    const int pw = W + 2 * r;
+    const unsigned k = unsigned(d * d / 2);
+    // Per column: its 16 coarse bins, then 16 fine segments of 16 levels.
+    std::vector<Bins16> coarseCol(static_cast<size_t>(pw)), fineCol(static_cast<size_t>(pw) * 16);
+    auto addSample = [&](int c, uint8_t v, int delta) {
+        coarseCol[size_t(c)].n[v >> 4] = uint16_t(coarseCol[size_t(c)].n[v >> 4] + delta);
+        Bins16& f = fineCol[size_t(c) * 16 + (v >> 4)];
+        f.n[v & 15] = uint16_t(f.n[v & 15] + delta);
+    };
+    for (int py = y0; py < y0 + d; ++py)
+        for (int c = 0; c < pw; ++c)
+            addSample(c, P[size_t(py) * size_t(pw) + size_t(c)], 1);
+
+    for (int y = y0; y < y1; ++y) {
+        if (y > y0) {
+            const uint8_t* leaving = P + size_t(y - 1) * size_t(pw);
+            const uint8_t* entering = P + size_t(y + 2 * r) * size_t(pw);
+            for (int c = 0; c < pw; ++c) {
+                addSample(c, leaving[c], -1);
+                addSample(c, entering[c], 1);
+            }
+        }
+        Bins16 coarse{};
+        for (int c = 0; c < d; ++c)
+            addBins(coarse, coarseCol[size_t(c)]);
+        Bins16 fine[16];
+        int fineAt[16];
+        std::fill(fineAt, fineAt + 16, -d - 1);
+        uint8_t* o = out + size_t(y) * size_t(W);
+        for (int x = 0; x < W; ++x) {
+            if (x > 0)
+                addBins(coarse, coarseCol[size_t(x + 2 * r)], coarseCol[size_t(x - 1)]);
+            unsigned below = 0;
+            int i = 0;
+            while (below + coarse.n[i] <= k)
+                below += coarse.n[i++];
+            Bins16& seg = fine[i];
+            if (x - fineAt[i] > 2 * r) {
+                seg = Bins16{};
+                for (int c = x; c < x + d; ++c)
+                    addBins(seg, fineCol[size_t(c) * 16 + size_t(i)]);
+            } else {
+                for (int s = fineAt[i] + 1; s <= x; ++s)
+                    addBins(seg, fineCol[size_t(s + 2 * r) * 16 + size_t(i)], fineCol[size_t(s - 1) * 16 + size_t(i)]);
+            }
+            fineAt[i] = x;
+            int j = 0;
+            while (below + seg.n[j] <= k)
+                below += seg.n[j++];
+            o[x] = uint8_t(16 * i + j);
+        }
+        if (bp.cancelled())
+            return;
+    }
+    bp.bandDone(y0, y1);
+}
+
+// ---------------------------------------------------------------------------
+// Any levels and radius: one running histogram per row, moved right by one
+// column of 2r + 1 samples, with coarse bins of 128 (or 16) levels; the
+// coarse bin holding the median is tracked from the previous position, then
+// the fine levels of that bin are counted up.
+
+template <typename U>
+void medianHistogramBand(const U* P, int W, int r, int levelCount, int y0, int y1, U* out, const BandProgress& bp)
+{
+    const int d = 2 * r + 1;
+    const size_t pw = size_t(W) + 2 * size_t(r);
+    const uint64_t k = uint64_t(d) * uint64_t(d) / 2;
+    const int shift = levelCount > 256 ? 7 : 4;
+    std::vector<uint32_t> hist(static_cast<size_t>(levelCount)), coarse(static_cast<size_t>(levelCount >> shift));
+    for (int y = y0; y < y1; ++y) {
+        std::fill(hist.begin(), hist.end(), 0u);
+        std::fill(coarse.begin(), coarse.end(), 0u);
+        const U* top = P + size_t(y) * pw;
+        for (int wy = 0; wy < d; ++wy)
+            for (int c = 0; c < d; ++c) {
+                const U v = top[size_t(wy) * pw + size_t(c)];
+                ++hist[v];
+                ++coarse[size_t(v >> shift)];
+            }
+        int bin = 0;
+        uint64_t below = 0;
+        U* o = out + size_t(y) * size_t(W);
+        for (int x = 0; x < W; ++x) {
+            if (x > 0) {
+                for (int wy = 0; wy < d; ++wy) {
+                    const U gone = top[size_t(wy) * pw + size_t(x - 1)];
+                    const U come = top[size_t(wy) * pw + size_t(x + 2 * r)];
+                    --hist[gone];
+                    --coarse[size_t(gone >> shift)];
+                    below -= int(gone >> shift) < bin;
+                    ++hist[come];
+                    ++coarse[size_t(come >> shift)];
+                    below += int(come >> shift) < bin;
+                }
+            }
+            while (below > k)
+                below -= coarse[size_t(--bin)];
+            while (below + coarse[size_t(bin)] <= k)
+                below += coarse[size_t(bin++)];
+            uint64_t acc = below;
+            size_t level = size_t(bin) << shift;
+            while (acc + hist[level] <= k)
+                acc += hist[level++];
+            o[x] = U(level);
+        }
+        if (bp.cancelled())
+            return;
+    }
+    bp.bandDone(y0, y1);
+}
+
+// ---------------------------------------------------------------------------
+// Order statistics of the small windows, by selection.
+
+template <typename U, int N>
+void window(const U* P, size_t pw, int x, int y, int side, int off, U (&w)[N])
+{
+    int n = 0;
+    for (int wy = 0; wy < side; ++wy)
+        for (int wx = 0; wx < side; ++wx)
+            w[n++] = P[size_t(y + off + wy) * pw + size_t(x + off + wx)];
+}
+
+// x(k-1), x(k), x(k+1) of w (k the middle rank), and for the 25 window also
+// x(k-2) and x(k+2).
+template <typename U, int N>
+void around(U (&w)[N], U* lower, U* mid, U* upper, int spread)
+{
+    const int k = N / 2;
+    std::nth_element(w, w + k, w + N);
+    *mid = w[k];
+    // Below the middle: the largest (and second largest) of w[0..k).
+    U a = 0, b = 0; // a >= b
+    for (int i = 0; i < k; ++i) {
+        if (w[i] > a) {
+            b = a;
+            a = w[i];
+        } else if (w[i] > b) {
+            b = w[i];
+        }
+    }
+    // Above: the smallest (and second smallest) of w(k..N).
+    U c = w[k + 1], e = w[k + 2 < N ? k + 2 : k + 1]; // c <= e
+    if (e < c)
+        std::swap(c, e);
+    for (int i = k + 3; i < N; ++i) {
+        if (w[i] < c) {
+            e = c;
+            c = w[i];
+        } else if (w[i] < e) {
+            e = w[i];
+        }
+    }
+    lower[0] = a;
+    upper[0] = c;
+    if (spread > 1) {
+        lower[1] = b;
+        upper[1] = e;
+    }
+}
+
+} // namespace
+
+template <typename U>
+bool median(const U* in, int W, int H, int r, int levelCount, U* out, ProgressData* progress, uint32_t maxThreads)
+{
+    const BandProgress bp{progress, W, H};
+    bp.start();
+    if (W <= 0 || H <= 0)
+        return !bp.cancelled();
+    const std::vector<U> P = padded(in, W, H, r);
+    if (r == 1) {
+        forRowBands(H, maxThreads, [&](int y0, int y1) { median3Band(P.data(), W, y0, y1, out, bp); });
+    } else if (sizeof(U) == 1 && r <= 127) {
+        forRowBands(H, maxThreads, [&](int y0, int y1) {
+            median8Band(reinterpret_cast<const uint8_t*>(P.data()), W, r, y0, y1, reinterpret_cast<uint8_t*>(out), bp);
+        });
+    } else {
+        forRowBands(H, maxThreads,
+                    [&](int y0, int y1) { medianHistogramBand(P.data(), W, r, levelCount, y0, y1, out, bp); });
+    }
+    return !bp.cancelled();
+}
+
+template <typename U>
+bool smoothedMedians(const U* in, int W, int H, U* out3, U* out5, ProgressData* progress)
+{
+    if (progress)
+        progress->setTotal(W);
+    if (W <= 0 || H <= 0)
+        return !(progress && progress->isCancelled());
+    const std::vector<U> P = padded(in, W, H, 2);
+    const size_t pw = size_t(W) + 4;
+    for (int x = 0; x < W; ++x) {
+        for (int y = 0; y < H; ++y) {
+            U w9[9], w25[25], lo[2], mid, hi[2];
+            window(P.data(), pw, x, y, 3, 1, w9);
+            around(w9, lo, &mid, hi, 1);
+            out3[size_t(y) * size_t(W) + size_t(x)] = U((unsigned(lo[0]) + 2u * mid + hi[0] + 2u) / 4u);
+            window(P.data(), pw, x, y, 5, 0, w25);
+            around(w25, lo, &mid, hi, 2);
+            out5[size_t(y) * size_t(W) + size_t(x)] =
+                U((unsigned(lo[1]) + 2u * lo[0] + 4u * mid + 2u * hi[0] + hi[1] + 5u) / 10u);
+        }
+        if (progress) {
+            progress->increment();
+            if (progress->isCancelled())
+                return false;
+        }
+    }
+    return true;
+}
+
+template bool median<uint8_t>(const uint8_t*, int, int, int, int, uint8_t*, ProgressData*, uint32_t);
+template bool median<uint16_t>(const uint16_t*, int, int, int, int, uint16_t*, ProgressData*, uint32_t);
+template bool smoothedMedians<uint8_t>(const uint8_t*, int, int, uint8_t*, uint8_t*, ProgressData*);
+template bool smoothedMedians<uint16_t>(const uint16_t*, int, int, uint16_t*, uint16_t*, ProgressData*);
+
+} // namespace MedianKernels
+} // namespace Vorla

@@ -1,0 +1,262 @@
+#include "filter/Median.h"
+#include "filter/MedianKernels.h"
+
+#include "MedianTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace MedianTest;
+using Vorla::IRect;
+using Vorla::ISize;
+using Vorla::CalmoraFilter::makeMedian_v10;
+using Vorla::CalmoraFilter::makeMedian_v7;
+
+namespace {
+
+// Stops the run at its n-th step.
+class CancelAtStep : public ProgressData {
+public:
+    explicit CancelAtStep(int n) : m_left(n) {}
+    void increment() override { step(1); }
+    void increment(int n) override { step(n); }
+    std::atomic<int> steps{0};
+
+private:
+    void step(int n)
+    {
+        ProgressData::increment(n);
+        steps += n;
+        if (m_left.fetch_sub(1) <= 1)
+            setCancel();
+    }
+    std::atomic<int> m_left;
+};
+
+const uint32_t grey = channelBit(1);
+
+} // namespace
+
+TEST(MedianKernels, SmoothedMedianWindows)
+{
+    using Vorla::MedianKernels::smoothedMedians;
+    // One 3 x 3 image: every window of the centre sees all nine.
+    const std::vector<uint8_t> nine = {0, 10, 0, 10, 10, 0, 10, 0, 10};
+    std::vector<uint8_t> s(9), l(9);
+    ASSERT_TRUE(smoothedMedians<uint8_t>(nine.data(), 3, 3, s.data(), l.data(), nullptr));
+    EXPECT_EQ(s[4], 8) << "(0 + 20 + 10 + 2) div 4, where the median is 10";
+
+    std::vector<uint16_t> mixed(25, 0), ramp(25), s5(25), l5(25);
+    for (int i = 0; i < 12; ++i)
+        mixed[size_t(i) * 2 + 1] = 100;
+    for (int i = 0; i < 25; ++i)
+        ramp[size_t(i)] = uint16_t((i * 7) % 25);
+    ASSERT_TRUE(smoothedMedians<uint16_t>(mixed.data(), 5, 5, s5.data(), l5.data(), nullptr));
+    EXPECT_EQ(l5[12], 30) << "(0 + 0 + 0 + 200 + 100 + 5) div 10, where the median is 0";
+    ASSERT_TRUE(smoothedMedians<uint16_t>(ramp.data(), 5, 5, s5.data(), l5.data(), nullptr));
+    EXPECT_EQ(l5[12], 12);
+}
+
+TEST(MedianKernels, PlainMediansEqualTheSortedWindows)
+{
+    using Vorla::MedianKernels::median;
+    struct Size {
+        int W, H;
+    };
+    for (Size sz : {Size{1, 1}, Size{2, 7}, Size{5, 3}, Size{17, 9}, Size{70, 131}}) {
+        for (int r = 1; r <= 5; ++r) {
+            const std::vector<uint8_t> in8 = noisy8(sz.W, sz.H, unsigned(r));
+            std::vector<uint8_t> out8(in8.size());
+            ASSERT_TRUE(median<uint8_t>(in8.data(), sz.W, sz.H, r, 256, out8.data(), nullptr));
+            EXPECT_EQ(out8, referenceMedian(in8, sz.W, sz.H, r)) << sz.W << " x " << sz.H << " r " << r;
+
+            std::mt19937 rng(unsigned(r) * 31u);
+            std::vector<uint16_t> in16(in8.size()), out16(in8.size());
+            for (uint16_t& v : in16)
+                v = uint16_t(rng() % 16384);
+            ASSERT_TRUE(median<uint16_t>(in16.data(), sz.W, sz.H, r, 16384, out16.data(), nullptr));
+            EXPECT_EQ(out16, referenceMedian(in16, sz.W, sz.H, r)) << sz.W << " x " << sz.H << " r " << r;
+        }
+    }
+    // 8-bit beyond the column-histogram radii, and many rows split over the pool.
+    const std::vector<uint8_t> big = noisy8(300, 400, 9);
+    for (int r : {1, 2, 7, 130}) {
+        std::vector<uint8_t> out(big.size());
+        ASSERT_TRUE(median<uint8_t>(big.data(), 300, 400, r, 256, out.data(), nullptr));
+        if (r < 100) {
+            EXPECT_EQ(out, referenceMedian(big, 300, 400, r)) << r;
+        } else {
+            for (int at : {0, 299, 300 * 200 + 150, 300 * 400 - 1})
+                EXPECT_EQ(out[size_t(at)], sortedWindow(big, 300, 400, at % 300, at / 300, r)[261 * 261 / 2]) << at;
+        }
+    }
+}
+
+TEST(Median, ConstantPlanesStayConstant)
+{
+    const ISize size(40, 30);
+    const float f = 0.3f;
+    const float fBack = std::trunc(f * 16383.0f) / 16383.0f;
+    const uint16_t s16 = 40000;
+    for (bool v7 : {true, false}) {
+        PixelPlane p8 = planeOf(grey, ChannelType_UInt8, size), p16 = planeOf(grey, ChannelType_UInt16, size),
+                   pf = planeOf(grey, ChannelType_Float, size);
+        writeChannel(p8, 1, std::vector<uint8_t>(1200, 77));
+        writeChannel(p16, 1, std::vector<uint16_t>(1200, s16));
+        writeChannel(pf, 1, std::vector<float>(1200, f));
+        for (PixelPlane* p : {&p8, &p16, &pf}) {
+            PixelPlane a = planeOf(grey, p->channelType(1), size), b = planeOf(grey, p->channelType(1), size);
+            ASSERT_TRUE(v7 ? makeMedian_v7(size.rect(), *p, a, b, nullptr)
+                           : makeMedian_v10(size.rect(), *p, 1, a, 3, b, nullptr));
+            for (PixelPlane* out : {&a, &b}) {
+                if (p == &p8)
+                    EXPECT_EQ(readChannel<uint8_t>(*out, 1), std::vector<uint8_t>(1200, 77));
+                else if (p == &p16)
+                    EXPECT_EQ(readChannel<uint16_t>(*out, 1), std::vector<uint16_t>(1200, back16(level16(s16))));
+                else
+                    EXPECT_EQ(readChannel<float>(*out, 1), std::vector<float>(1200, fBack));
+            }
+        }
+    }
+    // The ends of the ranges survive the levels.
+    EXPECT_EQ(Vorla::MedianLevels::toLevel(1.0f), 16383);
+    EXPECT_EQ(Vorla::MedianLevels::fromLevel<float>(16383), 1.0f);
+    EXPECT_EQ(Vorla::MedianLevels::toLevel(uint16_t(65535)), 16383);
+    EXPECT_EQ(Vorla::MedianLevels::fromLevel<uint16_t>(16383), 65535);
+}
+
+TEST(Median, OlderGenerationEqualsTheReferenceForEveryType)
+{
+    struct Size {
+        int W, H;
+    };
+    for (Size sz : {Size{1, 1}, Size{4, 9}, Size{9, 4}, Size{5, 5}, Size{23, 17}, Size{1600, 12}}) {
+        const ISize size(sz.W, sz.H);
+        const std::vector<uint8_t> in8 = noisy8(sz.W, sz.H, 3);
+        std::vector<uint16_t> in16(in8.size());
+        std::vector<float> inf(in8.size());
+        for (size_t i = 0; i < in8.size(); ++i) {
+            in16[i] = uint16_t(in8[i] * 257 - (i % 7) * 13);
+            inf[i] = float(in16[i]) / 65535.0f;
+        }
+        // 8-bit, with an alpha channel that the stage leaves alone.
+        PixelPlane p8 = planeOf(channelBit(2) | channelBit(13), ChannelType_UInt8, size);
+        writeChannel(p8, 2, in8);
+        writeChannel(p8, 13, in8);
+        PixelPlane a8 = planeOf(channelBit(2) | channelBit(13), ChannelType_UInt8, size), b8 = a8;
+        b8 = planeOf(channelBit(2) | channelBit(13), ChannelType_UInt8, size);
+        ASSERT_TRUE(makeMedian_v7(size.rect(), p8, a8, b8, nullptr));
+        std::vector<uint8_t> s8, l8;
+        referenceSmoothed(in8, sz.W, sz.H, s8, l8);
+        EXPECT_EQ(readChannel<uint8_t>(a8, 2), s8) << sz.W << " x " << sz.H;
+        EXPECT_EQ(readChannel<uint8_t>(b8, 2), l8) << sz.W << " x " << sz.H;
+        EXPECT_EQ(readChannel<uint8_t>(a8, 13), std::vector<uint8_t>(in8.size(), 0)) << "alpha untouched";
+
+        std::vector<uint16_t> q(in16.size()), qf(in16.size()), s, l;
+        for (size_t i = 0; i < q.size(); ++i) {
+            q[i] = level16(in16[i]);
+            qf[i] = uint16_t(inf[i] * 16383.0f);
+        }
+        PixelPlane p16 = planeOf(grey, ChannelType_UInt16, size), a16 = p16, b16 = p16;
+        a16 = planeOf(grey, ChannelType_UInt16, size);
+        b16 = planeOf(grey, ChannelType_UInt16, size);
+        writeChannel(p16, 1, in16);
+        ASSERT_TRUE(makeMedian_v7(size.rect(), p16, a16, b16, nullptr));
+        referenceSmoothed(q, sz.W, sz.H, s, l);
+        const std::vector<uint16_t> r16 = readChannel<uint16_t>(b16, 1);
+        size_t wrong = 0;
+        for (size_t i = 0; i < r16.size(); ++i)
+            wrong += r16[i] != back16(l[i]);
+        EXPECT_EQ(wrong, 0u) << sz.W << " x " << sz.H;
+
+        PixelPlane pf = planeOf(grey, ChannelType_Float, size), af = planeOf(grey, ChannelType_Float, size),
+                   bf = planeOf(grey, ChannelType_Float, size);
+        writeChannel(pf, 1, inf);
+        ASSERT_TRUE(makeMedian_v7(size.rect(), pf, af, bf, nullptr));
+        referenceSmoothed(qf, sz.W, sz.H, s, l);
+        const std::vector<float> rs = readChannel<float>(af, 1);
+        wrong = 0;
+        for (size_t i = 0; i < rs.size(); ++i)
+            wrong += rs[i] != float(s[i]) / 16383.0f;
+        EXPECT_EQ(wrong, 0u) << sz.W << " x " << sz.H;
+    }
+
+    // A 64-bit float channel stops the older generation at once.
+    PixelPlane d = planeOf(grey, ChannelType_Double, ISize(8, 8)), a = d, b = d;
+    EXPECT_FALSE(makeMedian_v7(IRect(0, 0, 8, 8), d, a, b, nullptr));
+}
+
+TEST(Median, NewerGenerationPairsAndRadii)
+{
+    const ISize size(1700, 90); // two megatile columns
+    std::mt19937 rng(5);
+    std::vector<float> in(size_t(size.width) * size_t(size.height));
+    for (float& v : in)
+        v = float(rng() % 100000) / 99999.0f;
+    // Out of range and NaN samples are clamped into the levels.
+    in[5] = -0.5f, in[6] = 7.0f, in[7] = std::numeric_limits<float>::quiet_NaN();
+    in[8] = std::numeric_limits<float>::infinity();
+    std::vector<uint16_t> q(in.size());
+    for (size_t i = 0; i < q.size(); ++i)
+        q[i] = uint16_t(std::isnan(in[i]) ? 0 : std::min(16383.0f, std::max(0.0f, in[i] * 16383.0f)));
+
+    PixelPlane pf = planeOf(grey, ChannelType_Float, size), a = planeOf(grey, ChannelType_Float, size),
+               b = planeOf(grey, ChannelType_Float, size);
+    writeChannel(pf, 1, in);
+    ASSERT_TRUE(makeMedian_v10(size.rect(), pf, 2, a, 3, b, nullptr));
+    for (auto [plane, r] : {std::pair<PixelPlane*, int>{&a, 2}, {&b, 3}}) {
+        const std::vector<uint16_t> ref = referenceMedian(q, size.width, size.height, r);
+        const std::vector<float> got = readChannel<float>(*plane, 1);
+        size_t wrong = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            wrong += got[i] != float(ref[i]) / 16383.0f;
+        EXPECT_EQ(wrong, 0u) << "radius " << r;
+    }
+
+    // Radius 0: the first result is the input itself, not its levels.
+    ProgressData progress;
+    ASSERT_TRUE(makeMedian_v10(size.rect(), pf, 0, a, 1, b, &progress));
+    const std::vector<float> copy = readChannel<float>(a, 1);
+    EXPECT_EQ(std::memcmp(copy.data(), in.data(), in.size() * sizeof(float)), 0);
+
+    // 16-bit, with a radius whose window is wider than the image.
+    const ISize thin(6, 40);
+    std::vector<uint16_t> in16(size_t(thin.width) * size_t(thin.height)), q16(in16.size());
+    for (size_t i = 0; i < in16.size(); ++i)
+        in16[i] = uint16_t(rng()), q16[i] = level16(in16[i]);
+    PixelPlane p16 = planeOf(grey, ChannelType_UInt16, thin), a16 = planeOf(grey, ChannelType_UInt16, thin),
+               b16 = planeOf(grey, ChannelType_UInt16, thin);
+    writeChannel(p16, 1, in16);
+    ASSERT_TRUE(makeMedian_v10(thin.rect(), p16, 1, a16, 4, b16, nullptr));
+    const std::vector<uint16_t> ref = referenceMedian(q16, thin.width, thin.height, 4);
+    const std::vector<uint16_t> got = readChannel<uint16_t>(b16, 1);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], back16(ref[i])) << i;
+
+    // Another sample type is left alone.
+    PixelPlane d = planeOf(grey, ChannelType_Double, ISize(8, 8)), da = d, db = d;
+    da = planeOf(grey, ChannelType_Double, ISize(8, 8));
+    db = planeOf(grey, ChannelType_Double, ISize(8, 8));
+    EXPECT_TRUE(makeMedian_v10(IRect(0, 0, 8, 8), d, 1, da, 2, db, nullptr));
+}
+
+TEST(Median, CancellingStopsTheStage)
+{
+    const ISize size(700, 600);
+    PixelPlane p = planeOf(channelBit(18) | channelBit(19) | channelBit(20), ChannelType_Float, size);
+    for (int id = 18; id <= 20; ++id)
+        writeChannel(p, id, std::vector<float>(size_t(700 * 600), 0.25f));
+    PixelPlane a = planeOf(channelBit(18) | channelBit(19) | channelBit(20), ChannelType_Float, size), b = a;
+    b = planeOf(channelBit(18) | channelBit(19) | channelBit(20), ChannelType_Float, size);
+
+    CancelAtStep v10(1);
+    EXPECT_FALSE(makeMedian_v10(size.rect(), p, 1, a, 2, b, &v10));
+    EXPECT_LT(v10.steps.load(), 3 * 2 * 700) << "the workers stopped early";
+
+    CancelAtStep v7(3);
+    EXPECT_FALSE(makeMedian_v7(size.rect(), p, a, b, &v7));
+    EXPECT_EQ(v7.steps.load(), 3) << "one column at a time";
+}
