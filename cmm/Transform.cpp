@@ -151,6 +151,13 @@ void Builder::run() {
   }
   pcsSetup();
   if (d.flags & cXForm::NoPrecalc) return;
+  // Matrix-shaper chains (merged, or two shapers around the PCS stage) are
+  // exact fixed-point stages: a grid would only blur the clipping at the
+  // edge of the output gamut (by up to a tenth of the range between wide and
+  // small RGB spaces), so they stay as they are.
+  if (d.pixelFunction == cXFormData::function(&cXFormData::evalMergedShaper)) return;
+  if (d.inputStage == &cXFormData::evalInputShaper && d.outputStage == &cXFormData::evalOutputShaper && !proof)
+    return;
 
   cLUT candidate;
   if (d.inputSpace == sigCMYK && d.outputSpace == sigCMYK &&

@@ -165,24 +165,16 @@ TEST(Transform, ProfilePcsAndIntentSupport) {
 TEST(Transform, MatrixShaperPairs) {
   const auto srgb = cProfile::createSRGB();
   const auto g18 = gammaRGB(1.8f);
-  for (uint32_t intent = 0; intent < 3; ++intent) {
-    const auto x = cXForm::CreateTransform(srgb.get(), RGB16, g18.get(), RGB16, intent, cXForm::NoPrecalc);
-    ASSERT_TRUE(x->isValid());
-    EXPECT_TRUE(data(x)->uses(fn(&cXFormData::evalMergedShaper))) << intent;
-    EXPECT_TRUE(data(x)->mergedShaper.isValid());
-  }
-  // Precalculated, the grid is sampled through the merged shaper.
-  const auto pre = cXForm::CreateTransform(srgb.get(), RGB16, g18.get(), RGB16, 0, cXForm::NoPrelinearization);
-  const auto d = data(pre);
-  EXPECT_TRUE(d->uses(fn(&cXFormData::evalPrecalcTetrahedral)));
-  EXPECT_EQ(d->precalcTable.grid.points, 33);
-  // Node (1, 16, 31) stands for the inputs 2048, 32768 and 63487.
-  const uint16_t node[3] = {2048, 32768, 63487};
-  uint16_t a[3];
-  d->mergedShaper.evaluate(node, a);
-  const size_t index = ((1 * 33 + 16) * 33 + 31) * 3;
-  EXPECT_EQ(std::vector<uint16_t>(a, a + 3),
-            std::vector<uint16_t>(d->precalcTable.gridTable.begin() + index, d->precalcTable.gridTable.begin() + index + 3));
+  // The merged stage is the pixel function, with or without NoPrecalc: a
+  // grid would blur the gamut clipping.
+  for (uint32_t intent = 0; intent < 3; ++intent)
+    for (uint32_t flags : {0u, uint32_t(cXForm::NoPrecalc)}) {
+      const auto x = cXForm::CreateTransform(srgb.get(), RGB16, g18.get(), RGB16, intent, flags);
+      ASSERT_TRUE(x->isValid());
+      EXPECT_TRUE(data(x)->uses(fn(&cXFormData::evalMergedShaper))) << intent;
+      EXPECT_TRUE(data(x)->mergedShaper.isValid());
+      EXPECT_FALSE(data(x)->precalcTable.isValid());
+    }
 
   // Absolute colorimetric: two shapers and a PCS stage, no white fix.
   const auto abs = cXForm::CreateTransform(srgb.get(), RGB16, g18.get(), RGB16, 3, cXForm::NoPrecalc);
@@ -191,27 +183,49 @@ TEST(Transform, MatrixShaperPairs) {
   EXPECT_TRUE(da->inputStage == &cXFormData::evalInputShaper);
   EXPECT_TRUE(da->outputStage == &cXFormData::evalOutputShaper);
   EXPECT_FALSE(da->mergedShaper.isValid());
-  // UseBBC also splits the pair.
-  const auto bbc = cXForm::CreateTransform(srgb.get(), RGB16, g18.get(), RGB16, 0, cXForm::UseBBC | cXForm::NoPrecalc);
+  // UseBBC also splits the pair; a matrix-shaper pipeline is not
+  // precalculated either.
+  const auto bbc = cXForm::CreateTransform(srgb.get(), RGB16, g18.get(), RGB16, 0, cXForm::UseBBC);
   EXPECT_TRUE(data(bbc)->uses(fn(&cXFormData::evalPipeline)));
+  EXPECT_FALSE(data(bbc)->precalcTable.isValid());
+  // With a LUT profile on one side the grid is sampled through the pipeline.
+  const auto cmyk = cProfile::createCMYK();
+  const auto lut = cXForm::CreateTransform(srgb.get(), RGB16, cmyk.get(), CMYK16, 0, cXForm::NoPrecalc);
+  const auto pre = cXForm::CreateTransform(srgb.get(), RGB16, cmyk.get(), CMYK16, 0, cXForm::NoWhiteFix);
+  const auto d = data(pre);
+  EXPECT_TRUE(d->uses(fn(&cXFormData::evalPrecalcTetrahedral)));
+  EXPECT_EQ(d->precalcTable.grid.points, 33);
+  // Node (1, 16, 31) stands for the inputs 2048, 32768 and 63487.
+  const uint16_t node[3] = {2048, 32768, 63487};
+  uint16_t a[4];
+  data(lut)->transform(node, a);
+  const size_t index = ((1 * 33 + 16) * 33 + 31) * 4;
+  EXPECT_EQ(std::vector<uint16_t>(a, a + 4),
+            std::vector<uint16_t>(d->precalcTable.gridTable.begin() + index, d->precalcTable.gridTable.begin() + index + 4));
 }
 
 TEST(Transform, AbsoluteIntentSkipsTheWhiteFix) {
   // An output media white brighter than D50: relative colorimetric patches
-  // white onto white, absolute colorimetric leaves it darker.
-  const auto srgb = cProfile::createSRGB();
+  // white onto white, absolute colorimetric leaves it darker. The CMYK
+  // resource as input gives a precalculated table.
+  const auto cmyk = cProfile::createCMYK();
   const auto bright = gammaRGB(2.2f);
   bright->setXYZ(iccSig("wtpt"), sCIEXYZ{0.9642f * 1.2f, 1.2f, 0.8249f * 1.2f});
-  const std::vector<uint16_t> white{65535, 65535, 65535};
-  const auto rel = cXForm::CreateTransform(srgb.get(), RGB16, bright.get(), RGB16, 1, cXForm::UseBBC);
-  EXPECT_EQ((convert<uint16_t, uint16_t>(rel, RGB16, RGB16, white, 3)), white);
-  const auto abs = cXForm::CreateTransform(srgb.get(), RGB16, bright.get(), RGB16, 3, 0);
+  const std::vector<uint16_t> paper{0, 0, 0, 0}, white{65535, 65535, 65535};
+  const auto rel = cXForm::CreateTransform(cmyk.get(), CMYK16, bright.get(), RGB16, 1, 0);
+  EXPECT_EQ((convert<uint16_t, uint16_t>(rel, CMYK16, RGB16, paper, 3)), white);
+  const auto abs = cXForm::CreateTransform(cmyk.get(), CMYK16, bright.get(), RGB16, 3, 0);
   ASSERT_TRUE(abs->isValid());
   EXPECT_TRUE(data(abs)->pcsConversion1.isSet());
-  const auto out = convert<uint16_t, uint16_t>(abs, RGB16, RGB16, white, 3);
+  EXPECT_TRUE(data(abs)->precalcTable.isValid());
+  const auto out = convert<uint16_t, uint16_t>(abs, CMYK16, RGB16, paper, 3);
   EXPECT_NE(out, white);
-  const auto unfixed = cXForm::CreateTransform(srgb.get(), RGB16, bright.get(), RGB16, 3, cXForm::NoWhiteFix);
-  EXPECT_EQ(out, (convert<uint16_t, uint16_t>(unfixed, RGB16, RGB16, white, 3)));
+  const auto unfixed = cXForm::CreateTransform(cmyk.get(), CMYK16, bright.get(), RGB16, 3, cXForm::NoWhiteFix);
+  EXPECT_EQ(out, (convert<uint16_t, uint16_t>(unfixed, CMYK16, RGB16, paper, 3)));
+  // A matrix-shaper pair keeps white within rounding without any patch.
+  const auto srgb = cProfile::createSRGB();
+  const auto pair = cXForm::CreateTransform(srgb.get(), RGB16, bright.get(), RGB16, 1, cXForm::UseBBC);
+  for (uint16_t v : convert<uint16_t, uint16_t>(pair, RGB16, RGB16, white, 3)) EXPECT_GE(v, 65532);
 }
 
 TEST(Transform, TagChoicePerIntent) {
@@ -283,14 +297,13 @@ TEST(Transform, GridPointsByInputChannels) {
   const uint32_t flags[3] = {0, cXForm::PrecalcHigh, cXForm::PrecalcLow};
   for (const Case& c : cases)
     for (int k = 0; k < 3; ++k) {
-      const auto x = cXForm::CreateTransform(c.in, 0, srgb.get(), RGB16, 1, flags[k] | cXForm::UseBBC);
+      const auto x = cXForm::CreateTransform(c.in, 0, cmyk.get(), 0, 1, flags[k]);
       ASSERT_TRUE(x->isValid()) << c.what;
       EXPECT_EQ(data(x)->precalcTable.grid.points, c.points[k]) << c.what << " flags " << flags[k];
       EXPECT_EQ(data(x)->precalcTable.grid.tetrahedral, c.in == srgb.get()) << c.what;
     }
   // PrecalcHigh wins over PrecalcLow.
-  const auto both = cXForm::CreateTransform(srgb.get(), 0, srgb.get(), RGB16, 1,
-                                            cXForm::PrecalcHigh | cXForm::PrecalcLow);
+  const auto both = cXForm::CreateTransform(srgb.get(), 0, cmyk.get(), 0, 1, cXForm::PrecalcHigh | cXForm::PrecalcLow);
   EXPECT_EQ(data(both)->precalcTable.grid.points, 49);
 }
 
@@ -441,4 +454,22 @@ TEST(Transform, SwapExchangesContents) {
   EXPECT_EQ(a->outputFormat(), RGB8);
   cXForm empty;
   EXPECT_FALSE(empty.isValid());
+}
+
+TEST(Transform, ProofAndBlackPreservationFallBack) {
+  const auto srgb = cProfile::createSRGB();
+  const auto cmyk = cProfile::createCMYK();
+  // Soft proof through a profile without preview ability: message, then a
+  // working transform without proofing.
+  {
+    LogCapture log;
+    const auto x = cXForm::CreateTransform(srgb.get(), RGB8, srgb.get(), RGB8, 0, cXForm::SoftProof, cmyk.get(), 1);
+    EXPECT_TRUE(x->isValid());
+    EXPECT_TRUE(log.criticals().contains("Sorry, the proof profile has not previewing capabilities\n"));
+  }
+  // Black preservation that builds no table: plain precalculation, silently.
+  LogCapture log;
+  const auto y = cXForm::CreateTransform(cmyk.get(), CMYK8, cmyk.get(), CMYK8, 0, cXForm::PreserveBlackPlane);
+  EXPECT_TRUE(y->isValid());
+  EXPECT_TRUE(log.criticals().isEmpty());
 }
