@@ -306,18 +306,26 @@ void nonLocalRows(const NonLocalCoefficients& c, int W, int H, int tx0, int tx1,
     std::vector<const float*> sRows(patch), gRows(patch);
     const __m128 negRange = _mm_set1_ps(static_cast<float>(-c.range));
 
-    for (int i = -m; i <= m; ++i) {
-        for (int j = -m; j <= m; ++j) {
-            const float spatial = static_cast<float>(std::exp(-static_cast<double>(i * i + j * j) * c.spatial));
-            const __m128 spatial4 = _mm_set1_ps(spatial);
-            // Columns whose own and partner index both lie in the row.
-            const int inFirst = std::max({cFirst, 0, -j});
-            const int inEnd = std::min({cEnd, W, W - j});
-            // Tile columns whose partner lies in the row.
-            const int lFirst = std::max(tx0, -j);
-            const int lEnd = std::max(lFirst, std::min(tx1, W - j));
+    // Row by row, every search offset in turn: the row's accumulators and
+    // the few source rows an offset reads stay in the cache.
+    const int side = 2 * m + 1;
+    std::vector<float> spatialWeights(static_cast<size_t>(side) * side);
+    for (int i = -m; i <= m; ++i)
+        for (int j = -m; j <= m; ++j)
+            spatialWeights[(i + m) * side + (j + m)] =
+                static_cast<float>(std::exp(-static_cast<double>(i * i + j * j) * c.spatial));
 
-            for (int k = first; k < end; ++k) {
+    for (int k = first; k < end; ++k) {
+        for (int i = -m; i <= m; ++i) {
+            for (int j = -m; j <= m; ++j) {
+                const float spatial = spatialWeights[(i + m) * side + (j + m)];
+                const __m128 spatial4 = _mm_set1_ps(spatial);
+                // Columns whose own and partner index both lie in the row.
+                const int inFirst = std::max({cFirst, 0, -j});
+                const int inEnd = std::min({cEnd, W, W - j});
+                // Tile columns whose partner lies in the row.
+                const int lFirst = std::max(tx0, -j);
+                const int lEnd = std::max(lFirst, std::min(tx1, W - j));
                 const int r = clampIndex(k + i, H);
                 for (int u = -o; u <= o; ++u) {
                     sRows[u + o] = S + static_cast<ptrdiff_t>(clampIndex(r + u, H)) * W;
