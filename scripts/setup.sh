@@ -12,6 +12,7 @@ packages=(
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-date-time-dev
   libfmt-dev libssl-dev libtiff-dev
   liblcms2-dev libopencv-imgproc-dev
+  libopencv-photo-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
 )
 
