@@ -1,6 +1,7 @@
 #include "RPC/GlueSuites.h"
 
 #include "RPC/GlueAPI.h"
+#include "RPC/GlueActions.h"
 #include "RPC/GlueHandles.h"
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcLog.h"
@@ -147,8 +148,13 @@ SPErr glueSPAcquireSuite(const char* name, int32 version, const void** suite)
     log_trace("glueSPAcquireSuite. name:%s version:%ld", name ? name : "", long(version));
     const void* table = nullptr;
     if (name) {
-        // The action suites come with the action procs; until then they are not found.
-        if (std::strcmp(name, kPSHandleSuite) == 0 && version == kPSHandleSuiteVersion)
+        if (std::strcmp(name, kPSActionDescriptorSuite) == 0 && version == kPSActionDescriptorSuiteVersion)
+            table = emulatedActionDescriptorProcs();
+        else if (std::strcmp(name, kPSActionControlSuite) == 0 && version == kPSActionControlSuiteVersion)
+            table = emulatedActionControlProcs();
+        else if (std::strcmp(name, kPSActionReferenceSuite) == 0 && version == kPSActionReferenceSuiteVersion)
+            table = emulatedActionReferenceProcs();
+        else if (std::strcmp(name, kPSHandleSuite) == 0 && version == kPSHandleSuiteVersion)
             table = &handleSuite;
         else if (std::strcmp(name, kPSUIHooksSuite) == 0 && version == kPSUIHooksSuiteVersion)
             table = &uiHooksSuite;
