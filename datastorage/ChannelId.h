@@ -41,6 +41,7 @@ constexpr uint32_t ChannelMask_Extra = 0x3E000;     // ids 13-17
 constexpr uint32_t ChannelMask_Image = 0x3FFFE;     // ids 1-17
 constexpr uint32_t ChannelMask_All = 0x7FFFFFFE;    // ids 1-30
 constexpr uint32_t ChannelMask_Working = 0x7FFC1FFE; // ids 1-12 and 18-30
+constexpr uint32_t ChannelMask_NotColor = 0x7FFFE000; // ids 13-30 (alpha, extra and working channels)
 
 constexpr uint32_t channelBit(ChannelId id) { return uint32_t(1) << id; }
 

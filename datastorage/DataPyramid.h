@@ -16,6 +16,7 @@
 // resize, swap, setProfile) is done by one thread at a time, while no other
 // thread reads it.
 
+#include "cmm/ColorProcessing.h"
 #include "cmm/Profile.h"
 #include "datastorage/ChannelId.h"
 #include "datastorage/ChannelType.h"
@@ -76,6 +77,20 @@ public:
         CMM::cProfile::ptr_t profile() const;
         // Unguarded look at a slot (tests, callers holding the structure).
         DataChannel* slot(ChannelId id) const;
+        // A reference to the channel as it stands (no update), or null.
+        DataChannel::ptr_t channelRef(ChannelId id) const;
+
+        // Writes rect of this level as interleaved pixels of format; pixel
+        // (x, y) goes to byte (y - rect.y0) x stride + (x - rect.x0) x pixel
+        // size (stride 0: packed rows of rect's width). Only the part inside
+        // the level is written, each piece brought up to date first.
+        // Placeholders, ids above 16 and missing channels keep their bytes,
+        // except a missing alpha channel, which reads as opaque.
+        void getPixels(const IRect& rect, void* buffer, int stride, const PixelFormat& format);
+        // Writes the palette colour of every index (channel 12) of rect,
+        // laid out as getPixels with 4-byte pixels. The palette is the
+        // caller's (it may hold colours converted for display).
+        void getPaletteColors(const IRect& rect, uint32_t* buffer, int stride, const DataPalette* palette);
 
         DataPyramid* owner;
         ISize size;
@@ -141,6 +156,20 @@ public:
     DataChannel* channelForWrite(ChannelId id);
     DataChannel* channelForWrite(const IRect& rect, ChannelId id);
     uint32_t channelMask(uint32_t mask) const;
+
+    // Copies the masked channels (ids up to 16 present on both sides) of
+    // srcRect of plane into level 0 so that srcRect's top-left lands at pos,
+    // sample types converted. The caller announces the change with
+    // emitUpdated, except when the whole plane matches level 0 (geometry,
+    // type, profile object, palette presence, channel set): then level 0
+    // takes over the plane's channel objects and announces it at once.
+    void copyChannels(const PixelPlane& plane, uint32_t mask, const IRect& srcRect, IPoint pos);
+    // As copyChannels for all of the plane's channels, converting the colour
+    // channels when the plane's colours or profile differ from level 0's.
+    void convertFrom(const PixelPlane& plane, const IRect& srcRect, IPoint pos);
+    // The colour channels of srcRect of plane through processing into level
+    // 0 at pos (the layouts are the processing's codes).
+    void convertTiles(const PixelPlane& plane, const CMM::cProcessing& processing, const IRect& srcRect, IPoint pos);
 
     // The coarsest level whose factor 1 / 2^level is still at least scale
     // (within 1e-6), at most the last; scale is rewritten relative to it.

@@ -2,6 +2,7 @@
 
 #include "datastorage/ChannelTransfer.h"
 #include "datastorage/Conversion.h"
+#include "datastorage/TileConversion.h"
 
 #include <utility>
 
@@ -70,6 +71,30 @@ PixelPlane::PixelPlane(const PixelPlane& other) : RefCounted(), Tagged(other), m
 
 PixelPlane::PixelPlane(PixelPlane&& other) noexcept : PixelPlane() { swap(other); }
 
+PixelPlane::PixelPlane(DataPyramid::Level& level) : PixelPlane()
+{
+    setGeometry(level.size);
+    m_palette = level.palette();
+    m_profile = level.profile();
+    m_type = level.channelType(0);
+    for (ChannelId id = 0; id < DataPyramid::SlotCount; ++id) {
+        if (!level.hasChannel(id))
+            continue;
+        level.channel(level.size.rect(), id);
+        m_channels[id] = level.channelRef(id); // taken under the level's lock
+        if (m_channels[id])
+            ++m_channelCount;
+    }
+}
+
+PixelPlane::PixelPlane(DataPyramid& pyramid) : PixelPlane()
+{
+    if (pyramid.levelCount() > 0) {
+        PixelPlane level0(pyramid.levels()[0]);
+        swap(level0);
+    }
+}
+
 PixelPlane::~PixelPlane()
 {
     for (int n = SlotCount - 1; n >= 0; --n)
@@ -90,6 +115,20 @@ PixelPlane& PixelPlane::operator=(const PixelPlane& other)
 PixelPlane& PixelPlane::operator=(PixelPlane&& other) noexcept
 {
     swap(other);
+    return *this;
+}
+
+PixelPlane& PixelPlane::operator=(DataPyramid::Level& level)
+{
+    PixelPlane fresh(level);
+    swap(fresh);
+    return *this;
+}
+
+PixelPlane& PixelPlane::operator=(DataPyramid& pyramid)
+{
+    PixelPlane fresh(pyramid);
+    swap(fresh);
     return *this;
 }
 
@@ -363,6 +402,38 @@ void PixelPlane::copyChannels(const PixelPlane& source, uint32_t mask, const Det
                 copyRect(to, from, moved.translated(-offset.x, -offset.y), IPoint(moved.x0, moved.y0));
         }
     });
+}
+
+bool PixelPlane::wholeLevelCopyApplies(DataPyramid::Level& level, uint32_t mask) const
+{
+    const ChannelType levelType = level.channelType(0);
+    const CMM::cProfile::ptr_t levelProfile = level.profile();
+    const bool levelPalette = bool(level.palette());
+    const uint32_t levelMask = level.channelMask(ChannelMask_Image);
+    SpinGuard guard(m_lock);
+    return size == level.size && levelType != 0 && levelType == m_type && levelProfile == m_profile
+           && levelPalette == bool(m_palette) && mask == levelMask && mask == maskUnlocked(ChannelMask_All);
+}
+
+void PixelPlane::copyChannels(DataPyramid::Level& level, uint32_t mask, const IRect& srcRect, IPoint pos)
+{
+    if (srcRect == level.size.rect() && pos == IPoint() && wholeLevelCopyApplies(level, mask)) {
+        PixelPlane shared(level);
+        swap(shared);
+        return;
+    }
+    IRect src, dst;
+    if (!Transfer::transferRects(srcRect, pos, level.size.rect(), planeSize().rect(), src, dst))
+        return;
+    for (ChannelId id = 1; id < DataPyramid::SlotCount; ++id) {
+        if (!(mask & channelBit(id)) || !level.hasChannel(id) || !hasChannel(id))
+            continue;
+        level.channel(src, id);
+        const DataChannel::ptr_t from = level.channelRef(id);
+        DataChannel* to = channelForWrite(id);
+        if (from && to)
+            copyRect(*to, *from, src, IPoint(dst.x0, dst.y0));
+    }
 }
 
 void PixelPlane::fill(const IRect& rect, const void* pixel, const PixelFormat& format)

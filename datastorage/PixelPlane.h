@@ -8,11 +8,13 @@
 // changing it. A one-byte spin lock guards the slot table and the scalar
 // fields; channel contents are guarded by the channels' own tile cursors.
 
+#include "cmm/ColorProcessing.h"
 #include "cmm/Profile.h"
 #include "datastorage/ChannelId.h"
 #include "datastorage/ChannelType.h"
 #include "datastorage/DataChannel.h"
 #include "datastorage/DataPalette.h"
+#include "datastorage/DataPyramid.h"
 #include "datastorage/PixelFormat.h"
 #include "datastorage/Rect.h"
 #include "datastorage/RectList.h"
@@ -44,12 +46,19 @@ public:
     PixelPlane(const PixelFormat& format, ISize size, const CMM::cProfile::ptr_t& profile);
     // Shares every channel, the palette and the profile of other.
     PixelPlane(const PixelPlane& other);
+    // The level's size, its pyramid's palette and profile, and the level's
+    // channel objects, each brought up to date over the whole level first.
+    explicit PixelPlane(DataPyramid::Level& level);
+    // The plane of the pyramid's level 0; empty without levels.
+    explicit PixelPlane(DataPyramid& pyramid);
     // Takes everything; other is left an empty plane.
     PixelPlane(PixelPlane&& other) noexcept;
     ~PixelPlane() override;
 
     PixelPlane& operator=(const PixelPlane& other);
     PixelPlane& operator=(PixelPlane&& other) noexcept;
+    PixelPlane& operator=(DataPyramid::Level& level);
+    PixelPlane& operator=(DataPyramid& pyramid);
     // Exchanges the contents (the tags stay). Locks this plane, then other.
     void swap(PixelPlane& other) noexcept;
 
@@ -99,6 +108,22 @@ public:
     // Copies every rectangle of region (source coordinates), moved by offset.
     void copyChannels(const PixelPlane& source, uint32_t mask, const Detail::RectList& region, IPoint offset);
 
+    // The same from a pyramid level, each channel brought up to date over
+    // the source rectangle first; the whole matching level is shared.
+    void copyChannels(DataPyramid::Level& level, uint32_t mask, const IRect& srcRect, IPoint pos);
+
+    // Copies srcRect of source so that its top-left lands at pos (clipped
+    // to both planes): the colour channels through a colour conversion when
+    // the two differ in colour channels or profile, the others (alpha and
+    // extra channels) by copyChannels, which converts only sample types.
+    void convertFrom(const PixelPlane& source, const IRect& srcRect, IPoint pos);
+    void convertFrom(DataPyramid::Level& level, const IRect& srcRect, IPoint pos);
+    // Writes buffer, pixels of the processing's input layout (rows stride
+    // bytes apart, 0: rect width x pixel size; first pixel at rect's
+    // top-left), through processing into rect clipped to the plane. The
+    // plane must hold the channels of the processing's output layout.
+    void setData(const IRect& rect, const void* buffer, unsigned stride, const CMM::cProcessing& processing);
+
     // Fills rect in every channel named by format with that channel's
     // component of pixel (converted to the channel's type); null fills zeros.
     void fill(const IRect& rect, const void* pixel, const PixelFormat& format);
@@ -115,6 +140,7 @@ private:
     void addChannelUnlocked(ChannelId id, ChannelType type);
     void setGeometry(ISize sz);
     bool wholePlaneCopyApplies(const PixelPlane& source, uint32_t mask) const;
+    bool wholeLevelCopyApplies(DataPyramid::Level& level, uint32_t mask) const;
     // Under the lock: the slot's channel, replaced by makePrivate(channel)
     // first when others share it; null when absent.
     template <typename MakePrivate>

@@ -1,0 +1,180 @@
+#include "datastorage/TileConversion.h"
+
+#include "datastorage/FormatCodes.h"
+#include "datastorage/PixelPacking.h"
+#include "datastorage/ScratchBuffers.h"
+
+#include <vector>
+
+namespace Vorla {
+namespace DataStorage {
+namespace Transfer {
+
+namespace {
+
+constexpr int TilePixels = 4096;
+
+IRect tileSquare(int tx, int ty) { return IRect(tx * 64, ty * 64, tx * 64 + 64, ty * 64 + 64); }
+
+int tileIndex(const IRect& part) { return (part.y0 & 63) * 64 + (part.x0 & 63); }
+
+} // namespace
+
+CMM::cProcessing::ptr_t transferProcessing(const PixelFormat&, CMM::cProfile::ptr_t&, const PixelFormat&,
+                                           CMM::cProfile::ptr_t&)
+{
+    // No colour processing factory yet: every copy is a plain channel copy.
+    return CMM::cProcessing::ptr_t();
+}
+
+bool transferRects(const IRect& srcRect, IPoint pos, const IRect& srcBounds, const IRect& dstBounds, IRect& src,
+                   IRect& dst)
+{
+    const int dx = pos.x - srcRect.x0, dy = pos.y - srcRect.y0;
+    dst = srcRect.intersected(srcBounds).translated(dx, dy).intersected(dstBounds);
+    src = dst.translated(-dx, -dy);
+    return !dst.isEmpty();
+}
+
+void convertTiles(const CMM::cProcessing& processing, const DataChannel* const* sources, const IRect& srcRect,
+                  IPoint dstPos, const PieceChannel& destination)
+{
+    if (srcRect.isEmpty() || !sources)
+        return;
+    const PixelFormat in = fromCMMFormat(processing.inputFormat());
+    const PixelFormat out = fromCMMFormat(processing.outputFormat());
+    if (in.count <= 0 || out.count <= 0)
+        return;
+
+    // The source channels by non-placeholder entry; all share one grid.
+    const DataChannel* src[PixelFormat::MaxEntries] = {};
+    int sourceCount = 0;
+    int tilesX = 0;
+    for (int i = 0; i < in.count; ++i) {
+        if (in.entries[i].id == ChannelId_Placeholder)
+            continue;
+        const DataChannel* ch = sources[sourceCount];
+        // Packing copies samples as they are: the types must agree.
+        if (!ch || ch->type != in.entries[i].type)
+            return;
+        tilesX = ch->tilesX;
+        src[sourceCount++] = ch;
+    }
+    if (tilesX == 0)
+        return;
+
+    unsigned char* packed = threadScratchBuffer(uint64_t(in.pixelSize) * TilePixels, true);
+    unsigned char* converted = threadScratchBuffer2(uint64_t(out.pixelSize) * TilePixels, true);
+    const int dx = dstPos.x - srcRect.x0, dy = dstPos.y - srcRect.y0;
+
+    DataChannel::TileReadOnly readers[PixelFormat::MaxEntries];
+    for (int k = 0; k < sourceCount; ++k)
+        readers[k].reset(src[k]);
+
+    for (int sy = srcRect.y0 >> 6; sy <= (srcRect.y1 - 1) >> 6; ++sy) {
+        for (int sx = srcRect.x0 >> 6; sx <= (srcRect.x1 - 1) >> 6; ++sx) {
+            const IRect sourcePart = srcRect.intersected(tileSquare(sx, sy));
+            if (sourcePart.isEmpty())
+                continue;
+            // Placeholders count as uniform.
+            bool uniform = true;
+            for (int k = 0; k < sourceCount; ++k) {
+                readers[k].switchTo(sy * tilesX + sx);
+                uniform = uniform && readers[k].tile() && readers[k].tile()->stateNow() == Tile::StateUniform;
+            }
+            if (uniform) {
+                packPixels(packed, readers, in, 0, 1);
+                processing.process(packed, converted, 1);
+            }
+
+            const IRect destPart = sourcePart.translated(dx, dy);
+            for (int ty = destPart.y0 >> 6; ty <= (destPart.y1 - 1) >> 6; ++ty) {
+                for (int tx = destPart.x0 >> 6; tx <= (destPart.x1 - 1) >> 6; ++tx) {
+                    const IRect piece = destPart.intersected(tileSquare(tx, ty));
+                    if (piece.isEmpty())
+                        continue;
+                    if (uniform) {
+                        for (int j = 0; j < out.count; ++j) {
+                            const ChannelId id = out.entries[j].id;
+                            if (id == ChannelId_Placeholder)
+                                continue;
+                            DataChannel* ch = destination(piece, id);
+                            if (ch && ch->type == out.entries[j].type)
+                                ch->fillRect(piece, converted + out.offsets[j]);
+                        }
+                        continue;
+                    }
+                    DataChannel::TileReadWrite writers[PixelFormat::MaxEntries];
+                    for (int j = 0, k = 0; j < out.count; ++j) {
+                        const ChannelId id = out.entries[j].id;
+                        if (id == ChannelId_Placeholder)
+                            continue;
+                        DataChannel* ch = destination(piece, id);
+                        if (ch && ch->type == out.entries[j].type)
+                            writers[k] = DataChannel::TileReadWrite(ch, ty * ch->tilesX + tx, 0);
+                        ++k;
+                    }
+                    const IRect from = piece.translated(-dx, -dy);
+                    const int w = piece.width(), h = piece.height();
+                    const int si = tileIndex(from), di = tileIndex(piece);
+                    if (w == 64) {
+                        // Whole tile rows on both sides: one run.
+                        packPixels(packed, readers, in, si, 64 * h);
+                        processing.process(packed, converted, 64 * h);
+                        unpackPixels(writers, converted, out, di, 64 * h);
+                    } else {
+                        for (int r = 0; r < h; ++r)
+                            packPixels(packed + size_t(r) * size_t(w) * size_t(in.pixelSize), readers, in, si + 64 * r,
+                                       w);
+                        processing.process(packed, converted, w * h);
+                        for (int r = 0; r < h; ++r)
+                            unpackPixels(writers, converted + size_t(r) * size_t(w) * size_t(out.pixelSize), out,
+                                         di + 64 * r, w);
+                    }
+                }
+            }
+        }
+    }
+}
+
+void processIntoChannels(const CMM::cProcessing& processing, const IRect& rect, ISize size, const void* buffer,
+                         unsigned stride, const std::function<DataChannel*(ChannelId id)>& destination)
+{
+    const IRect r = rect.intersected(size.rect());
+    if (r.isEmpty() || !buffer)
+        return;
+    const PixelFormat in = fromCMMFormat(processing.inputFormat());
+    const PixelFormat out = fromCMMFormat(processing.outputFormat());
+    if (in.count <= 0 || out.count <= 0)
+        return;
+    const size_t inPixel = size_t(in.pixelSize);
+    const size_t rowStride = stride ? size_t(stride) : size_t(rect.width()) * inPixel;
+    const auto* pixels = static_cast<const unsigned char*>(buffer);
+    std::vector<unsigned char> row(size_t(64) * size_t(out.pixelSize));
+
+    for (int ty = r.y0 >> 6; ty <= (r.y1 - 1) >> 6; ++ty) {
+        for (int tx = r.x0 >> 6; tx <= (r.x1 - 1) >> 6; ++tx) {
+            const IRect part = r.intersected(tileSquare(tx, ty));
+            DataChannel::TileReadWrite writers[PixelFormat::MaxEntries];
+            for (int j = 0, k = 0; j < out.count; ++j) {
+                const ChannelId id = out.entries[j].id;
+                if (id == ChannelId_Placeholder)
+                    continue;
+                DataChannel* ch = destination(id);
+                if (ch && ch->type == out.entries[j].type)
+                    writers[k] = DataChannel::TileReadWrite(ch, ty * ch->tilesX + tx, 1);
+                ++k;
+            }
+            const int w = part.width();
+            for (int y = part.y0; y < part.y1; ++y) {
+                processing.process(pixels + size_t(y - rect.y0) * rowStride + size_t(part.x0 - rect.x0) * inPixel,
+                                   row.data(), w);
+                unpackPixels(writers, row.data(), out, tileIndex(part) + 64 * (y - part.y0), w);
+            }
+        }
+    }
+}
+
+} // namespace Transfer
+} // namespace DataStorage
+} // namespace Vorla
