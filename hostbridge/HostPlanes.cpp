@@ -5,6 +5,7 @@
 #include "hostbridge/HostCalls.h"
 
 #include <QLoggingCategory>
+#include <emmintrin.h>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -165,6 +166,38 @@ const T* advance(const void* p, int n)
     return static_cast<const T*>(p) + n;
 }
 
+// The host's 16-bit words and the program's, eight at a time; exact, so the
+// results equal the per-sample rules. Return how many samples they took.
+int hostWordsToProgram(uint16_t* dst, const uint16_t* src, int count)
+{
+    if (hasSSE2() <= 0)
+        return 0;
+    const __m128i full = _mm_set1_epi16(short(0x8000));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi16(-1);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i m = _mm_sub_epi16(x, _mm_subs_epu16(x, full));            // min(x, 32768)
+        const __m128i notZero = _mm_xor_si128(_mm_cmpeq_epi16(m, zero), ones);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_add_epi16(_mm_add_epi16(m, m), notZero));
+    }
+    return i;
+}
+
+int programWordsToHost(uint16_t* dst, const uint16_t* src, int count)
+{
+    if (hasSSE2() <= 0)
+        return 0;
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_avg_epu16(x, zero)); // (x + 1) >> 1
+    }
+    return i;
+}
+
 bool knownType(ChannelType t) { return t == ChannelType_UInt8 || t == ChannelType_UInt16 || t == ChannelType_Float; }
 
 } // namespace
@@ -243,13 +276,19 @@ bool convertHostRows(void* dst, const void* src, ChannelType programType, Channe
                                        [](uint8_t x) { return float(x) * kInv255; });
         }
     } else if (hostType == ChannelType_UInt16) {
-        if (programType == ChannelType_UInt8)
+        if (programType == ChannelType_UInt8) {
             eachSample<uint8_t, uint16_t>(dst, src, count, [](uint16_t x) { return uint8_t((hostWord(x) * 255u) >> 15); });
-        else if (programType == ChannelType_UInt16)
-            eachSample<uint16_t, uint16_t>(dst, src, count,
-                                           [](uint16_t x) { return uint16_t((hostWord(x) * 65535u) >> 15); });
-        else
+        } else if (programType == ChannelType_UInt16) {
+            // (m x 65535) >> 15 for m = min(x, 32768) is 2m - 1 for m > 0, 0 for 0.
+            done = hostWordsToProgram(static_cast<uint16_t*>(dst), static_cast<const uint16_t*>(src), count);
+            eachSample<uint16_t, uint16_t>(advance<uint16_t>(dst, done), advance<uint16_t>(src, done), count - done,
+                                           [](uint16_t x) {
+                                               const uint32_t m = hostWord(x);
+                                               return uint16_t(2u * m - (m != 0 ? 1u : 0u));
+                                           });
+        } else {
             eachSample<float, uint16_t>(dst, src, count, [](uint16_t x) { return float(hostWord(x)) * (1.0f / 32768.0f); });
+        }
     } else {
         if (programType == ChannelType_UInt8) {
             done = vectorPart<-3, -1>(dst, src, count);
@@ -293,16 +332,19 @@ bool convertProgramRows(void* dst, const void* src, ChannelType hostType, Channe
         }
     } else if (hostType == ChannelType_UInt16) {
         // Rounded to nearest, so that every host value survives a load and a store.
-        if (programType == ChannelType_UInt8)
+        if (programType == ChannelType_UInt8) {
             eachSample<uint16_t, uint8_t>(dst, src, count, [](uint8_t x) { return uint16_t((x * 32768u + 127u) / 255u); });
-        else if (programType == ChannelType_UInt16)
-            eachSample<uint16_t, uint16_t>(dst, src, count,
-                                           [](uint16_t x) { return uint16_t((x * 32768u + 32767u) / 65535u); });
-        else
+        } else if (programType == ChannelType_UInt16) {
+            // floor((x x 32768 + 32767) / 65535) is (x + 1) >> 1 for every 16-bit x.
+            done = programWordsToHost(static_cast<uint16_t*>(dst), static_cast<const uint16_t*>(src), count);
+            eachSample<uint16_t, uint16_t>(advance<uint16_t>(dst, done), advance<uint16_t>(src, done), count - done,
+                                           [](uint16_t x) { return uint16_t((x + 1u) >> 1); });
+        } else {
             eachSample<uint16_t, float>(dst, src, count, [](float x) {
                 const float v = x > 0.0f ? std::min(x, 1.0f) : 0.0f; // NaN gives 0
                 return uint16_t(v * 32768.0f + 0.5f);
             });
+        }
     } else {
         if (programType == ChannelType_UInt8) {
             done = vectorPart<-1, -3>(dst, src, count);
