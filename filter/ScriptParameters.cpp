@@ -1,5 +1,9 @@
 #include "filter/ScriptParameters.h"
 
+#include "RPC/GlueParameters.h"
+#include "hostbridge/HostCalls.h"
+#include "platform/PIDescriptors.h"
+
 #include <boost/property_tree/exceptions.hpp>
 
 #include <QtGlobal>
@@ -189,4 +193,42 @@ void putScriptParameters(const FltOption& settings, ScriptTree& tree)
         else
             putScriptInteger(tree, s.key, v);
     }
+}
+
+void readScriptParameters(ParameterBlock& block)
+{
+    qWarning("RSP.1\n");
+    ScriptTree tree;
+    if (!read_parameters_from_host(tree) || tree.empty())
+        return;
+    qWarning("RSP.2\n");
+    fillFromScriptParameters(block.settings, tree);
+    qWarning("RSP.3\n");
+    const FilterRecord* record = currentFilterRecord();
+    if (record && record->descriptorParameters) {
+        // A replayed action shows the window only when it asks for it.
+        const uint8_t show = record->descriptorParameters->playInfo == kPlayInfoDisplay ? 1 : 0;
+        block.showDialog = show;
+        block.dialogThisRun = show;
+    } else {
+        block.dialogThisRun = block.showDialog;
+    }
+}
+
+void writeScriptParameters(ParameterBlock& block)
+{
+    qWarning("WSP.1\n");
+    ScriptTree tree;
+    qWarning("WSP.2\n");
+    putScriptParameters(block.settings, tree);
+    qWarning("WSP.3\n");
+    // The run is done whatever the host makes of its parameters.
+    try {
+        write_parameters_to_host(tree);
+    } catch (const boost::property_tree::ptree_error& e) {
+        qCritical("ptree_error caught in write_parameters_to_host, %s", e.what());
+    } catch (const std::exception& e) {
+        qCritical("std::exception caught in write_parameters_to_host, %s", e.what());
+    }
+    qWarning("WSP.+\n");
 }

@@ -1,0 +1,191 @@
+// The filter entry's two scripting steps over the real parameter transport,
+// with the plug-in's side answering from a thread.
+#include "filter/ScriptParameters.h"
+
+#include "RPC/GlueAPI.h"
+#include "RPC/GlueParameters.h"
+#include "hostbridge/HostCalls.h"
+
+#include "hostbridge/SlaveBrokerFixture.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <boost/property_tree/info_parser.hpp>
+
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+// Hands out `readText` for reading and keeps what is written; the first
+// other request ends the script.
+struct ScriptHost {
+    std::string readText;
+    std::vector<std::string> written;
+
+    void serve()
+    {
+        RpcMasterBroker& m = RpcMasterBroker::instance();
+        for (;;) {
+            const int32_t code = m.message_code();
+            if (code == S2M_ReadParameters) {
+                int32_t reply[2] = {8, int32_t(readText.size())};
+                m.send_message(M2S_Int32, reply, 8);
+                EXPECT_EQ(m.message_code(), S2M_ClearToSend);
+                if (readText.empty())
+                    m.send_data_block("", 1);
+                else
+                    m.send_data_block(readText.data(), uint32_t(readText.size()));
+            } else if (code == S2M_WriteParameters) {
+                uint32_t request[2];
+                std::memcpy(request, m.pad()->data(), 8);
+                m.send_message(M2S_ClearToSend, nullptr, 0);
+                std::string text(request[1], '\0');
+                if (request[1] > 0)
+                    m.receive_data_block(text.data(), request[1]);
+                written.push_back(text);
+                uint64_t reply[2] = {16, 0xD35C0000ull};
+                m.send_message(M2S_Handle, reply, 16);
+            } else {
+                answerAndLeave(M2S_Void, nullptr, 0);
+                return;
+            }
+        }
+    }
+};
+
+std::vector<std::string>& messages()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void keep(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    messages().push_back((type == QtCriticalMsg ? "critical: " : "") + text.toStdString());
+}
+
+class ScriptSteps : public SlaveBroker {
+protected:
+    void SetUp() override
+    {
+        SlaveBroker::SetUp();
+        releaseParameterTrees();
+        messages().clear();
+        qInstallMessageHandler(keep);
+        setCurrentFilterRecord(&record);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(nullptr);
+        setCurrentFilterRecord(nullptr);
+        SlaveBroker::TearDown();
+    }
+    void serve() { runPlugin([this] { host.serve(); }); }
+    void finish()
+    {
+        glueProgress(0, 0);
+        plugin.join();
+    }
+    static std::string infoText(const FltOption& settings)
+    {
+        ScriptTree tree;
+        putScriptParameters(settings, tree);
+        std::ostringstream out;
+        boost::property_tree::write_info(out, tree);
+        return out.str();
+    }
+    ScriptHost host;
+    FilterRecord record{};
+    PIDescriptorParameters descriptor{};
+};
+
+} // namespace
+
+TEST_F(ScriptSteps, ReadingFillsTheBlockAndTheDialogBytes)
+{
+    FltOption replayed;
+    replayed.LmAmount = 42;
+    replayed.s_denoiseFilter.halfSizeBox = 9;
+    host.readText = infoText(replayed);
+    struct Case {
+        bool descriptorParameters;
+        int16_t playInfo;
+        uint8_t showBefore, show, thisRun;
+    };
+    const Case cases[] = {
+        {true, kPlayInfoDisplay, 0, 1, 1},
+        {true, kPlayInfoDontDisplay, 1, 0, 0},
+        {true, kPlayInfoSilent, 1, 0, 0},
+        {false, 0, 1, 1, 1},
+        {false, 0, 0, 0, 0},
+    };
+    serve();
+    for (const Case& c : cases) {
+        descriptor.playInfo = c.playInfo;
+        record.descriptorParameters = c.descriptorParameters ? &descriptor : nullptr;
+        ParameterBlock block;
+        block.showDialog = c.showBefore;
+        block.dialogThisRun = 7;
+        readScriptParameters(block);
+        EXPECT_EQ(block.settings.LmAmount, 42);
+        EXPECT_EQ(block.settings.s_denoiseFilter.halfSizeBox, 9);
+        EXPECT_EQ(block.showDialog, c.show) << c.playInfo;
+        EXPECT_EQ(block.dialogThisRun, c.thisRun) << c.playInfo;
+    }
+    finish();
+    EXPECT_EQ(messages()[0], "RSP.1\n");
+    EXPECT_EQ(messages()[1], "RSP.2\n");
+    EXPECT_EQ(messages()[2], "RSP.3\n");
+}
+
+TEST_F(ScriptSteps, NoParametersLeaveTheBlockAlone)
+{
+    host.readText = "";
+    serve();
+    record.descriptorParameters = &descriptor;
+    descriptor.playInfo = kPlayInfoDisplay;
+    ParameterBlock block;
+    block.settings.LmAmount = 3;
+    block.showDialog = 0;
+    block.dialogThisRun = 5;
+    const ParameterBlock before = block;
+    readScriptParameters(block);
+    finish();
+    EXPECT_EQ(std::memcmp(&block, &before, sizeof block), 0);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"RSP.1\n"}));
+}
+
+TEST_F(ScriptSteps, WritingSendsTheEighteenEntries)
+{
+    serve();
+    ParameterBlock block;
+    block.settings.chkUseOldAlg = 1;
+    writeScriptParameters(block);
+    finish();
+    ASSERT_EQ(host.written.size(), 1u);
+    std::istringstream in(host.written[0]);
+    ScriptTree sent;
+    boost::property_tree::read_info(in, sent);
+    ASSERT_EQ(sent.size(), 18u);
+    EXPECT_EQ(std::next(sent.begin(), 5)->second.get<std::string>("v"), "1632851511");
+    FltOption back;
+    fillFromScriptParameters(back, sent);
+    EXPECT_EQ(back.chkUseOldAlg, 1);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"WSP.1\n", "WSP.2\n", "WSP.3\n", "WSP.+\n"}));
+}
+
+// Without a channel the transport fails; the step logs it and goes on.
+TEST(ScriptStepsWithoutChannel, WritingSwallowsTransportErrors)
+{
+    messages().clear();
+    qInstallMessageHandler(keep);
+    ParameterBlock block;
+    writeScriptParameters(block);
+    qInstallMessageHandler(nullptr);
+    ASSERT_EQ(messages().size(), 5u);
+    EXPECT_EQ(messages()[3].rfind("critical: std::exception caught in write_parameters_to_host, ", 0), 0u)
+        << messages()[3];
+    EXPECT_EQ(messages()[4], "WSP.+\n");
+}
