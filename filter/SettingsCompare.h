@@ -8,3 +8,6 @@
 // fields from chkUseOldAlg through s_denoiseSharp. Fields are compared one
 // by one, so padding bytes never make two records differ.
 bool equalFilterSettings(const FltOption& a, const FltOption& b);
+
+// The nine fields of the denoise settings, one by one.
+bool equalDenoiseSettings(const s_denoiseFilter& a, const s_denoiseFilter& b);

@@ -1,0 +1,225 @@
+// The classic pipeline's orchestration: work rectangles, stage reuse through
+// the stage cache, the marker and timing lines, the alpha pass-through and
+// a failing stage.
+
+#include "filter/FilterCore.h"
+
+#include "datastorage/ChannelTransfer.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+using namespace Vorla::DataStorage;
+using Vorla::IRect;
+using Vorla::ISize;
+using Vorla::CalmoraFilter::FilterCore;
+using Vorla::CalmoraFilter::medianRadii;
+using Vorla::CalmoraFilter::workRects;
+
+namespace {
+
+constexpr uint32_t kRgb = (1u << 2) | (1u << 3) | (1u << 4);
+constexpr uint32_t kAlpha = 1u << 13;
+
+// Collects the lines of Qt's logger for the length of a test.
+class Lines {
+public:
+    Lines() : m_previous(qInstallMessageHandler(&Lines::handler)) { s_current = this; }
+    ~Lines()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    int count(const QString& start) const
+    {
+        int n = 0;
+        for (const QString& l : m_lines)
+            n += l.startsWith(start) ? 1 : 0;
+        return n;
+    }
+    QStringList lines() const { return m_lines; }
+    void clear() { m_lines.clear(); }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (s_current)
+            s_current->m_lines << QString::number(int(type)) + " " + text;
+    }
+    static Lines* s_current;
+    QtMessageHandler m_previous;
+    QStringList m_lines;
+};
+Lines* Lines::s_current = nullptr;
+
+// A smooth 8-bit RGB image, and the same with noise (fixed seed).
+PixelPlane image(ISize size, double noise, uint32_t extra = 0)
+{
+    PixelPlane p(kRgb | extra, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
+    std::mt19937 rng(5);
+    std::normal_distribution<double> n(0.0, noise);
+    for (int id : {2, 3, 4, 13}) {
+        if (!p.hasChannel(ChannelId(id)))
+            continue;
+        std::vector<uint8_t> v(size_t(size.width) * size.height);
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                double s = id == 13 ? (x * 3 + y) % 256 : 60 + 40 * id + 50 * std::sin(x / 17.0) * std::cos(y / 23.0);
+                if (id != 13)
+                    s += n(rng);
+                v[size_t(y) * size.width + x] = uint8_t(std::lround(std::clamp(s, 0.0, 255.0)));
+            }
+        setData(*p.channelForWrite(ChannelId(id)), size.rect(), v.data(), unsigned(size.width));
+    }
+    return p;
+}
+
+std::vector<uint8_t> samples(const PixelPlane& p, int id)
+{
+    const DataChannel* c = p.channel(ChannelId(id));
+    std::vector<uint8_t> v(size_t(c->size.width) * c->size.height);
+    getData(*c, c->size.rect(), v.data(), unsigned(c->size.width));
+    return v;
+}
+
+double squaredError(const PixelPlane& a, const PixelPlane& b)
+{
+    double e = 0;
+    for (int id = 2; id <= 4; ++id) {
+        const std::vector<uint8_t> x = samples(a, id), y = samples(b, id);
+        for (size_t i = 0; i < x.size(); ++i)
+            e += (double(x[i]) - y[i]) * (double(x[i]) - y[i]);
+    }
+    return e;
+}
+
+FltOption classic()
+{
+    FltOption o;
+    o.currMode = 1;
+    return o;
+}
+
+} // namespace
+
+TEST(FilterCore, MedianRadiiAndWorkRectangles)
+{
+    struct Radii {
+        int blurLerp;
+        bool old;
+        int a, b;
+    } radii[] = {{100, false, 0, 1}, {81, false, 0, 1}, {80, false, 1, 2}, {41, false, 1, 2},
+                 {0, false, 3, 4},   {100, true, 1, 2}};
+    for (const Radii& r : radii) {
+        FltOption o = classic();
+        o.s_denoiseFilter.BlurLerp = r.blurLerp;
+        o.chkUseOldAlg = r.old;
+        int32_t a = -9, b = -9;
+        medianRadii(o, &a, &b);
+        EXPECT_EQ(a, r.a) << r.blurLerp;
+        EXPECT_EQ(b, r.b) << r.blurLerp;
+    }
+
+    const ISize size(1000, 1000);
+    FltOption o = classic();
+    auto w = workRects(o, IRect(100, 100, 200, 200), size);
+    EXPECT_EQ(w.r1, IRect(94, 94, 206, 206));
+    EXPECT_EQ(w.r2, IRect(86, 86, 214, 214));
+    EXPECT_EQ(w.r3, IRect(84, 84, 216, 216));
+    w = workRects(o, size.rect(), size);
+    EXPECT_EQ(w.r1, size.rect());
+    EXPECT_EQ(w.r3, size.rect());
+    // Older generation: denoise border 10, median b 2; margins clip.
+    o.chkUseOldAlg = 1;
+    o.s_denoiseSharp.refineEdges = 30; // 3 x (2 + 1.5) = 10.5 -> 11
+    w = workRects(o, IRect(5, 100, 200, 200), size);
+    EXPECT_EQ(w.r1, IRect(0, 89, 211, 211));
+    EXPECT_EQ(w.r2, IRect(0, 79, 221, 221));
+    EXPECT_EQ(w.r3, IRect(0, 77, 223, 223));
+}
+
+TEST(FilterCore, DenoisesAndReusesStages)
+{
+    const ISize size(160, 120);
+    const PixelPlane clean = image(size, 0.0);
+    const PixelPlane noisy = image(size, 12.0);
+    CalmoraCache cache;
+    Lines lines;
+
+    PixelPlane result(kRgb, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
+    ProgressData progress;
+    ASSERT_TRUE(FilterCore(cache, classic(), size.rect(), noisy, result, &progress));
+    EXPECT_EQ(lines.count(QString::number(QtWarningMsg) + " exec makeMedian_v10()"), 1) << lines.lines().join("|").toStdString();
+    const QString timing = QString::number(QtCriticalMsg) + " Old: false Lcc: ";
+    ASSERT_EQ(lines.count(timing), 1);
+    for (const QString& l : lines.lines())
+        if (l.startsWith(timing))
+            EXPECT_TRUE(QRegExp(".*Lcc: \\d+ ms; Median: \\d+ ms; Denoise: \\d+ ms; Sharp: \\d+ ms; Total: \\d+ ms;\\n?")
+                            .exactMatch(l))
+                << l.toStdString();
+    EXPECT_LT(squaredError(result, clean), squaredError(noisy, clean));
+
+    // Only the amount changes: no median or denoise stage, and amount 0
+    // gives the source back exactly.
+    lines.clear();
+    FltOption none = classic();
+    none.LmAmount = 0;
+    PixelPlane again(kRgb, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
+    ASSERT_TRUE(FilterCore(cache, none, size.rect(), noisy, again, nullptr));
+    EXPECT_EQ(lines.count(QString::number(QtWarningMsg) + " exec makeMedian"), 0);
+    EXPECT_EQ(squaredError(again, noisy), 0.0);
+
+    // The older generation reruns the medians with its marker.
+    lines.clear();
+    FltOption old = classic();
+    old.chkUseOldAlg = 1;
+    ASSERT_TRUE(FilterCore(cache, old, size.rect(), noisy, result, nullptr));
+    EXPECT_EQ(lines.count(QString::number(QtWarningMsg) + " exec makeMedian_v7()"), 1);
+    EXPECT_EQ(lines.count(QString::number(QtCriticalMsg) + " Old: true Lcc: "), 1);
+}
+
+TEST(FilterCore, AlphaPassesAndFailuresLeaveInvalidRecords)
+{
+    const ISize size(100, 90);
+    const PixelPlane src = image(size, 5.0, kAlpha);
+    CalmoraCache cache;
+    Lines lines;
+    PixelPlane result(kRgb | kAlpha, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
+    ASSERT_TRUE(FilterCore(cache, classic(), size.rect(), src, result, nullptr));
+    EXPECT_EQ(samples(result, 13), samples(src, 13));
+
+    // A preview-sized result gets the request's alpha at its origin.
+    const IRect request(10, 20, 60, 50);
+    PixelPlane preview(kRgb | kAlpha, ChannelType_UInt8, ISize(request.width(), request.height()),
+                       Vorla::CMM::cProfile::ptr_t());
+    ASSERT_TRUE(FilterCore(cache, classic(), request, src, preview, nullptr));
+    EXPECT_EQ(samples(preview, 13)[0], samples(src, 13)[size_t(20 * size.width + 10)]);
+
+    // Halftone restoration is not available: the Lcc stage fails and its
+    // record stays invalid; so does a mixing amount that needs blending.
+    FltOption halftone = classic();
+    halftone.s_denoiseFilter.htBoxRestore = 1;
+    EXPECT_FALSE(FilterCore(cache, halftone, size.rect(), src, result, nullptr));
+    EXPECT_TRUE(cache.lccRect.isEmpty());
+    EXPECT_EQ(cache.lccHalftoneStrength, -1);
+    FltOption blend = classic();
+    blend.LmAmount = 50;
+    EXPECT_FALSE(FilterCore(cache, blend, size.rect(), src, result, nullptr));
+    EXPECT_EQ(cache.lccRect, size.rect()); // the finished stages stay cached
+
+    // Cancelled before the first stage: false, and the medians stay invalid.
+    ProgressData cancelled;
+    cancelled.setCancel();
+    FltOption other = classic();
+    other.s_denoiseFilter.BlurLerp = 10;
+    EXPECT_FALSE(FilterCore(cache, other, size.rect(), src, result, &cancelled));
+    EXPECT_EQ(cache.medianRadiusA, -1);
+}
