@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <semaphore.h>
@@ -538,6 +539,76 @@ TEST_F(SlaveBroker, ResourceAndPropertySetterRequests)
     EXPECT_EQ(u32(4, 16), 5u);
     EXPECT_EQ(u32(4, 20), 0x80000002u) << "the low 32 bits of the simple value";
     EXPECT_EQ(u64(4, 24), 0x66u);
+}
+
+// A plug-in of the other byte order: 16-bit samples are swapped, 32-bit
+// samples reversed, bytes and masks left alone; the native mark changes nothing.
+TEST_F(SlaveBroker, ForeignByteOrderFixesSamplesByMode)
+{
+    const std::vector<unsigned char> bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+    struct Case {
+        int32_t mark;
+        int16_t mode;
+        int32_t elementSize;
+        std::vector<unsigned char> expected;
+    } cases[] = {
+        {1234, 10, 0, bytes},
+        {4321, 1, 0, bytes},
+        {4321, 10, 0, {2, 1, 4, 3, 6, 5, 8, 7}},
+        {4321, 13, 0, {2, 1, 4, 3, 6, 5, 8, 7}},
+        {4321, 16, 0, {4, 3, 2, 1, 8, 7, 6, 5}},
+        {4321, 17, 0, {4, 3, 2, 1, 8, 7, 6, 5}},
+        {4321, 16, 1, bytes}, // a mask
+    };
+    for (const Case& c : cases) {
+        std::memcpy(reinterpret_cast<unsigned char*>(master().pad()) + 12, &c.mark, 4);
+        FilterRecordMsg m = document(c.mode);
+        Vorla::Glue::initFilterRecord(m);
+        RectHolder h;
+        h.elementSize = c.elementSize;
+        h.buf = bytes;
+        fixBuffer(h);
+        EXPECT_EQ(h.buf, c.expected) << c.mark << " mode " << c.mode;
+    }
+    RectHolder h;
+    h.buf = bytes;
+    Vorla::Glue::initFilterRecord(document(0));
+    try {
+        fixBuffer(h);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "fixBuffer() : unexpected bytesPerChannel");
+    }
+}
+
+// The colour picker waits for the user as long as it takes; every other
+// colour request keeps the time limit.
+TEST_F(SlaveBroker, ColourPickerWaitsPastTheTimeLimit)
+{
+    RpcSlaveBroker::setTimeLimitSeconds(1);
+    runPlugin([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        unsigned char colour[296] = {};
+        uint32_t size = 296;
+        std::memcpy(colour, &size, 4);
+        answerAndLeave(M2S_ColorServicesReply, colour, 296);
+    });
+    ColorServicesInfo info{};
+    info.infoSize = sizeof info;
+    info.selector = 0;
+    EXPECT_EQ(glueColorServices(&info), 0);
+    plugin.join();
+    EXPECT_NE(channelLog().find("... ignoring timeout ..."), std::string::npos);
+
+    TearDown();
+    SetUp();
+    runPlugin([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        answerAndLeave(M2S_ColorServicesReply, nullptr, 0);
+    });
+    info.selector = 1;
+    EXPECT_THROW(glueColorServices(&info), std::runtime_error) << "RpcSlaveBroker: Timeout";
+    plugin.join();
 }
 
 TEST_F(SlaveBroker, StreamSizeEdges)
