@@ -205,16 +205,6 @@ TEST(BlackPoint, MatrixShaperAndMissingIntent) {
 
 namespace {
 
-cProfile::ptr_t gammaRGB(float gamma) {
-  sCIExyY white;
-  WhitePointFromTemp(6504, white);
-  const sCIExyYTriple primaries{{0.64f, 0.33f, 1.0f}, {0.30f, 0.60f, 1.0f}, {0.15f, 0.06f, 1.0f}};
-  const float g[1] = {gamma};
-  const sToneCurve c = BuildParametricCurve(4096, 1, g);
-  const sToneCurve curves[3] = {c, c, c};
-  return cProfile::createRGB(&white, &primaries, curves);
-}
-
 uint32_t precalcStages(const cProfile& in, const cProfile& out, uint32_t flags = cXForm::UseBBC) {
   const auto x = cXForm::CreateTransform(&in, 0, &out, 0, 1, flags);
   EXPECT_TRUE(x->isValid());
@@ -224,8 +214,8 @@ uint32_t precalcStages(const cProfile& in, const cProfile& out, uint32_t flags =
 } // namespace
 
 TEST(Prelinearization, WhichChainsGetCurves) {
-  const auto linear = gammaRGB(1.0f);
-  const auto g22 = gammaRGB(2.2f);
+  const auto linear = gammaRGB(1.0f, 4096);
+  const auto g22 = gammaRGB(2.2f, 4096);
   const auto lab = labD50();
   const auto cmyk = cProfile::createCMYK();
   // Straight RGB → RGB: nothing.

@@ -19,17 +19,6 @@ F fn(void (cXFormData::*f)(const uint16_t*, uint16_t*) const) { return cXFormDat
 
 std::shared_ptr<const cXFormData> data(const cXForm::ptr_t& x) { return transformData(*x); }
 
-// Built-in RGB profile with the sRGB primaries and a pure gamma.
-cProfile::ptr_t gammaRGB(float gamma) {
-  sCIExyY white;
-  WhitePointFromTemp(6504, white);
-  const sCIExyYTriple primaries{{0.64f, 0.33f, 1.0f}, {0.30f, 0.60f, 1.0f}, {0.15f, 0.06f, 1.0f}};
-  const float g[1] = {gamma};
-  const sToneCurve c = BuildParametricCurve(1024, 1, g);
-  const sToneCurve curves[3] = {c, c, c};
-  return cProfile::createRGB(&white, &primaries, curves);
-}
-
 cProfile::ptr_t gray22() {
   sCIExyY white;
   WhitePointFromTemp(6504, white);

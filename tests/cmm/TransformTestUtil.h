@@ -6,6 +6,7 @@
 #include "cmm/ColorMath.h"
 #include "cmm/ColorProcessing.h"
 #include "cmm/Profile.h"
+#include "cmm/ToneCurve.h"
 #include "cmm/Transform.h"
 
 #include <QFile>
@@ -40,6 +41,17 @@ inline cProfile::ptr_t corpusProfile(const QString& relative) {
 
 #define CMM_REQUIRE_PROFILE(p) \
   if (!(p)) GTEST_SKIP() << "ICC test profile missing: the corpus could not be fetched"
+
+// Built-in RGB profile with the sRGB primaries and a pure gamma.
+inline cProfile::ptr_t gammaRGB(float gamma, int entries = 1024) {
+  sCIExyY white;
+  WhitePointFromTemp(6504, white);
+  const sCIExyYTriple primaries{{0.64f, 0.33f, 1.0f}, {0.30f, 0.60f, 1.0f}, {0.15f, 0.06f, 1.0f}};
+  const float g[1] = {gamma};
+  const sToneCurve c = BuildParametricCurve(entries, 1, g);
+  const sToneCurve curves[3] = {c, c, c};
+  return cProfile::createRGB(&white, &primaries, curves);
+}
 
 inline cProfile::ptr_t labD50() {
   const sCIExyY w = XYZToxyY(D50White);
