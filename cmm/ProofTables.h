@@ -21,5 +21,9 @@ void BuildGamutCheckTable(cLUT& target, const cProfile* input, const cProfile& c
 // response, or leaves the table as it is.
 void ComputePrelinearization(cLUT& table, const cProcessing* const* processors, int count);
 
+// Grid sampling callbacks of the two tables (cargo: their builders' context).
+int32_t SoftProofSampler(const uint16_t* in, uint16_t* out, void* cargo);
+int32_t GamutCheckSampler(const uint16_t* in, uint16_t* out, void* cargo);
+
 } // namespace CMM
 } // namespace Vorla

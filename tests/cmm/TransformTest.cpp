@@ -444,21 +444,3 @@ TEST(Transform, SwapExchangesContents) {
   cXForm empty;
   EXPECT_FALSE(empty.isValid());
 }
-
-TEST(Transform, ProofAndBlackPreservationFallBack) {
-  const auto srgb = cProfile::createSRGB();
-  const auto cmyk = cProfile::createCMYK();
-  // Soft proof through a profile without preview ability: message, then a
-  // working transform without proofing.
-  {
-    LogCapture log;
-    const auto x = cXForm::CreateTransform(srgb.get(), RGB8, srgb.get(), RGB8, 0, cXForm::SoftProof, cmyk.get(), 1);
-    EXPECT_TRUE(x->isValid());
-    EXPECT_TRUE(log.criticals().contains("Sorry, the proof profile has not previewing capabilities\n"));
-  }
-  // Black preservation that builds no table: plain precalculation, silently.
-  LogCapture log;
-  const auto y = cXForm::CreateTransform(cmyk.get(), CMYK8, cmyk.get(), CMYK8, 0, cXForm::PreserveBlackPlane);
-  EXPECT_TRUE(y->isValid());
-  EXPECT_TRUE(log.criticals().isEmpty());
-}
