@@ -117,4 +117,29 @@ void BM_Create(benchmark::State& state) {
 }
 BENCHMARK(BM_Create)->Args({0, 4})->Args({0, 0})->Args({1, 0})->Args({1, 4})->Unit(benchmark::kMillisecond);
 
+// Proofing and black preservation, created apart from the plain pairs:
+// 0 sRGB → sRGB soft-proofed and gamut-checked through the CMYK resource,
+// 1 CMYK resource → default_cmyk.icc K-only, 2 the same K-plane (ghostscript's
+// profile when fetched, else the resource on both sides).
+void BM_CreateProofAndBlack(benchmark::State& state) {
+  const auto srgb = sourceProfile();
+  const auto cmyk = cProfile::createCMYK();
+  cProfile::ptr_t gs(new cProfile);
+  if (!gs->loadFromFile(QStringLiteral(CALMORA_BUILD_DIR "/test-data/icc/usr/share/color/icc/ghostscript/default_cmyk.icc")))
+    gs = cProfile::createCMYK();
+  for (auto _ : state) {
+    cXForm::ptr_t x;
+    switch (state.range(0)) {
+    case 0:
+      x = cXForm::CreateTransform(srgb.get(), RGB8, srgb.get(), RGB8, 0, cXForm::SoftProof | cXForm::GamutCheck,
+                                  cmyk.get(), 1);
+      break;
+    case 1: x = cXForm::CreateTransform(cmyk.get(), CMYK8, gs.get(), CMYK8, 0, cXForm::PreserveBlackK); break;
+    default: x = cXForm::CreateTransform(cmyk.get(), CMYK8, gs.get(), CMYK8, 0, cXForm::PreserveBlackPlane); break;
+    }
+    benchmark::DoNotOptimize(x.get());
+  }
+}
+BENCHMARK(BM_CreateProofAndBlack)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 } // namespace
