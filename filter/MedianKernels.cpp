@@ -142,6 +142,69 @@ void median3Band(const U* P, int W, int y0, int y1, U* out, const BandProgress& 
 }
 
 // ---------------------------------------------------------------------------
+// Radius 2: the 25 window samples through a sorting network, 16 or 8 windows
+// at once. The network is Batcher's odd-even merge sort of 32 places with
+// the 7 places past the samples taken as holding the largest value; every
+// comparator that reaches those places changes nothing and is left out.
+
+struct Comparator {
+    uint8_t a, b;
+};
+
+const std::vector<Comparator>& network25()
+{
+    static const std::vector<Comparator> net = [] {
+        std::vector<Comparator> v;
+        const int n = 32;
+        for (int p = 1; p < n; p <<= 1)
+            for (int k = p; k >= 1; k >>= 1)
+                for (int j = k % p; j + k < n; j += 2 * k)
+                    for (int i = 0; i < std::min(k, n - j - k); ++i)
+                        if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < 25)
+                            v.push_back({uint8_t(i + j), uint8_t(i + j + k)});
+        return v;
+    }();
+    return net;
+}
+
+template <typename U>
+void median5Band(const U* P, int W, int y0, int y1, U* out, const BandProgress& bp)
+{
+    using L = Lanes<U>;
+    const size_t pw = size_t(W) + 4;
+    const std::vector<Comparator>& net = network25();
+    for (int y = y0; y < y1; ++y) {
+        const U* top = P + size_t(y) * pw;
+        U* o = out + size_t(y) * size_t(W);
+        int x = 0;
+        for (; x + L::N <= W; x += L::N) {
+            __m128i v[25];
+            for (int wy = 0; wy < 5; ++wy)
+                for (int wx = 0; wx < 5; ++wx)
+                    v[wy * 5 + wx] =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + size_t(wy) * pw + size_t(x + wx)));
+            for (const Comparator& c : net) {
+                const __m128i lo = L::mn(v[c.a], v[c.b]);
+                v[c.b] = L::mx(v[c.a], v[c.b]);
+                v[c.a] = lo;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), v[12]);
+        }
+        for (; x < W; ++x) {
+            U w[25];
+            for (int wy = 0; wy < 5; ++wy)
+                for (int wx = 0; wx < 5; ++wx)
+                    w[wy * 5 + wx] = top[size_t(wy) * pw + size_t(x + wx)];
+            std::nth_element(w, w + 12, w + 25);
+            o[x] = w[12];
+        }
+        if (bp.cancelled())
+            return;
+    }
+    bp.bandDone(y0, y1);
+}
+
+// ---------------------------------------------------------------------------
 // 8-bit levels, radius 2-127: a histogram per padded column (of the 2r + 1
 // rows around the current one) moves down one row at a time; the window's
 // histogram is the sum of 2r + 1 column histograms and moves right by one
@@ -349,6 +412,8 @@ bool median(const U* in, int W, int H, int r, int levelCount, U* out, ProgressDa
     const std::vector<U> P = padded(in, W, H, r);
     if (r == 1) {
         forRowBands(H, maxThreads, [&](int y0, int y1) { median3Band(P.data(), W, y0, y1, out, bp); });
+    } else if (r == 2) {
+        forRowBands(H, maxThreads, [&](int y0, int y1) { median5Band(P.data(), W, y0, y1, out, bp); });
     } else if (sizeof(U) == 1 && r <= 127) {
         forRowBands(H, maxThreads, [&](int y0, int y1) {
             median8Band(reinterpret_cast<const uint8_t*>(P.data()), W, r, y0, y1, reinterpret_cast<uint8_t*>(out), bp);
