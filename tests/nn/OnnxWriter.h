@@ -63,6 +63,7 @@ struct Node {
     std::vector<std::string> inputs;
     std::vector<std::string> outputs;
     std::vector<std::pair<std::string, int64_t>> intAttributes;
+    std::vector<std::pair<std::string, std::vector<int64_t>>> intsAttributes = {};
 };
 
 inline Proto valueInfo(const Value& v)
@@ -101,6 +102,14 @@ inline std::vector<uint8_t> onnxModel(int64_t irVersion, int64_t opset, const st
         for (const auto& [name, value] : n.intAttributes) {
             Proto a;
             a.bytes(1, name).varint(3, static_cast<uint64_t>(value)).varint(20, 2 /* INT */);
+            node.message(5, a);
+        }
+        for (const auto& [name, values] : n.intsAttributes) {
+            Proto a;
+            a.bytes(1, name);
+            for (int64_t v : values)
+                a.varint(8, static_cast<uint64_t>(v));
+            a.varint(20, 7 /* INTS */);
             node.message(5, a);
         }
         graph.message(1, node);
