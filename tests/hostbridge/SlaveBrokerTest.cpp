@@ -611,6 +611,39 @@ TEST_F(SlaveBroker, ColourPickerWaitsPastTheTimeLimit)
     plugin.join();
 }
 
+TEST_F(SlaveBroker, UIHooksSlotEightAsksForThePluginName)
+{
+    std::vector<unsigned char> request;
+    int32_t code = 0;
+    runPlugin([&] {
+        RpcMasterBroker& m = master();
+        int32_t ok[2] = {8, 0};
+        m.send_message(M2S_AcquireOrReleaseSuiteReply, ok, 8);
+        code = m.message_code();
+        request.assign(m.pad()->data(), m.pad()->data() + m.data_size());
+        unsigned char reply[24] = {24};
+        uint64_t name = 0x5151;
+        int32_t result = -3;
+        std::memcpy(reply + 8, &name, 8);
+        std::memcpy(reply + 16, &result, 4);
+        answerAndLeave(M2S_UIHooksSuite_GetPluginNameReply, reply, 24);
+    });
+    const void* suite = nullptr;
+    ASSERT_EQ(glueSPAcquireSuite("Photoshop UIHooks Suite for Plug-ins", 1, &suite), 0);
+    auto* hooks = static_cast<const PSUIHooksSuite1*>(suite);
+    for (PISuiteSlot slot : hooks->slots)
+        EXPECT_EQ(slot, nullptr);
+    ASZString name = reinterpret_cast<ASZString>(0x1);
+    EXPECT_EQ(hooks->GetPluginName(reinterpret_cast<SPPluginRef>(0xAB), &name), -3);
+    plugin.join();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(name), 0x5151u);
+    EXPECT_EQ(code, S2M_UIHooksSuite_GetPluginName);
+    ASSERT_EQ(request.size(), 16u);
+    uint64_t plugin;
+    std::memcpy(&plugin, request.data() + 8, 8);
+    EXPECT_EQ(plugin, 0xABu);
+}
+
 TEST_F(SlaveBroker, StreamSizeEdges)
 {
     unsigned char byte = 0;
