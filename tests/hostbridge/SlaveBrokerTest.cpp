@@ -140,7 +140,7 @@ struct ServedImage {
                 for (int32_t y = r.top; y < r.bottom; ++y)
                     for (int32_t x = r.left; x < r.right; ++x)
                         for (int k = 0; k < (r.hi - r.lo + 1) * bytesPerSample; ++k)
-                            buf[i++] = sample(x, y);
+                            buf[i++] = static_cast<unsigned char>(sample(x, y) + r.lo + k / bytesPerSample);
                 m.send_data_block(buf.data(), uint32_t(size));
             } else {
                 m.send_message(M2S_ClearToSend, nullptr, 0);
@@ -209,6 +209,42 @@ TEST_F(SlaveBroker, RectanglesAreFetchedInWholeMessagesAndServedFromTheHolders)
     EXPECT_EQ(image.requests[3].code, S2M_SetRectData);
     EXPECT_TRUE(rectHolder(RPC_OutRect).rect.empty()) << "emptied after the send";
 
+    glueProgress(0, 0);
+    plugin.join();
+}
+
+// Interleaved planes: the in pointer starts at the first requested plane,
+// a column is one sample of each plane; the mask is one byte per pixel.
+TEST_F(SlaveBroker, PlaneRangesAndTheMaskPointInsideTheirHolders)
+{
+    ServedImage image;
+    runPlugin([&] { image.serve(); });
+    using namespace Vorla::Glue;
+    FilterRecordMsg m = document(3);
+    m.planes = 3;
+    initFilterRecord(m);
+    FilterRecord* r = filterRecord();
+    r->inRect = {10, 20, 74, 84};
+    r->inLoPlane = 1;
+    r->inHiPlane = 2;
+    r->maskRect = {5, 6, 15, 16};
+    ASSERT_EQ(glueAdvanceState(), 0);
+    ASSERT_EQ(image.requests.size(), 2u);
+    EXPECT_EQ(image.requests[0].number, 2) << "the mask first";
+    EXPECT_EQ(image.requests[0].hi, 0);
+    EXPECT_EQ(image.requests[1].lo, 1);
+    EXPECT_EQ(image.requests[1].hi, 2);
+    EXPECT_EQ(r->inColumnBytes, 2);
+    EXPECT_EQ(r->inPlaneBytes, 1);
+    EXPECT_EQ(r->inRowBytes, (4096 - 20) * 2) << "the holder's left is the request's";
+    auto* in = static_cast<unsigned char*>(r->inData);
+    EXPECT_EQ(in[0], ServedImage::sample(20, 10) + 1);
+    EXPECT_EQ(in[1], ServedImage::sample(20, 10) + 2);
+    EXPECT_EQ(in[r->inRowBytes + 2 + 1], ServedImage::sample(21, 11) + 2);
+    EXPECT_EQ(r->maskRowBytes, 4096 - 6);
+    auto* mask = static_cast<unsigned char*>(r->maskData);
+    EXPECT_EQ(mask[0], ServedImage::sample(6, 5));
+    EXPECT_EQ(mask[3 * r->maskRowBytes + 4], ServedImage::sample(10, 8));
     glueProgress(0, 0);
     plugin.join();
 }
