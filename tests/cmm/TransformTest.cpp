@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace CmmTest;
 
@@ -443,4 +444,24 @@ TEST(Transform, SwapExchangesContents) {
   EXPECT_EQ(a->outputFormat(), RGB8);
   cXForm empty;
   EXPECT_FALSE(empty.isValid());
+}
+
+TEST(Transform, SharedAcrossThreads) {
+  // A built transform is read-only: eight threads converting with it give
+  // the single-thread result (precalculated, pipeline and black-preserving).
+  const auto srgb = cProfile::createSRGB();
+  const auto cmyk = cProfile::createCMYK();
+  const std::vector<cXForm::ptr_t> transforms{
+      cXForm::CreateTransform(srgb.get(), RGB8, cmyk.get(), CMYK8, 0, 0),
+      cXForm::CreateTransform(srgb.get(), RGB8, cmyk.get(), CMYK8, 1, cXForm::NoPrecalc | cXForm::UseBBC)};
+  const auto pixels = rgbGrid8(20);
+  for (const auto& x : transforms) {
+    ASSERT_TRUE(x->isValid());
+    const auto expect = convert<uint8_t, uint8_t>(x, RGB8, CMYK8, pixels, 4);
+    std::vector<std::vector<uint8_t>> results(8);
+    std::vector<std::thread> threads;
+    for (auto& r : results) threads.emplace_back([&] { r = convert<uint8_t, uint8_t>(x, RGB8, CMYK8, pixels, 4); });
+    for (auto& t : threads) t.join();
+    for (const auto& r : results) EXPECT_EQ(r, expect);
+  }
 }
