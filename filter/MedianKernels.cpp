@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace Vorla {
@@ -405,6 +406,10 @@ void around(U (&w)[N], U* lower, U* mid, U* upper, int spread)
 template <typename U>
 bool median(const U* in, int W, int H, int r, int levelCount, U* out, ProgressData* progress, uint32_t maxThreads)
 {
+    // Window counts are 32-bit (16-bit per column); a window this large
+    // would not fit in memory anyway.
+    if (r > 32767)
+        throw std::length_error("median radius too large");
     const BandProgress bp{progress, W, H};
     bp.start();
     if (W <= 0 || H <= 0)

@@ -70,9 +70,12 @@ bool walk(Detail::RectT<int> clipped, ISize channelSize, const Layout& grid, int
         for (int x = clipped.x0; x < clipped.x1; x += grid.tileWidth) {
             const Detail::RectT<int> tile(x, y, std::min(x + grid.tileWidth, clipped.x1),
                                           std::min(y + grid.tileHeight, clipped.y1));
-            const Detail::RectT<int> extended =
-                Detail::RectT<int>(tile.x0 - border, tile.y0 - border, tile.x1 + border, tile.y1 + border)
-                    .intersected(channelSize.rect());
+            // The tile grown by border, clipped to the channel (in 64 bits, so
+            // that no border can overflow).
+            const int64_t b = border;
+            const Detail::RectT<int> extended(int(std::max<int64_t>(0, tile.x0 - b)), int(std::max<int64_t>(0, tile.y0 - b)),
+                                              int(std::min<int64_t>(channelSize.width, tile.x1 + b)),
+                                              int(std::min<int64_t>(channelSize.height, tile.y1 + b)));
             if (progress)
                 progress->setStageWeight(double(tile.width()) * double(tile.height()) / area);
             read(extended);
@@ -87,6 +90,18 @@ bool walk(Detail::RectT<int> clipped, ISize channelSize, const Layout& grid, int
         }
     }
     return true;
+}
+
+// The context actually added: a negative border counts as none.
+inline int margin(int border) { return border > 0 ? border : 0; }
+
+// Elements of one buffer: the largest extended rectangle, which never
+// exceeds the channel.
+inline size_t bufferElements(const Layout& grid, int margin, ISize channelSize)
+{
+    const int64_t w = std::min<int64_t>(int64_t(grid.tileWidth) + 2 * int64_t(margin), channelSize.width);
+    const int64_t h = std::min<int64_t>(int64_t(grid.tileHeight) + 2 * int64_t(margin), channelSize.height);
+    return size_t(w) * size_t(h);
 }
 
 // Clips rect to the channel and cuts it; false when nothing is left.
@@ -116,10 +131,11 @@ public:
         if (!Megatiles::plan(rect, input->size, Size, clipped, grid))
             return true;
         DataStorage::ProgressScope scope(progress);
-        const size_t elements = size_t(grid.tileWidth + 2 * border) * size_t(grid.tileHeight + 2 * border);
+        const int margin = Megatiles::margin(border);
+        const size_t elements = Megatiles::bufferElements(grid, margin, input->size);
         std::vector<T> in(elements), out1(elements), out2(elements);
         return Megatiles::walk(
-            clipped, input->size, grid, border, progress,
+            clipped, input->size, grid, margin, progress,
             [&](const Detail::RectT<int>& e) {
                 DataStorage::getData(*input, e, in.data(), unsigned(e.width() * sizeof(T)));
             },
@@ -166,11 +182,12 @@ public:
         if (!M::plan(rect, inputs[0]->size, Size, clipped, grid))
             return true;
         Vorla::DataStorage::ProgressScope scope(progress);
-        const size_t elements = size_t(grid.tileWidth + 2 * border) * size_t(grid.tileHeight + 2 * border);
+        const int margin = M::margin(border);
+        const size_t elements = M::bufferElements(grid, margin, inputs[0]->size);
         std::vector<float> buffers[4] = {std::vector<float>(elements), std::vector<float>(elements),
                                          std::vector<float>(elements), std::vector<float>(elements)};
         return M::walk(
-            clipped, inputs[0]->size, grid, border, progress,
+            clipped, inputs[0]->size, grid, margin, progress,
             [&](const Vorla::Detail::RectT<int>& e) {
                 for (int i = 0; i < 3; ++i)
                     Vorla::DataStorage::getData(*inputs[i], e, buffers[i].data(), unsigned(e.width() * sizeof(float)));

@@ -109,13 +109,21 @@ TEST(Megatiles, ExtendedRectanglesAreClippedNotMirrored)
 {
     // The whole of a small channel: the border is clipped away on every side.
     DataChannel small(ISize(100, 100), ChannelType_UInt8), a(ISize(100, 100), ChannelType_UInt8),
-        b(ISize(100, 100), ChannelType_UInt8);
+        b(ISize(100, 100), ChannelType_UInt8), b2(ISize(100, 100), ChannelType_UInt8);
     CopyKernel k;
     k.input = &small, k.output1 = &a, k.output2 = &b, k.border = 10;
     ASSERT_TRUE(k.run(IRect(-5, -5, 300, 300), nullptr)) << "clipped to the channel first";
     ASSERT_EQ(k.tiles.size(), 1u);
     EXPECT_EQ(k.tiles[0], IRect(0, 0, 100, 100));
     EXPECT_EQ(k.extendeds[0], IRect(0, 0, 100, 100));
+
+    // No border at all for a negative one; an enormous one is the channel.
+    for (int border : {-5, 1 << 30}) {
+        CopyKernel b;
+        b.input = &small, b.output1 = &a, b.output2 = &b2, b.border = border;
+        ASSERT_TRUE(b.run(IRect(10, 20, 60, 70), nullptr)) << border;
+        EXPECT_EQ(b.extendeds[0], border < 0 ? IRect(10, 20, 60, 70) : IRect(0, 0, 100, 100)) << border;
+    }
 
     // A middle megatile of a large channel gets the whole border; only the
     // tile is written.
