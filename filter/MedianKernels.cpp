@@ -297,9 +297,10 @@ void median8Band(const uint8_t* P, int W, int r, int y0, int y1, uint8_t* out, c
 
 // ---------------------------------------------------------------------------
 // Any levels and radius: one running histogram per row, moved right by one
-// column of 2r + 1 samples, with coarse bins of 128 (or 16) levels; the
-// coarse bin holding the median is tracked from the previous position, then
-// the fine levels of that bin are counted up.
+// column of 2r + 1 samples, counted at three levels: coarse bins of 256 (or
+// 16) levels, mid bins of 16 levels and the levels themselves. The coarse
+// bin holding the median is tracked from the previous position; the mid bin
+// and the level within it are then counted up, at most 16 steps each.
 
 template <typename U>
 void medianHistogramBand(const U* P, int W, int r, int levelCount, int y0, int y1, U* out, const BandProgress& bp)
@@ -307,32 +308,40 @@ void medianHistogramBand(const U* P, int W, int r, int levelCount, int y0, int y
     const int d = 2 * r + 1;
     const size_t pw = size_t(W) + 2 * size_t(r);
     const uint64_t k = uint64_t(d) * uint64_t(d) / 2;
-    const int shift = levelCount > 256 ? 7 : 4;
-    std::vector<uint32_t> hist(static_cast<size_t>(levelCount)), coarse(static_cast<size_t>(levelCount >> shift));
+    const int coarseShift = levelCount > 256 ? 8 : 4;
+    const int midShift = 4;
+    std::vector<uint32_t> hist(static_cast<size_t>(levelCount)), mid(static_cast<size_t>(levelCount >> midShift)),
+        coarse(static_cast<size_t>(levelCount >> coarseShift));
+    int bin = 0;
+    uint64_t below = 0;
+    auto add = [&](U v) {
+        ++hist[v];
+        ++mid[size_t(v >> midShift)];
+        ++coarse[size_t(v >> coarseShift)];
+        below += int(v >> coarseShift) < bin;
+    };
+    auto remove = [&](U v) {
+        --hist[v];
+        --mid[size_t(v >> midShift)];
+        --coarse[size_t(v >> coarseShift)];
+        below -= int(v >> coarseShift) < bin;
+    };
     for (int y = y0; y < y1; ++y) {
         std::fill(hist.begin(), hist.end(), 0u);
+        std::fill(mid.begin(), mid.end(), 0u);
         std::fill(coarse.begin(), coarse.end(), 0u);
+        bin = 0;
+        below = 0;
         const U* top = P + size_t(y) * pw;
         for (int wy = 0; wy < d; ++wy)
-            for (int c = 0; c < d; ++c) {
-                const U v = top[size_t(wy) * pw + size_t(c)];
-                ++hist[v];
-                ++coarse[size_t(v >> shift)];
-            }
-        int bin = 0;
-        uint64_t below = 0;
+            for (int c = 0; c < d; ++c)
+                add(top[size_t(wy) * pw + size_t(c)]);
         U* o = out + size_t(y) * size_t(W);
         for (int x = 0; x < W; ++x) {
             if (x > 0) {
                 for (int wy = 0; wy < d; ++wy) {
-                    const U gone = top[size_t(wy) * pw + size_t(x - 1)];
-                    const U come = top[size_t(wy) * pw + size_t(x + 2 * r)];
-                    --hist[gone];
-                    --coarse[size_t(gone >> shift)];
-                    below -= int(gone >> shift) < bin;
-                    ++hist[come];
-                    ++coarse[size_t(come >> shift)];
-                    below += int(come >> shift) < bin;
+                    remove(top[size_t(wy) * pw + size_t(x - 1)]);
+                    add(top[size_t(wy) * pw + size_t(x + 2 * r)]);
                 }
             }
             while (below > k)
@@ -340,7 +349,10 @@ void medianHistogramBand(const U* P, int W, int r, int levelCount, int y0, int y
             while (below + coarse[size_t(bin)] <= k)
                 below += coarse[size_t(bin++)];
             uint64_t acc = below;
-            size_t level = size_t(bin) << shift;
+            size_t m = size_t(bin) << (coarseShift - midShift);
+            while (acc + mid[m] <= k)
+                acc += mid[m++];
+            size_t level = m << midShift;
             while (acc + hist[level] <= k)
                 acc += hist[level++];
             o[x] = U(level);
