@@ -286,15 +286,17 @@ TEST_F(ActionSuites, TablesComeByNameAndPadWithMinusOne)
 {
     script({{M2S_AcquireOrReleaseSuiteReply, word(0)},
             {M2S_AcquireOrReleaseSuiteReply, word(0)},
-            {M2S_AcquireOrReleaseSuiteReply, word(0)}});
+            {M2S_AcquireOrReleaseSuiteReply, word(-9)},
+            {M2S_AcquireOrReleaseSuiteReply, word(-2)}});
     const void* suite = nullptr;
     EXPECT_EQ(glueSPAcquireSuite(kPSActionDescriptorSuite, 2, &suite), 0);
     EXPECT_EQ(suite, emulatedActionDescriptorProcs());
     EXPECT_EQ(glueSPAcquireSuite(kPSActionControlSuite, 2, &suite), 0);
     EXPECT_EQ(suite, emulatedActionControlProcs());
-    EXPECT_EQ(glueSPAcquireSuite(kPSActionReferenceSuite, 2, &suite), 0);
-    EXPECT_EQ(suite, emulatedActionReferenceProcs());
+    EXPECT_EQ(glueSPAcquireSuite(kPSActionReferenceSuite, 2, &suite), -9);
+    EXPECT_EQ(suite, emulatedActionReferenceProcs()) << "set before the request, kept after the host's error";
     EXPECT_EQ(glueSPAcquireSuite(kPSActionReferenceSuite, 1, &suite), 0x53214664);
+    EXPECT_EQ(glueSPReleaseSuite("no such suite", 3), -2) << "released for any name";
     const size_t before = channelLog().size();
     for (PISuiteSlot slot : D().reserved)
         EXPECT_EQ(slot(), -1);
@@ -302,6 +304,9 @@ TEST_F(ActionSuites, TablesComeByNameAndPadWithMinusOne)
         EXPECT_EQ(slot(), -1);
     EXPECT_EQ(channelLog().size(), before) << "no trace";
     finish();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[3].bytes.b[4], 0) << "the release flag";
+    EXPECT_STREQ(reinterpret_cast<const char*>(&seen[3].bytes.b[5]), "no such suite");
 }
 
 TEST_F(ActionSuites, ProcsWithoutAForwardingFormAndWrongRepliesEndTheProcess)
