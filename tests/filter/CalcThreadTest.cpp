@@ -1,0 +1,273 @@
+// The run context with the real engine, and the calculation thread over it.
+
+#include "filter/CalcThread.h"
+#include "filter/DenoiseContext.h"
+
+#include "datastorage/ChannelTransfer.h"
+#include "nn/ModelManager.h"
+#include "nn/ModelTypes.h"
+#include "platform/Alert.h"
+#include "kernel/Locations.h"
+#include "nn/ModelKey.h"
+#include "nn/OnnxWriter.h"
+
+#include <QMutex>
+#include <QRegExp>
+#include <QSettings>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+using namespace Vorla::DataStorage;
+using Vorla::CalcThread;
+using Vorla::IRect;
+using Vorla::ISize;
+using Vorla::NN::DenoiseContext;
+
+namespace {
+
+constexpr uint32_t kRgb = (1u << 2) | (1u << 3) | (1u << 4);
+
+std::string enginePath() { return std::string(CALMORA_BUILD_DIR) + "/Calmora.app/Contents/Frameworks/libonnxruntime.so"; }
+
+void useEngine(const std::string& path)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "VORLA", "Calmora");
+    settings.setValue("NN/EnginePath", QString::fromStdString(path));
+    settings.sync();
+}
+
+// Qt's log lines, from every thread.
+class Lines {
+public:
+    Lines() : m_previous(qInstallMessageHandler(&Lines::handler)) { s_current = this; }
+    ~Lines()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList lines() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+    int count(const QString& text) const { return lines().filter(text).size(); }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lines.clear();
+    }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        if (s_current) {
+            QMutexLocker lock(&s_current->m_mutex);
+            s_current->m_lines << text;
+        }
+    }
+    static Lines* s_current;
+    QtMessageHandler m_previous;
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
+Lines* Lines::s_current = nullptr;
+
+void loadImage(DenoiseContext& ctx, ISize size)
+{
+    PixelPlane p(kRgb, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
+    for (int id = 2; id <= 4; ++id) {
+        std::vector<uint8_t> v(size_t(size.width) * size.height);
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = uint8_t((i * 7 + size_t(id) * 13 + (i % 5) * 11) % 256);
+        setData(*p.channelForWrite(ChannelId(id)), size.rect(), v.data(), unsigned(size.width));
+    }
+    DataPyramid loaded(p);
+    ctx.sourcePyramid.swap(loaded);
+    ctx.result = PixelPlane(kRgb, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
+}
+
+std::vector<uint8_t> samples(const PixelPlane& p, int id)
+{
+    const DataChannel* c = p.channel(ChannelId(id));
+    std::vector<uint8_t> v(size_t(c->size.width) * c->size.height);
+    getData(*c, c->size.rect(), v.data(), unsigned(c->size.width));
+    return v;
+}
+
+// Runs the thread once and waits for it.
+void runOnce(CalcThread& t)
+{
+    t.start();
+    ASSERT_TRUE(t.wait(120000));
+}
+
+#define REQUIRE_ENGINE()                                                                       \
+    if (!boost::filesystem::exists(enginePath()))                                              \
+    GTEST_SKIP() << "ONNX Runtime is not in the bundle; run scripts/setup.sh"
+
+} // namespace
+
+TEST(DenoiseContext, StartsTheEngineAndPreparesTheModels)
+{
+    REQUIRE_ENGINE();
+    useEngine(enginePath());
+    Lines lines;
+    {
+        DenoiseContext ctx;
+        EXPECT_EQ(lines.lines().filter(QRegExp("^RunMode =  CPU , GPU usable:  false , VRAM  \\d+$")).size(), 1)
+            << lines.lines().join("|").toStdString();
+        const auto sessions = Vorla::NN::ManagerCore::instance().sessions();
+        ASSERT_EQ(sessions.size(), 3u);
+        EXPECT_EQ(sessions[0].second, "HardNoise_v2");
+        EXPECT_EQ(sessions[1].second, "JpegNoise_v2");
+        EXPECT_EQ(sessions[2].second, "LowNoise_v2");
+        EXPECT_EQ(sessions[0].first, Vorla::NN::RunMode::CPU);
+        EXPECT_EQ(ctx.postFilter.enabled, 1);
+        EXPECT_EQ(ctx.postFilter.plane, &ctx.post);
+
+        loadImage(ctx, ISize(90, 70));
+        ctx.prepareAiCaches();
+        EXPECT_EQ(ctx.floatSource.channelMask(), kRgb);
+        for (int id = 2; id <= 4; ++id)
+            EXPECT_EQ(ctx.floatSource.channelType(ChannelId(id)), ChannelType_Float);
+        EXPECT_FALSE(ctx.floatSource.profile());
+        const Vorla::NN::ModelType types[3] = {14, 5, 11};
+        const Vorla::DataUtils::sCache* first[3];
+        for (int i = 0; i < 3; ++i) {
+            first[i] = ctx.aiCaches[i].get();
+            EXPECT_EQ(ctx.aiCaches[i]->modelType(), types[i]);
+            EXPECT_EQ(ctx.aiCaches[i]->tileSize(), 1024);
+            EXPECT_EQ(ctx.aiCaches[i]->overlap(), 32);
+        }
+        // Float samples of the loaded image, in blue, green, red order.
+        std::vector<float> bgr(3);
+        getData(*ctx.floatSource.channel(ChannelId(4)), IRect(1, 0, 2, 1), &bgr[0], 4);
+        EXPECT_FLOAT_EQ(bgr[0], float(samples(PixelPlane(ctx.sourcePyramid), 4)[1]) / 255.0f);
+        ctx.prepareAiCaches();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NE(ctx.aiCaches[i].get(), first[i]);
+    }
+    EXPECT_FALSE(Vorla::NN::ManagerCore::exists() && !Vorla::NN::ManagerCore::instance().sessions().empty());
+}
+
+TEST(DenoiseContext, WithoutTheEngineAlertsAndThrows)
+{
+    useEngine(std::string(CALMORA_BUILD_DIR) + "/no-such-engine/libonnxruntime.so");
+    std::vector<Vorla::Platform::Alert> alerts;
+    Vorla::Platform::setAlertCaptureHook([&](const Vorla::Platform::Alert& a) { alerts.push_back(a); });
+    try {
+        DenoiseContext ctx;
+        FAIL() << "constructed without an engine";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "NN::init() failed\n");
+    }
+    Vorla::Platform::setAlertCaptureHook({});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "ERROR");
+    EXPECT_EQ(alerts[0].text, "NN::init() failed");
+}
+
+TEST(CalcThread, ReusesCancelsAndRecordsFailures)
+{
+    REQUIRE_ENGINE();
+    useEngine(enginePath());
+    Lines lines;
+    DenoiseContext ctx;
+    const ISize size(120, 90);
+    loadImage(ctx, size);
+    FltOption classic;
+    classic.currMode = 1;
+
+    CalcThread thread(&ctx);
+    thread.setSettings(classic);
+    runOnce(thread);
+    EXPECT_FALSE(thread.failed());
+    EXPECT_EQ(lines.count("thread::run(0): filter"), 1);
+    EXPECT_EQ(lines.count("thread::run(): exit"), 1);
+    const std::vector<uint8_t> first = samples(ctx.result, 3);
+
+    lines.clear();
+    ctx.result = PixelPlane();
+    runOnce(thread);
+    EXPECT_EQ(lines.count("thread::run(0): use PrevData"), 1);
+    EXPECT_EQ(samples(ctx.result, 3), first);
+
+    // Cancelled: no exit line, nothing stored; the same settings filter again.
+    lines.clear();
+    thread.resetPreviousResult();
+    thread.setSettings(classic);
+    thread.setCancel();
+    runOnce(thread);
+    EXPECT_EQ(lines.count("thread::run(): exit"), 0);
+    EXPECT_FALSE(thread.failed());
+    thread.progress().reset();
+    lines.clear();
+    runOnce(thread);
+    EXPECT_EQ(lines.count("thread::run(0): filter"), 1);
+    EXPECT_EQ(lines.count("thread::run(): exit"), 1);
+
+    // A stage that fails without a cancel: the failed flag, no exit line.
+    lines.clear();
+    FltOption halftone = classic;
+    halftone.s_denoiseFilter.htBoxRestore = 1;
+    thread.setSettings(halftone);
+    runOnce(thread);
+    EXPECT_TRUE(thread.failed());
+    EXPECT_EQ(lines.count("thread::run(): exit"), 0);
+
+    // A mode that computes nothing keeps the result plane and stores it.
+    lines.clear();
+    FltOption none = classic;
+    none.currMode = 5;
+    thread.setSettings(none);
+    runOnce(thread);
+    EXPECT_FALSE(thread.failed());
+    EXPECT_EQ(lines.count("thread::run(): exit"), 1);
+    EXPECT_EQ(samples(thread.storedResult(), 3), samples(ctx.result, 3));
+}
+
+TEST(CalcThread, AiModeWithAnIdentityModelGivesTheSource)
+{
+    REQUIRE_ENGINE();
+    useEngine(enginePath());
+    // The low-noise model as an enciphered identity with a throw-away key.
+    using namespace Vorla::NN::test;
+    configureModelKey(kKeyHex, kIvHex);
+    const std::vector<Dim> shape = {1, "h", "w", 3};
+    const auto model = encrypt(onnxModel(9, 19, {{"Identity", {"x"}, {"y"}, {}}}, {{"x", FLOAT, shape}},
+                                         {{"y", FLOAT, shape}}));
+    Locations::writable(Dir::NN);
+    const std::string path = Locations::filePath(Dir::NN, "LowNoise_v2.ox").toStdString();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(model.data()), std::streamsize(model.size()));
+
+    Lines lines;
+    DenoiseContext ctx;
+    const ISize size(150, 100);
+    loadImage(ctx, size);
+    ctx.prepareAiCaches();
+    const PixelPlane source(ctx.sourcePyramid);
+    FltOption ai; // currMode 0, curAImode 0: low noise
+    CalcThread thread(&ctx);
+    thread.setSettings(ai);
+    runOnce(thread);
+    ASSERT_FALSE(thread.failed()) << lines.lines().join("|").toStdString();
+    for (int id = 2; id <= 4; ++id)
+        EXPECT_EQ(samples(ctx.result, id), samples(source, id)) << id;
+
+    // A model index outside 0-2 runs the first cache.
+    ctx.result = PixelPlane(kRgb, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
+    ai.curAImode = 7;
+    thread.setSettings(ai);
+    runOnce(thread);
+    ASSERT_FALSE(thread.failed());
+    EXPECT_EQ(thread.currentSettings().curAImode, 0);
+    EXPECT_EQ(samples(ctx.result, 3), samples(source, 3));
+}
