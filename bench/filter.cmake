@@ -9,3 +9,5 @@ if(CALMORA_OPENCV_INCLUDE AND CALMORA_OPENCV_CORE AND CALMORA_OPENCV_IMGPROC)
   target_link_libraries(bench_filter_blur PRIVATE ${CALMORA_OPENCV_IMGPROC} ${CALMORA_OPENCV_CORE})
   target_compile_definitions(bench_filter_blur PRIVATE CALMORA_BENCH_OPENCV)
 endif()
+# The classic pipeline at the default settings, 3 MP and 12 MP.
+calmora_bench(bench_filter_core SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/filter_core.cpp LIBS calmora_filter)

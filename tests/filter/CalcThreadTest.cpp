@@ -21,7 +21,10 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cstdint>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -270,4 +273,33 @@ TEST(CalcThread, AiModeWithAnIdentityModelGivesTheSource)
     ASSERT_FALSE(thread.failed());
     EXPECT_EQ(thread.currentSettings().curAImode, 0);
     EXPECT_EQ(samples(ctx.result, 3), samples(source, 3));
+}
+
+TEST(DenoiseContext, DestructionWaitsForARunningPassBeforeTheFrameworkGoes)
+{
+    REQUIRE_ENGINE();
+    useEngine(enginePath());
+    using namespace Vorla::NN::test;
+    configureModelKey(kKeyHex, kIvHex);
+    const std::vector<Dim> shape = {1, "h", "w", 3};
+    const auto model = encrypt(onnxModel(9, 19, {{"Identity", {"x"}, {"y"}, {}}}, {{"x", FLOAT, shape}},
+                                         {{"y", FLOAT, shape}}));
+    Locations::writable(Dir::NN);
+    const std::string path = Locations::filePath(Dir::NN, "LowNoise_v2.ox").toStdString();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(model.data()), std::streamsize(model.size()));
+
+    auto ctx = std::make_unique<DenoiseContext>();
+    loadImage(*ctx, ISize(3000, 2000));
+    ctx->prepareAiCaches();
+    Vorla::DataUtils::sCache* cache = ctx->aiCaches[0].get();
+    std::atomic<int> outcome{-1};
+    std::thread pass([&] {
+        outcome = cache->StartTileProcess(ctx->floatSource, IRect(0, 0, 3000, 2000), nullptr, nullptr) ? 1 : 0;
+    });
+    while (!cache->isBusy() && outcome.load() < 0)
+        std::this_thread::yield();
+    ctx.reset(); // waits for the pass, then releases the manager and the framework
+    pass.join();
+    EXPECT_GE(outcome.load(), 0);
+    EXPECT_TRUE(!Vorla::NN::ManagerCore::exists() || Vorla::NN::ManagerCore::instance().sessions().empty());
 }
