@@ -428,19 +428,25 @@ TEST(NoiseCacheMirror, RepeatsTheEdgeAndMirrorsCornersTwice)
     EXPECT_EQ(buf[(top * width + left - 1) * 3], 0.0f);
 }
 
+// In a process of its own (the threadsafe style re-runs the program for
+// this test alone), so that its mirroring is the process's first.
 TEST(NoiseCacheMirror, FirstMirroringLogsTheTemporaryFolderOnce)
 {
-    static std::vector<std::string> lines;
-    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& t) {
-        if (type == QtWarningMsg)
-            lines.push_back(t.toStdString());
-    });
-    std::vector<float> buf(4 * 4 * 3, 0.0f);
-    NoiseCacheAI::mirrorBorder(buf.data(), 4, 4, 1, 1, 1, 1);
-    NoiseCacheAI::mirrorBorder(buf.data(), 4, 4, 1, 1, 1, 1);
-    qInstallMessageHandler(previous);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("Temp path = \"", 0), 0u) << lines[0];
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto child = [] {
+        static int warnings = 0;
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& t) {
+            if (type == QtWarningMsg) {
+                ++warnings;
+                std::fprintf(stderr, "%s\n", t.toUtf8().constData());
+            }
+        });
+        std::vector<float> buf(4 * 4 * 3, 0.0f);
+        NoiseCacheAI::mirrorBorder(buf.data(), 4, 4, 1, 1, 1, 1);
+        NoiseCacheAI::mirrorBorder(buf.data(), 4, 4, 1, 1, 1, 1);
+        std::exit(warnings);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(1), "Temp path = \"");
 }
 
 // ---- Failures -------------------------------------------------------------------
