@@ -13,7 +13,7 @@ packages=(
   libfmt-dev libssl-dev libtiff-dev
   liblcms2-dev libopencv-imgproc-dev
   libopencv-photo-dev
-  xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  xvfb xauth libgl1-mesa-dri fonts-dejavu-core libxcb1-dev
 )
 
 missing=()
