@@ -353,6 +353,8 @@ cProfile::ptr_t cManagerCMM_Profile::profile(const QString& name)
       return found->second.profile;
     const QString display = name.mid(1);
     for (const auto& entry : profiles) {
+      if (entry.first.isEmpty())
+        continue;
       const QChar first = entry.first.at(0);
       if ((first == QLatin1Char('-') || first == QLatin1Char('*')) && entry.second.profile &&
           entry.second.profile->displayName() == display)
