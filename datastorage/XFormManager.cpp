@@ -17,11 +17,11 @@ using CMM::cXForm;
 namespace {
 
 // Transform flag bits that the settings switch.
-constexpr int32_t FlagUseBBC = 0x004;
-constexpr int32_t FlagPreserveBlackK = 0x008;
-constexpr int32_t FlagPreserveBlackPlane = 0x010;
-constexpr int32_t FlagNoPrecalc = 0x080;
-constexpr int32_t FlagPrecalcHigh = 0x100;
+constexpr int32_t FlagUseBBC = cXForm::UseBBC;
+constexpr int32_t FlagPreserveBlackK = cXForm::PreserveBlackK;
+constexpr int32_t FlagPreserveBlackPlane = cXForm::PreserveBlackPlane;
+constexpr int32_t FlagNoPrecalc = cXForm::NoPrecalc;
+constexpr int32_t FlagPrecalcHigh = cXForm::PrecalcHigh;
 
 // More entries than this make a miss try to drop unused ones first.
 constexpr std::size_t SoftCacheLimit = 50;
@@ -30,10 +30,8 @@ cXForm::ptr_t engineBuilder(const cProfile::ptr_t& source, CMMFormat sourceForma
                             CMMFormat targetFormat, int32_t intent, int32_t flags, const cProfile::ptr_t& proof,
                             int32_t proofIntent)
 {
-  // PENDING-C6: the engine's CreateTransform.
-  (void)source; (void)sourceFormat; (void)target; (void)targetFormat; (void)intent; (void)flags; (void)proof;
-  (void)proofIntent;
-  return nullptr;
+  return cXForm::CreateTransform(source.get(), sourceFormat, target.get(), targetFormat, uint32_t(intent),
+                                 uint32_t(flags), proof.get(), uint32_t(proofIntent));
 }
 
 std::atomic<cManagerCMM_XForm::Builder> g_builder{&engineBuilder};

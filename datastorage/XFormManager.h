@@ -104,9 +104,9 @@ private:
 
   std::vector<CacheEntry> cache;
   int32_t defIntent = 0;
-  int32_t defFlags = 4; // UseBBC
+  int32_t defFlags = CMM::cXForm::UseBBC;
   CMM::cProfile::ptr_t defProofProfile;
-  int32_t defProofIntent = 3;
+  int32_t defProofIntent = CMM::cXForm::icAbsoluteColorimetric;
 };
 
 } // namespace DataStorage
