@@ -373,14 +373,18 @@ TEST_F(ProfileManager, ConversionsWhileTheProfileIsReplaced)
       }
     });
   }
-  for (int round = 1; round < 400; ++round)
+  // At least 400 replacements, and on until the converters have run often
+  // (a loaded machine may start them late).
+  int round = 0;
+  while (++round < 400 || (runs.load() < 200 && round < 400000))
     m->addProfile("*Changing", versions[round % versions.size()]);
   stop = true;
   for (auto& c : converters)
     c.join();
   EXPECT_EQ(bad.load(), 0);
-  EXPECT_GT(runs.load(), 0);
-  EXPECT_EQ(ProfileTest::keyOfTransform(*t), ProfileTest::keyOf(*versions[399 % versions.size()], *target));
+  EXPECT_GE(runs.load(), 200);
+  EXPECT_EQ(ProfileTest::keyOfTransform(*t),
+            ProfileTest::keyOf(*versions[(round - 1) % versions.size()], *target));
   cManagerCMM_XForm::setBuilder(nullptr);
 }
 

@@ -160,13 +160,18 @@ TEST(RealTransforms, ConversionsDuringReplacement)
       }
     });
   }
-  for (int round = 1; round <= 40; ++round)
+  // At least 40 replacements, and on until the converters have run often
+  // (a loaded machine may start them late); the last one restores version 0.
+  int round = 0;
+  while (++round <= 40 || (runs.load() < 40 && round < 20000))
     m->addProfile("*Changing", versions[round % 2]);
+  if (round % 2 != 0)
+    m->addProfile("*Changing", versions[0]);
   stop = true;
   for (auto& c : converters)
     c.join();
   EXPECT_EQ(bad.load(), 0);
-  EXPECT_GT(runs.load(), 0);
+  EXPECT_GE(runs.load(), 40);
   EXPECT_EQ(run(*p, in, pixels, 6), results[0]);
 }
 
