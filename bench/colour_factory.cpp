@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -30,6 +31,9 @@ namespace {
 
 constexpr int Pixels = 4096;
 constexpr size_t ImagePixels = 4000 * 3000;
+
+// The run starting at pixel at: a tile's 4,096 pixels, fewer at the end.
+int runAt(size_t at) { return int(std::min<size_t>(Pixels, ImagePixels - at)); }
 
 QByteArray fileBytes(const QString& path)
 {
@@ -88,7 +92,7 @@ void engine(benchmark::State& state, Case c, uint32_t flags)
   std::vector<uint8_t> dst(ImagePixels * c.bytesOut);
   for (auto _ : state) {
     for (size_t at = 0; at < ImagePixels; at += Pixels)
-      p->process(src.data() + at * c.bytesIn, dst.data() + at * c.bytesOut, Pixels);
+      p->process(src.data() + at * c.bytesIn, dst.data() + at * c.bytesOut, runAt(at));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(ImagePixels));
@@ -109,7 +113,7 @@ void littleCms(benchmark::State& state, Case c, uint32_t flags)
   std::vector<uint8_t> dst(ImagePixels * c.bytesOut);
   for (auto _ : state) {
     for (size_t at = 0; at < ImagePixels; at += Pixels)
-      cmsDoTransform(t, src.data() + at * c.bytesIn, dst.data() + at * c.bytesOut, Pixels);
+      cmsDoTransform(t, src.data() + at * c.bytesIn, dst.data() + at * c.bytesOut, cmsUInt32Number(runAt(at)));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(ImagePixels));
