@@ -354,7 +354,8 @@ TEST(PluginEntryInProcess, ChildKilledLeavesNothingAndLaterCallsFail)
     EXPECT_FALSE(contains(err, "Unexpected message ID")) << "no server alert for a child that died\n" << err;
     EXPECT_TRUE(contains(err, "Selector: call error")) << err;
     EXPECT_TRUE(noChildLeft());
-    EXPECT_TRUE(shmLeft().empty() || std::none_of(shmLeft().begin(), shmLeft().end(), [](const std::string& n) {
+    const std::vector<std::string> shm = shmLeft();
+    EXPECT_TRUE(std::none_of(shm.begin(), shm.end(), [](const std::string& n) {
         char own[32];
         std::snprintf(own, sizeof own, "sem.vorla-%08X", unsigned(getpid()));
         return n.rfind(own, 0) == 0;
