@@ -11,7 +11,7 @@ packages=(
   qtbase5-dev libqt5svg5-dev libqt5opengl5-dev
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-date-time-dev
   libfmt-dev libssl-dev libtiff-dev
-  liblcms2-dev libopencv-imgproc-dev
+  libopencv-imgproc-dev
   libopencv-photo-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core libxcb1-dev
 )

@@ -1,4 +1,4 @@
-// Profiles written by the test-only generator (LittleCMS) read back.
+// Profiles written by the test-only generator (make_test_profiles.py) read back.
 #include "cmm/ColorMath.h"
 #include "cmm/GridLut.h"
 #include "cmm/Profile.h"
@@ -26,7 +26,7 @@ QString generated(const char* name) {
   static const QString dir = generatedDir();
   static const bool done = [] {
     QDir().mkpath(dir);
-    const QString cmd = QStringLiteral("'" CALMORA_PROFILE_GENERATOR "' '") + dir + QStringLiteral("'");
+    const QString cmd = QStringLiteral("/usr/bin/python3 '" CALMORA_PROFILE_GENERATOR "' '") + dir + QStringLiteral("'");
     return std::system(cmd.toLocal8Bit().constData()) == 0;
   }();
   EXPECT_TRUE(done);
@@ -68,7 +68,27 @@ TEST(GeneratedProfiles, DeviceLinksLoad) {
     ASSERT_TRUE(p->loadFromFile(generated(name))) << name;
     EXPECT_EQ(p->deviceClass, iccSig("link"));
     ASSERT_TRUE(p->lut(iccSig("A2B0"))) << name;
-    EXPECT_TRUE(p->lut(iccSig("A2B0"))->isValid());
+    const cLUT* lut = p->lut(iccSig("A2B0"));
+    EXPECT_TRUE(lut->isValid());
+    // sRGB white and a mid grey land on the D50 neutral axis.
+    const uint16_t white[3] = {65535, 65535, 65535}, grey[3] = {0x8000, 0x8000, 0x8000};
+    uint16_t w[3], g[3];
+    lut->Eval16(white, w);
+    lut->Eval16(grey, g);
+    if (p->pcs == iccSig("Lab ")) {
+      const sCIELab lw = LabEncodedToFloat(w), lg = LabEncodedToFloat(g);
+      EXPECT_NEAR(lw.L, 100, 0.1);
+      EXPECT_NEAR(lg.L, 53.4, 0.2); // L* of linear 0.2140
+      for (const sCIELab& l : {lw, lg}) {
+        EXPECT_NEAR(l.a, 0, 0.1);
+        EXPECT_NEAR(l.b, 0, 0.1);
+      }
+    } else {
+      const sCIEXYZ xw = XYZEncodedToFloat(w);
+      EXPECT_NEAR(xw.X, 0.9642, 1e-3);
+      EXPECT_NEAR(xw.Y, 1.0, 1e-3);
+      EXPECT_NEAR(xw.Z, 0.8249, 1e-3);
+    }
   }
 }
 
