@@ -1,5 +1,6 @@
 #include "datastorage/TileConversion.h"
 
+#include "datastorage/ColorProcessingFactory.h"
 #include "datastorage/FormatCodes.h"
 #include "datastorage/PixelPacking.h"
 #include "datastorage/ScratchBuffers.h"
@@ -20,11 +21,11 @@ int tileIndex(const IRect& part) { return (part.y0 & 63) * 64 + (part.x0 & 63); 
 
 } // namespace
 
-CMM::cProcessing::ptr_t transferProcessing(const PixelFormat&, CMM::cProfile::ptr_t&, const PixelFormat&,
-                                           CMM::cProfile::ptr_t&)
+CMM::cProcessing::ptr_t transferProcessing(const PixelFormat& source, const CMM::cProfile::ptr_t& sourceProfile,
+                                           const PixelFormat& target, const CMM::cProfile::ptr_t& targetProfile)
 {
-    // No colour processing factory yet: every copy is a plain channel copy.
-    return CMM::cProcessing::ptr_t();
+    // The storage's copies use the colour manager's defaults for every option.
+    return createProcessing(source, sourceProfile, target, targetProfile, XFormOptions());
 }
 
 bool transferRects(const IRect& srcRect, IPoint pos, const IRect& srcBounds, const IRect& dstBounds, IRect& src,

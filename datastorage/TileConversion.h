@@ -19,10 +19,10 @@ namespace Transfer {
 
 // The processing that converts pixels of source (colour channels of the
 // source, with its profile) into target (with its profile); null when no
-// conversion is needed or none can be made. A missing profile may be
-// replaced by its model's working profile.
-CMM::cProcessing::ptr_t transferProcessing(const PixelFormat& source, CMM::cProfile::ptr_t& sourceProfile,
-                                           const PixelFormat& target, CMM::cProfile::ptr_t& targetProfile);
+// conversion is needed or none can be made. A missing profile stands for
+// its model's working profile.
+CMM::cProcessing::ptr_t transferProcessing(const PixelFormat& source, const CMM::cProfile::ptr_t& sourceProfile,
+                                           const PixelFormat& target, const CMM::cProfile::ptr_t& targetProfile);
 
 // srcRect clipped to srcBounds, moved by (pos - srcRect's top-left) and
 // clipped to dstBounds gives dst; src is the same area in source
