@@ -1,9 +1,7 @@
 // Real transforms through the compiled converters that createDefProcessing
-// picks, against LittleCMS's cmsDoTransform on the same buffers: a 12-MP
-// noisy image converted in runs of 4,096 pixels (a tile), one thread. Items
-// are pixels, so the report's time per item is ns per pixel.
-// Goal: at least 2 times LittleCMS for RGB8 to RGB8, at least as fast for
-// the other cases.
+// picks: a 12-MP noisy image converted in runs of 4,096 pixels (a tile), one
+// thread. Items are pixels, so the report's time per item is ns per pixel;
+// compare runs of this benchmark over time.
 //
 // The profiles are colord's sRGB.icc and AdobeRGB1998.icc (fetched by the
 // tests into build/test-data/icc) and the built-in CMYK profile.
@@ -13,7 +11,6 @@
 #include "datastorage/FormatCodes.h"
 
 #include <benchmark/benchmark.h>
-#include <lcms2.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -56,13 +53,11 @@ struct Case {
   const char* target;
   CMMFormat in;
   CMMFormat out;
-  cmsUInt32Number lcmsIn;
-  cmsUInt32Number lcmsOut;
   int bytesIn;
   int bytesOut;
 };
 
-// A noisy image: a gradient with random noise, the same for both engines.
+// A noisy image: a gradient with random noise, the same for every run.
 std::vector<uint8_t> noisyImage(size_t bytes)
 {
   std::vector<uint8_t> image(bytes);
@@ -98,46 +93,16 @@ void engine(benchmark::State& state, Case c, uint32_t flags)
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(ImagePixels));
 }
 
-void littleCms(benchmark::State& state, Case c, uint32_t flags)
-{
-  const QByteArray a = profileBytes(c.source), b = profileBytes(c.target);
-  cmsHPROFILE in = a.isEmpty() ? nullptr : cmsOpenProfileFromMem(a.constData(), cmsUInt32Number(a.size()));
-  cmsHPROFILE out = b.isEmpty() ? nullptr : cmsOpenProfileFromMem(b.constData(), cmsUInt32Number(b.size()));
-  if (!in || !out) {
-    state.SkipWithError("profiles missing: run the colour tests once to fetch them");
-    return;
-  }
-  const cmsUInt32Number lcmsFlags = (flags & cXForm::UseBBC) ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0;
-  cmsHTRANSFORM t = cmsCreateTransform(in, c.lcmsIn, out, c.lcmsOut, INTENT_PERCEPTUAL, lcmsFlags);
-  const std::vector<uint8_t> src = noisyImage(ImagePixels * c.bytesIn);
-  std::vector<uint8_t> dst(ImagePixels * c.bytesOut);
-  for (auto _ : state) {
-    for (size_t at = 0; at < ImagePixels; at += Pixels)
-      cmsDoTransform(t, src.data() + at * c.bytesIn, dst.data() + at * c.bytesOut, cmsUInt32Number(runAt(at)));
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(ImagePixels));
-  cmsDeleteTransform(t);
-  cmsCloseProfile(in);
-  cmsCloseProfile(out);
-}
-
-const Case RGB8 = {"sRGB.icc", "AdobeRGB1998.icc", FC::RGB8, FC::RGB8, TYPE_RGB_8, TYPE_RGB_8, 3, 3};
-const Case RGB16 = {"sRGB.icc", "AdobeRGB1998.icc", FC::RGB16, FC::RGB16, TYPE_RGB_16, TYPE_RGB_16, 6, 6};
-const Case CMYK8 = {"sRGB.icc", "cmyk", FC::RGB8, FC::CMYK8, TYPE_RGB_8, TYPE_CMYK_8, 3, 4};
-const Case CMYK16 = {"sRGB.icc", "cmyk", FC::RGB16, FC::CMYK16, TYPE_RGB_16, TYPE_CMYK_16, 6, 8};
+const Case RGB8 = {"sRGB.icc", "AdobeRGB1998.icc", FC::RGB8, FC::RGB8, 3, 3};
+const Case RGB16 = {"sRGB.icc", "AdobeRGB1998.icc", FC::RGB16, FC::RGB16, 6, 6};
+const Case CMYK8 = {"sRGB.icc", "cmyk", FC::RGB8, FC::CMYK8, 3, 4};
+const Case CMYK16 = {"sRGB.icc", "cmyk", FC::RGB16, FC::CMYK16, 6, 8};
 
 } // namespace
 
 BENCHMARK_CAPTURE(engine, RGB8_to_RGB8_bbc, RGB8, cXForm::UseBBC)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(littleCms, RGB8_to_RGB8_bbc, RGB8, cXForm::UseBBC)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(engine, RGB8_to_RGB8, RGB8, 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(littleCms, RGB8_to_RGB8, RGB8, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(engine, RGB16_to_RGB16_bbc, RGB16, cXForm::UseBBC)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(littleCms, RGB16_to_RGB16_bbc, RGB16, cXForm::UseBBC)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(engine, RGB16_to_RGB16, RGB16, 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(littleCms, RGB16_to_RGB16, RGB16, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(engine, RGB8_to_CMYK8, CMYK8, 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(littleCms, RGB8_to_CMYK8, CMYK8, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(engine, RGB16_to_CMYK16, CMYK16, 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(littleCms, RGB16_to_CMYK16, CMYK16, 0)->Unit(benchmark::kMillisecond);
