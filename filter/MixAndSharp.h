@@ -13,6 +13,9 @@ namespace CalmoraFilter {
 
 // Whether sharp asks for any sharpening.
 bool sharpeningRequested(const s_denoiseSharp& sharp);
+// The blur margin around a partial rectangle: (refineEdges / 20 +
+// unsharpRadius / 10) x 3 in float, rounded half away from zero.
+int sharpeningMargin(const s_denoiseSharp& sharp);
 
 // Produces rect of output (full size, or the rectangle's size) from the Lcc
 // planes: the source (undenoised) and the denoised planes, mixed by

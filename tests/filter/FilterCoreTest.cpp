@@ -204,16 +204,20 @@ TEST(FilterCore, AlphaPassesAndFailuresLeaveInvalidRecords)
     EXPECT_EQ(samples(preview, 13)[0], samples(src, 13)[size_t(20 * size.width + 10)]);
 
     // Halftone restoration is not available: the Lcc stage fails and its
-    // record stays invalid; so does a mixing amount that needs blending.
+    // record stays invalid.
     FltOption halftone = classic();
     halftone.s_denoiseFilter.htBoxRestore = 1;
     EXPECT_FALSE(FilterCore(cache, halftone, size.rect(), src, result, nullptr));
     EXPECT_TRUE(cache.lccRect.isEmpty());
     EXPECT_EQ(cache.lccHalftoneStrength, -1);
+    // Mixing with sharpening completes.
     FltOption blend = classic();
     blend.LmAmount = 50;
-    EXPECT_FALSE(FilterCore(cache, blend, size.rect(), src, result, nullptr));
-    EXPECT_EQ(cache.lccRect, size.rect()); // the finished stages stay cached
+    blend.s_denoiseSharp.sharpenEnabled = 1;
+    blend.s_denoiseSharp.unsharpAmount = 60;
+    blend.s_denoiseSharp.refineEdges = 20;
+    EXPECT_TRUE(FilterCore(cache, blend, size.rect(), src, result, nullptr));
+    EXPECT_EQ(cache.lccRect, size.rect());
 
     // Cancelled before the first stage: false, and the medians stay invalid.
     ProgressData cancelled;
