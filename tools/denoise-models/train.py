@@ -1,0 +1,222 @@
+#!/usr/bin/python3
+"""Trains one of the three denoising networks (LowNoise_v2, HardNoise_v2,
+JpegNoise_v2) on procedural images and, when given, photographs from Debian
+packages; resumes from the last checkpoint; exports plain ONNX.
+
+  nice -n 19 /usr/bin/python3 train.py --model LowNoise_v2 --steps 20000 --threads 8
+  /usr/bin/python3 train.py --model LowNoise_v2 --export onnx/LowNoise_v2.onnx
+
+Images are BGR floats in [0, 1]; the network takes and gives NHWC [1, H, W, 3].
+"""
+import argparse, glob, io, os, random
+
+import numpy as np
+import torch
+import torch.nn as nn
+import torch.nn.functional as F
+
+PHOTO_GLOBS = ["/usr/share/backgrounds/mate/nature/*.jpg", "/usr/share/backgrounds/ukui/*.jpg"]
+HELD_OUT = ("astronaut", "coffee", "chelsea", "rocket", "motorcycle_left")  # never used here
+
+
+class Denoiser(nn.Module):
+    """PixelUnshuffle(2) -> 3x3 convs -> PixelShuffle(2); a residual subtracted
+    from the input. No pooling or normalisation: translation-equivariant in
+    steps of 2 and local (receptive radius about 2 * (depth + 1) pixels)."""
+
+    def __init__(self, width=48, depth=6):
+        super().__init__()
+        layers = [nn.Conv2d(12, width, 3, padding=1), nn.ReLU(inplace=True)]
+        for _ in range(depth):
+            layers += [nn.Conv2d(width, width, 3, padding=1), nn.ReLU(inplace=True)]
+        layers += [nn.Conv2d(width, 12, 3, padding=1)]
+        self.body = nn.Sequential(*layers)
+
+    def forward(self, x):  # NHWC, H and W even
+        x = x.permute(0, 3, 1, 2)
+        r = F.pixel_shuffle(self.body(F.pixel_unshuffle(x, 2)), 2)
+        return torch.clamp(x - r, 0.0, 1.0).permute(0, 2, 3, 1)
+
+
+CONFIG = {"LowNoise_v2": dict(width=48, depth=6), "HardNoise_v2": dict(width=64, depth=6),
+          "JpegNoise_v2": dict(width=48, depth=6)}
+
+
+# ---- clean images -----------------------------------------------------------
+def dead_leaves(rng, s):
+    img = np.empty((s, s, 3), np.float32); img[:] = rng.random(3)
+    yy, xx = np.mgrid[0:s, 0:s].astype(np.float32)
+    for _ in range(rng.integers(20, 80)):
+        cx, cy, r = rng.random() * s, rng.random() * s, s * 0.5 * rng.random() ** 2 + 1
+        if rng.random() < 0.5:
+            m = (xx - cx) ** 2 + (yy - cy) ** 2 < r * r
+        else:
+            m = (abs(xx - cx) < r) & (abs(yy - cy) < r * rng.uniform(0.2, 1))
+        c = rng.random(3).astype(np.float32)
+        g = rng.normal(0, 0.004, 2).astype(np.float32)
+        shade = (xx - cx) * g[0] + (yy - cy) * g[1]
+        if rng.random() < 0.3:  # texture
+            f = rng.uniform(0.1, 1.0)
+            shade = shade + 0.1 * np.sin(f * xx + rng.random() * 6) * np.sin(f * yy)
+        img[m] = np.clip(c[None, :] + shade[m][:, None], 0, 1)
+    return img
+
+
+def lines_and_text(rng, s):
+    from PIL import Image, ImageDraw
+    im = Image.new("RGB", (s, s), tuple(int(v) for v in rng.integers(0, 256, 3)))
+    d = ImageDraw.Draw(im)
+    for _ in range(rng.integers(5, 30)):
+        col = tuple(int(v) for v in rng.integers(0, 256, 3))
+        if rng.random() < 0.5:
+            d.line([tuple(rng.integers(0, s, 2)), tuple(rng.integers(0, s, 2))], fill=col,
+                   width=int(rng.integers(1, 4)))
+        else:
+            d.text(tuple(int(v) for v in rng.integers(0, s - 20, 2)),
+                   "".join(chr(int(c)) for c in rng.integers(33, 126, 8)), fill=col)
+    return np.asarray(im, np.float32)[:, :, ::-1] / 255.0
+
+
+def gradient(rng, s):
+    yy, xx = np.mgrid[0:s, 0:s].astype(np.float32) / s
+    a, b, c = (rng.random((3, 3)) - 0.5).astype(np.float32)
+    return np.clip(0.5 + a * xx[..., None] + b * yy[..., None] + c * 0.2, 0, 1)
+
+
+class Photos:
+    def __init__(self, rng):
+        self.files = sorted(f for g in PHOTO_GLOBS for f in glob.glob(g))
+        self.rng, self.cache = rng, {}
+
+    def crop(self, s):
+        from PIL import Image
+        f = self.files[int(self.rng.integers(len(self.files)))]
+        if f not in self.cache:
+            im = Image.open(f).convert("RGB")
+            k = int(self.rng.integers(2, 5))  # area averaging removes the photo's own noise
+            im = im.resize((im.width // k, im.height // k), Image.BOX)
+            self.cache[f] = np.asarray(im, np.float32)[:, :, ::-1] / 255.0
+        a = self.cache[f]
+        y, x = (int(self.rng.integers(0, max(1, a.shape[i] - s))) for i in (0, 1))
+        return np.ascontiguousarray(a[y:y + s, x:x + s])
+
+
+def clean_patch(rng, photos, s):
+    u = rng.random()
+    if photos.files and u < 0.5:
+        p = photos.crop(s)
+        if p.shape[:2] == (s, s):
+            return p
+    if u < 0.8:
+        return dead_leaves(rng, s)
+    return lines_and_text(rng, s) if u < 0.93 else gradient(rng, s)
+
+
+# ---- degradations -------------------------------------------------------------
+def blur(field, sigma):
+    from scipy.ndimage import gaussian_filter
+    return gaussian_filter(field, (sigma, sigma, 0))
+
+
+def degrade(rng, model, x):
+    s = x.shape[0]
+    if model == "LowNoise_v2":
+        sig, shot, chroma = rng.uniform(1, 12) / 255, rng.uniform(0, 0.01), rng.uniform(0, 0.3)
+    elif model == "HardNoise_v2":
+        sig, shot, chroma = rng.uniform(12, 60) / 255, rng.uniform(0, 0.05), rng.uniform(0.3, 1.0)
+    else:
+        sig, shot, chroma = rng.uniform(0, 25) / 255, 0.0, rng.uniform(0, 0.5)
+    std = np.sqrt(sig ** 2 + shot * x)
+    n = rng.standard_normal((s, s, 3)).astype(np.float32)
+    n = (1 - chroma) * n[..., :1] + chroma * n  # luminance plus chroma part
+    if model == "HardNoise_v2" or rng.random() < 0.3:
+        n = blur(n, rng.uniform(0.5, 1.2)) * (2.0 if model == "HardNoise_v2" else 1.0)
+    y = x + std * n
+    if model == "HardNoise_v2":
+        hot = rng.random((s, s)) < 1e-4
+        y[hot] = 1.0
+    y = np.round(np.clip(y, 0, 1) * 255) / 255
+    if model == "JpegNoise_v2":
+        y = jpeg(rng, y)
+        if rng.random() < 0.3:
+            y = jpeg(rng, y)
+    return y.astype(np.float32)
+
+
+def jpeg(rng, y):
+    from PIL import Image
+    s = y.shape[0]
+    ox, oy = (int(v) for v in rng.integers(0, 8, 2))  # any 8 x 8 block phase
+    pad = np.pad(y, ((oy, 8), (ox, 8), (0, 0)), mode="reflect")
+    buf = io.BytesIO()
+    Image.fromarray((pad[:, :, ::-1] * 255 + 0.5).astype(np.uint8)).save(
+        buf, "JPEG", quality=int(rng.integers(10, 61)), subsampling=2)
+    out = np.asarray(Image.open(buf).convert("RGB"), np.float32)[:, :, ::-1] / 255
+    return np.ascontiguousarray(out[oy:oy + s, ox:ox + s])
+
+
+# ---- training -------------------------------------------------------------------
+def batch(rng, photos, model, n, s):
+    clean = np.stack([clean_patch(rng, photos, s) for _ in range(n)])
+    noisy = np.stack([degrade(rng, model, c) for c in clean])
+    return torch.from_numpy(noisy), torch.from_numpy(clean)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--model", required=True, choices=sorted(CONFIG))
+    ap.add_argument("--steps", type=int, default=20000)
+    ap.add_argument("--batch", type=int, default=16)
+    ap.add_argument("--patch", type=int, default=96)
+    ap.add_argument("--threads", type=int, default=2)
+    ap.add_argument("--checkpoint-dir", default=os.path.join(os.path.dirname(__file__), "checkpoints"))
+    ap.add_argument("--init-from", help="checkpoint of the base model for a fine-tune")
+    ap.add_argument("--export", help="write the ONNX file from the last checkpoint and stop")
+    a = ap.parse_args()
+    torch.set_num_threads(a.threads)
+    os.makedirs(a.checkpoint_dir, exist_ok=True)
+    ckpt = os.path.join(a.checkpoint_dir, a.model + ".pt")
+
+    net = Denoiser(**CONFIG[a.model])
+    opt = torch.optim.Adam(net.parameters(), lr=2e-4)
+    step = 0
+    if os.path.exists(ckpt):
+        st = torch.load(ckpt)
+        net.load_state_dict(st["net"]); opt.load_state_dict(st["opt"]); step = st["step"]
+        print(f"resuming {a.model} at step {step}", flush=True)
+    elif a.init_from:
+        net.load_state_dict(torch.load(a.init_from)["net"], strict=False)
+
+    if a.export:
+        export(net, a.export)
+        return
+
+    # Step i always draws the same batch: a stopped run continues unchanged.
+    torch.manual_seed(1234)
+    sched = lambda i: 2e-4 * (0.1 if i > 0.8 * a.steps else 1.0)
+    while step < a.steps:
+        rng = np.random.default_rng([sum(map(ord, a.model)), step])
+        noisy, clean = batch(rng, Photos(rng), a.model, a.batch, a.patch)
+        for g in opt.param_groups:
+            g["lr"] = sched(step)
+        loss = F.l1_loss(net(noisy), clean)
+        opt.zero_grad(); loss.backward(); opt.step()
+        step += 1
+        if step % 50 == 0 or step == a.steps:
+            torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "step": step}, ckpt + ".tmp")
+            os.replace(ckpt + ".tmp", ckpt)
+            print(f"{a.model} step {step} loss {loss.item():.5f}", flush=True)
+
+
+def export(net, path):
+    import onnx
+    net.eval()
+    x = torch.rand(1, 64, 64, 3)
+    torch.onnx.export(net, x, path, opset_version=17, input_names=["input"], output_names=["output"],
+                      dynamic_axes={"input": {1: "height", 2: "width"}, "output": {1: "height", 2: "width"}})
+    onnx.checker.check_model(onnx.load(path))
+    print(f"wrote {path}", flush=True)
+
+
+if __name__ == "__main__":
+    main()
