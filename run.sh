@@ -1,43 +1,76 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the host stand-in on the bundle's
-# plug-in (build/Calmora.app) over an image, like a host image editor would.
+# plug-in (build/Calmora.app) over an image without the dialog, like a host
+# image editor replaying a recorded filter step.
 #
-# Usage: ./run.sh [INPUT [OUTPUT]] [host options]
-#   INPUT   a TIFF or PNG file; default: the sample host/samples/noisy-gradient.png
-#   OUTPUT  where the result goes; default: build/<input name>-calmora.<ext>
-#   host options are passed on (see build/host/calmora_host without arguments);
-#   without --selectors the run is About, then Parameters.
-# The exit status is the host stand-in's.
+# Usage: ./run.sh [INPUT OUTPUT] [--descriptor FILE] [host options]
+#   INPUT   a PNG or TIFF file (8 or 16 bit); OUTPUT gets the denoised image in
+#           the same format.
+#   --descriptor FILE  replays another recording (default: the classic
+#           settings in host/samples/classic.descriptor, "kMNo" 1).
+#   other host options are passed on (see build/host/calmora_host without
+#   arguments).
+# Without INPUT and OUTPUT it makes a noisy photo from a clean one, filters
+# it, writes the result under build/run/ and prints its path and the PSNR of
+# the noisy and of the denoised image.
+# Exits 0 only when the filter returned 0 and OUTPUT was written.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 input=""
 output=""
+descriptor="$root/host/samples/classic.descriptor"
 options=()
-for arg in "$@"; do
+while [ $# -gt 0 ]; do
+  arg=$1; shift
+  if [ "$arg" = "--descriptor" ]; then
+    [ $# -gt 0 ] || { echo "run: --descriptor needs a file" >&2; exit 2; }
+    descriptor=$1; shift; continue
+  fi
   if [ ${#options[@]} -eq 0 ] && [[ "$arg" != --* ]]; then
     if [ -z "$input" ]; then input=$arg; continue; fi
     if [ -z "$output" ]; then output=$arg; continue; fi
   fi
   options+=("$arg")
 done
+if [ -n "$input" ] && [ -z "$output" ]; then
+  echo "run: give INPUT and OUTPUT, or neither" >&2; exit 2
+fi
 
 "$root/scripts/setup.sh" >&2
+cmake --build "$root/build" --target calmora_host calmora_imagetool Calmora CalmoraThunk >&2
 
-[ -n "$input" ] || input="$root/host/samples/noisy-gradient.png"
-if [ -z "$output" ]; then
-  name=$(basename -- "$input")
-  output="$root/build/${name%.*}-calmora.${name##*.}"
+work="$root/build/run"
+mkdir -p "$work"
+tool="$root/build/host/calmora_imagetool"
+demo=0
+if [ -z "$input" ]; then
+  demo=1
+  "$tool" clean "$work/clean.png" 640 480
+  "$tool" noise "$work/clean.png" "$work/noisy.png" 20 1
+  input="$work/noisy.png"
+  output="$work/denoised.png"
 fi
-selectors=(--selectors about,parameters)
-for arg in "${options[@]+"${options[@]}"}"; do
-  if [ "$arg" = "--selectors" ]; then selectors=(); fi
-done
+
+# The stand-in saves the descriptor the plug-in writes back into the file it
+# replays: replay a copy so that the recording stays as it is.
+[ -f "$descriptor" ] || { echo "run: no descriptor file $descriptor" >&2; exit 2; }
+replay="$work/replay.descriptor"
+cp -- "$descriptor" "$replay"
+rm -f -- "$output"
 
 plugin="$root/build/Calmora.app/Contents/PlugIns/CalmoraThunk.plugin"
 echo "run: plug-in $plugin" >&2
 echo "run: input $input, output $output" >&2
 status=0
 "$root/build/host/calmora_host" --plugin "$plugin" --in "$input" --out "$output" \
-  "${selectors[@]+"${selectors[@]}"}" "${options[@]+"${options[@]}"}" </dev/null || status=$?
-exit $status
+  --no-dialog --descriptor "$replay" "${options[@]+"${options[@]}"}" </dev/null || status=$?
+if [ $status -ne 0 ]; then exit $status; fi
+if [ ! -f "$output" ]; then echo "run: no output was written" >&2; exit 1; fi
+
+if [ $demo -eq 1 ]; then
+  echo "denoised image: $output"
+  echo "PSNR noisy:    $("$tool" psnr "$work/clean.png" "$work/noisy.png") dB"
+  echo "PSNR denoised: $("$tool" psnr "$work/clean.png" "$output") dB"
+fi
+exit 0

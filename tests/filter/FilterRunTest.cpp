@@ -1,0 +1,207 @@
+// The whole filter run without the dialog: the host stand-in with the real
+// plug-in and the real program over a noisy document, replaying recorded
+// classic settings.
+
+#include "host/ImageFile.h"
+#include "host/ImageNoise.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string root()
+{
+    return std::getenv("CALMORA_TEST_ROOT");
+}
+
+// The classic settings with LmAmount replaced.
+std::string descriptorWithAmount(int amount)
+{
+    std::string text = slurp(CLASSIC_DESCRIPTOR);
+    const std::string key = "6B414C41 6C6F6E67 ";
+    const size_t at = text.find(key);
+    const size_t end = text.find('\n', at);
+    return text.replace(at + key.size(), end - at - key.size(), std::to_string(amount));
+}
+
+struct HostResult {
+    int status = -1;
+    std::string out;  // the host stand-in's output
+    std::string log;  // the program's log of the run
+};
+
+HostResult runHost(const std::string& in, const std::string& out, const std::string& descriptorText,
+            const std::string& extra = "")
+{
+    static int n = 0;
+    ++n;
+    const std::string descriptor = root() + "/replay" + std::to_string(n) + ".descriptor";
+    std::ofstream(descriptor) << descriptorText;
+    const std::string hostOut = root() + "/host" + std::to_string(n) + ".out";
+    const fs::path logs = fs::path(std::getenv("XDG_DATA_HOME")) / "VORLA" / "Logs";
+    std::vector<fs::path> before;
+    if (fs::exists(logs))
+        for (const auto& e : fs::directory_iterator(logs))
+            before.push_back(e.path());
+    std::string cmd = std::string(HOST_EXE) + " --plugin '" PLUGIN_BUNDLE "' --in '" + in + "' --out '" + out +
+                      "' " + (descriptorText.empty() ? std::string() : "--no-dialog --descriptor '" + descriptor + "' ") +
+                      extra + " > '" + hostOut + "' 2>&1 < /dev/null";
+    const int status = std::system(cmd.c_str());
+    HostResult r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(hostOut);
+    for (const auto& e : fs::directory_iterator(logs)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("Vorla_", 0) == 0 && std::find(before.begin(), before.end(), e.path()) == before.end())
+            r.log += slurp(e.path());
+    }
+    return r;
+}
+
+// The marker lines of the log, in order.
+std::vector<std::string> markers(const std::string& log)
+{
+    static const char* const known[] = {"EP S", "UI1", "UI2", "UI3", "UI4", "UI8", "RSP.1", "RSP.2", "RSP.3",
+                                        "UI.9", "UI.10", "UI.15", "UI.15-set", "UI.16", "UI.17 - ok = true",
+                                        "UI.17 - ok = false", "UI.18 - ok = true", "UI.18 - ok = false", "UI9",
+                                        "UI10", "EP+", "UI.11-err", "UI12, Exception: Unknown"};
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    std::string line;
+    bool inStart = false;
+    while (std::getline(lines, line)) {
+        const size_t sep = line.rfind("] ");
+        const std::string text = sep == std::string::npos ? line : line.substr(sep + 2);
+        if (text == "selector = 3")
+            inStart = true;
+        if (!inStart)
+            continue;
+        for (const char* k : known)
+            if (text == k)
+                found.push_back(text);
+        if (text == "EP+")
+            break;
+    }
+    return found;
+}
+
+const std::vector<std::string> kCleanRun = {"EP S", "UI1", "UI2", "UI3", "UI4", "UI8", "RSP.1", "RSP.2", "RSP.3",
+                                            "UI.9", "UI.10", "UI.15", "UI.15-set", "UI.16", "UI.17 - ok = true",
+                                            "UI.18 - ok = true", "UI9", "UI10", "EP+"};
+
+host::HostImage read(const std::string& path)
+{
+    host::HostImage image;
+    std::string error;
+    EXPECT_TRUE(host::readImage(path, image, &error)) << error;
+    return image;
+}
+
+void write(const std::string& path, const host::HostImage& image)
+{
+    std::string error;
+    ASSERT_TRUE(host::writeImage(path, image, &error)) << error;
+}
+
+class FilterRun : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("VORLA_LOG_RULES", "default=warning", 1); }
+};
+
+} // namespace
+
+TEST_F(FilterRun, ClassicSettingsDenoiseAnRgbDocumentAt8And16Bit)
+{
+    for (int depth : {8, 16}) {
+        SCOPED_TRACE(depth);
+        const std::string d = std::to_string(depth);
+        host::HostImage clean = host::cleanPicture(320, 240, depth);
+        host::HostImage noisy = clean;
+        host::addGaussianNoise(noisy, 20.0 / 255.0, 42);
+        write(root() + "/clean" + d + ".png", clean);
+        write(root() + "/noisy" + d + ".png", noisy);
+        const std::string out = root() + "/out" + d + ".png";
+        HostResult run = runHost(root() + "/noisy" + d + ".png", out, slurp(CLASSIC_DESCRIPTOR));
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find("selector Start (3) -> 0"), std::string::npos) << run.out;
+        EXPECT_EQ(markers(run.log), kCleanRun) << run.log;
+        ASSERT_TRUE(fs::exists(out));
+        // The host's file round trip is exact for the stand-in's own files,
+        // so the clean picture compares with the output in the host's units.
+        const double before = host::psnr(read(root() + "/noisy" + d + ".png"), read(root() + "/clean" + d + ".png"));
+        const double after = host::psnr(read(out), read(root() + "/clean" + d + ".png"));
+        EXPECT_GE(after, before + 3.0) << before << " -> " << after;
+    }
+}
+
+TEST_F(FilterRun, NoDenoisedShareGivesTheInputBackExactly)
+{
+    for (int depth : {8, 16}) {
+        SCOPED_TRACE(depth);
+        const std::string d = std::to_string(depth);
+        host::HostImage noisy = host::cleanPicture(97, 61, depth);
+        host::addGaussianNoise(noisy, 20.0 / 255.0, 7);
+        write(root() + "/in" + d + ".png", noisy);
+        const std::string out = root() + "/same" + d + ".png";
+        HostResult run = runHost(root() + "/in" + d + ".png", out, descriptorWithAmount(0));
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(slurp(root() + "/in" + d + ".png"), slurp(out));
+    }
+}
+
+TEST_F(FilterRun, AVeryWideDocumentIsFiltered)
+{
+    host::HostImage noisy = host::cleanPicture(30001, 64, 8);
+    host::addGaussianNoise(noisy, 20.0 / 255.0, 3);
+    write(root() + "/wide.png", noisy);
+    const std::string out = root() + "/wide-out.png";
+    HostResult run = runHost(root() + "/wide.png", out, slurp(CLASSIC_DESCRIPTOR));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(markers(run.log), kCleanRun) << run.log;
+    const host::HostImage clean = host::cleanPicture(30001, 64, 8);
+    EXPECT_GE(host::psnr(read(out), clean), host::psnr(noisy, clean) + 3.0);
+}
+
+TEST_F(FilterRun, ADialogRunClosesTheWindowWithoutApplying)
+{
+    write(root() + "/small.png", host::cleanPicture(40, 30, 8));
+    const std::string out = root() + "/dialog-out.png";
+    HostResult run = runHost(root() + "/small.png", out, "", "--selectors parameters,run");
+    EXPECT_NE(run.out.find("selector Start (3) -> -128"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(run.log.find("WSP."), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("UI9"), std::string::npos) << run.log;
+}
+
+TEST_F(FilterRun, AnUnsupportedHostModeIsRefusedWithTheLoadAlert)
+{
+    write(root() + "/small.png", host::cleanPicture(40, 30, 8));
+    const std::string out = root() + "/mode-out.png";
+    // Mode 2 (indexed colour) has no pixel format here.
+    HostResult run = runHost(root() + "/small.png", out, slurp(CLASSIC_DESCRIPTOR), "--mode 2");
+    EXPECT_NE(run.out.find("selector Start (3) -> -128"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_NE(run.log.find("UI.11-err"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("Exception: getFromHost"), std::string::npos) << run.log;
+    EXPECT_NE((run.out + run.log).find("Error loading image data from host application"), std::string::npos) << run.out;
+    EXPECT_EQ(run.log.find("UI9"), std::string::npos) << run.log;
+}
