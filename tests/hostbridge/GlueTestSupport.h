@@ -35,7 +35,15 @@ inline std::string slurp(const std::string& path)
     return s.str();
 }
 
-inline std::string programPath() { return std::string(CALMORA_BUILD_DIR) + "/Calmora.app/Contents/MacOS/Calmora"; }
+// A test may name another program built like the real one (SLAVE_PROGRAM).
+inline std::string programPath()
+{
+#ifdef SLAVE_PROGRAM
+    return SLAVE_PROGRAM;
+#else
+    return std::string(CALMORA_BUILD_DIR) + "/Calmora.app/Contents/MacOS/Calmora";
+#endif
+}
 
 // Starts `args` (program path first) with extra environment; standard error
 // goes to a file. A value of nullptr unsets the variable.
