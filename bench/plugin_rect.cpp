@@ -11,6 +11,7 @@
 
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcMasterBroker.h"
+#include "bench/FakeChildRun.h"
 #include "RPC/RpcSharedPath.h"
 #include "platform/PIChannelPorts.h"
 #include "platform/PIFilter.h"
@@ -32,40 +33,7 @@ namespace {
 
 constexpr int Width = 6000, Height = 4000, Planes = 3, Tile = 64;
 
-ChildHandle g_child;
-bool running() { return isProcessRunning(g_child); }
-int childId() { return g_child.pid; }
-
-// Channel and fake child running the given steps over and over.
-class Run {
-public:
-    explicit Run(const std::string& steps)
-    {
-        setenv("FAKE_CHILD_STEPS", steps.c_str(), 1);
-        setenv("FAKE_CHILD_LOOP", "1", 1);
-        RpcMasterBroker& b = RpcMasterBroker::instance();
-        b.initBroker(false);
-        std::string path = sharedFilePath();
-        const char* args[] = {path.c_str(), "/dev/null", "/dev/null"};
-        g_child = startProcess(FAKE_CHILD, 3, args);
-        b.setChildWatch({&running, &childId});
-        ok_ = b.connectToChild();
-    }
-    ~Run()
-    {
-        RpcMasterBroker& b = RpcMasterBroker::instance();
-        b.disconnectFromChild();
-        int status;
-        if (g_child.pid > 0 && !g_child.reaped)
-            waitpid(g_child.pid, &status, 0);
-        g_child = ChildHandle();
-        b.doneBroker();
-    }
-    bool ok() const { return ok_; }
-
-private:
-    bool ok_ = false;
-};
+using BenchFakeChild::Run;
 
 // The host behind the plug-in.
 struct Host {

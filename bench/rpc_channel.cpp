@@ -6,6 +6,7 @@
 
 #include "RPC/RpcLog.h"
 #include "RPC/RpcMasterBroker.h"
+#include "bench/FakeChildRun.h"
 #include "RPC/RpcSharedPath.h"
 #include "plugin/ThunkChild.h"
 
@@ -23,44 +24,11 @@ using namespace Vorla::Thunk;
 
 namespace {
 
-ChildHandle g_child;
-bool running() { return isProcessRunning(g_child); }
-int childId() { return g_child.pid; }
-
-// Channel and fake child for one benchmark; torn down at the end.
-class Run {
-public:
-    Run(bool spin, const char* steps)
-    {
-        setenv("FAKE_CHILD_STEPS", steps, 1);
-        setenv("FAKE_CHILD_LOOP", "1", 1);
-        RpcMasterBroker& b = RpcMasterBroker::instance();
-        b.initBroker(spin);
-        std::string path = sharedFilePath();
-        const char* args[] = {path.c_str(), "/dev/null", "/dev/null"};
-        g_child = startProcess(FAKE_CHILD, 3, args);
-        b.setChildWatch({&running, &childId});
-        ok_ = b.connectToChild();
-    }
-    ~Run()
-    {
-        RpcMasterBroker& b = RpcMasterBroker::instance();
-        b.disconnectFromChild();
-        int status;
-        if (g_child.pid > 0 && !g_child.reaped)
-            waitpid(g_child.pid, &status, 0);
-        g_child = ChildHandle();
-        b.doneBroker();
-    }
-    bool ok() const { return ok_; }
-
-private:
-    bool ok_ = false;
-};
+using BenchFakeChild::Run;
 
 void roundTrip(benchmark::State& state, bool spin)
 {
-    Run run(spin, "echo");
+    Run run("echo", spin);
     if (!run.ok()) {
         state.SkipWithError("no child");
         return;
@@ -112,7 +80,7 @@ constexpr uint32_t StreamSize = 64u << 20;
 
 void BM_StreamFromChild(benchmark::State& state)
 {
-    Run run(false, "send=67108864");
+    Run run("send=67108864");
     std::vector<unsigned char> data(StreamSize);
     RpcMasterBroker& b = RpcMasterBroker::instance();
     for (auto _ : state) {
@@ -125,7 +93,7 @@ BENCHMARK(BM_StreamFromChild)->UseRealTime()->MinTime(2)->Unit(benchmark::kMilli
 
 void BM_StreamToChild(benchmark::State& state)
 {
-    Run run(false, "code=263,recv=67108864");
+    Run run("code=263,recv=67108864");
     std::vector<unsigned char> data(StreamSize, 1);
     RpcMasterBroker& b = RpcMasterBroker::instance();
     for (auto _ : state) {
