@@ -248,22 +248,43 @@ int16_t hostPlaneIndex(int channelId, bool input)
 
 // ----- rows -----
 
-bool convertHostRows(void* dst, const void* src, ChannelType programType, ChannelType hostType, int count)
+namespace {
+
+// Both types must be known; the side a row comes from is reported first.
+bool knownTypes(ChannelType programType, ChannelType hostType, bool programFirst)
 {
-    if (!knownType(programType)) {
+    const bool programKnown = knownType(programType), hostKnown = knownType(hostType);
+    if (!programKnown && (programFirst || hostKnown)) {
         qCCritical(lib_adobeplugin, "Unknown vorla channel type: %d", int(programType));
         return false;
     }
-    if (!knownType(hostType)) {
+    if (!hostKnown) {
         qCCritical(lib_adobeplugin, "Unknown host channel type: %d", int(hostType));
         return false;
     }
+    return true;
+}
+
+// Rows that need no conversion (none, or the same 8-bit or float type) are
+// done here; the host's 16-bit words always need one.
+bool copiedAsIs(void* dst, const void* src, ChannelType hostType, ChannelType programType, int count)
+{
     if (count <= 0)
         return true;
-    if (programType == hostType && hostType != ChannelType_UInt16) {
-        std::memcpy(dst, src, size_t(count) * size_t(elementSizeOf(hostType)));
+    if (programType != hostType || hostType == ChannelType_UInt16)
+        return false;
+    std::memcpy(dst, src, size_t(count) * size_t(elementSizeOf(hostType)));
+    return true;
+}
+
+} // namespace
+
+bool convertHostRows(void* dst, const void* src, ChannelType programType, ChannelType hostType, int count)
+{
+    if (!knownTypes(programType, hostType, true))
+        return false;
+    if (copiedAsIs(dst, src, hostType, programType, count))
         return true;
-    }
     int done = 0;
     if (hostType == ChannelType_UInt8) {
         if (programType == ChannelType_UInt16) {
@@ -305,20 +326,10 @@ bool convertHostRows(void* dst, const void* src, ChannelType programType, Channe
 
 bool convertProgramRows(void* dst, const void* src, ChannelType hostType, ChannelType programType, int count)
 {
-    if (!knownType(hostType)) {
-        qCCritical(lib_adobeplugin, "Unknown host channel type: %d", int(hostType));
+    if (!knownTypes(programType, hostType, false))
         return false;
-    }
-    if (!knownType(programType)) {
-        qCCritical(lib_adobeplugin, "Unknown vorla channel type: %d", int(programType));
-        return false;
-    }
-    if (count <= 0)
+    if (copiedAsIs(dst, src, hostType, programType, count))
         return true;
-    if (programType == hostType && hostType != ChannelType_UInt16) {
-        std::memcpy(dst, src, size_t(count) * size_t(elementSizeOf(hostType)));
-        return true;
-    }
     int done = 0;
     if (hostType == ChannelType_UInt8) {
         if (programType == ChannelType_UInt16) {
