@@ -15,7 +15,9 @@ import torch
 import torch.nn as nn
 import torch.nn.functional as F
 
-PHOTO_GLOBS = ["/usr/share/backgrounds/mate/nature/*.jpg", "/usr/share/backgrounds/ukui/*.jpg"]
+PHOTO_GLOBS = ["/usr/share/backgrounds/mate/nature/*.jpg"] + [
+    "/usr/share/backgrounds/" + n for n in (  # the photographs among ukui-wallpapers
+        "2004default.jpg", "calla.png", "city.png", "desert.png", "goldfish.png", "the-mouse.jpg")]
 HELD_OUT = ("astronaut", "coffee", "chelsea", "rocket", "motorcycle_left")  # never used here
 
 
@@ -38,7 +40,7 @@ class Denoiser(nn.Module):
         return torch.clamp(x - r, 0.0, 1.0).permute(0, 2, 3, 1)
 
 
-CONFIG = {"LowNoise_v2": dict(width=48, depth=6), "HardNoise_v2": dict(width=64, depth=6),
+CONFIG = {"LowNoise_v2": dict(width=48, depth=6), "HardNoise_v2": dict(width=48, depth=6),
           "JpegNoise_v2": dict(width=48, depth=6)}
 
 
@@ -83,20 +85,23 @@ def gradient(rng, s):
     return np.clip(0.5 + a * xx[..., None] + b * yy[..., None] + c * 0.2, 0, 1)
 
 
+_PHOTO_CACHE = {}  # (file, factor) -> downscaled BGR floats; a pure function of its key
+
+
 class Photos:
     def __init__(self, rng):
         self.files = sorted(f for g in PHOTO_GLOBS for f in glob.glob(g))
-        self.rng, self.cache = rng, {}
+        self.rng = rng
 
     def crop(self, s):
         from PIL import Image
         f = self.files[int(self.rng.integers(len(self.files)))]
-        if f not in self.cache:
+        k = int(self.rng.integers(2, 5))  # area averaging removes the photo's own noise
+        if (f, k) not in _PHOTO_CACHE:
             im = Image.open(f).convert("RGB")
-            k = int(self.rng.integers(2, 5))  # area averaging removes the photo's own noise
             im = im.resize((im.width // k, im.height // k), Image.BOX)
-            self.cache[f] = np.asarray(im, np.float32)[:, :, ::-1] / 255.0
-        a = self.cache[f]
+            _PHOTO_CACHE[(f, k)] = np.asarray(im, np.float32)[:, :, ::-1] / 255.0
+        a = _PHOTO_CACHE[(f, k)]
         y, x = (int(self.rng.integers(0, max(1, a.shape[i] - s))) for i in (0, 1))
         return np.ascontiguousarray(a[y:y + s, x:x + s])
 
@@ -128,9 +133,13 @@ def degrade(rng, model, x):
         sig, shot, chroma = rng.uniform(0, 25) / 255, 0.0, rng.uniform(0, 0.5)
     std = np.sqrt(sig ** 2 + shot * x)
     n = rng.standard_normal((s, s, 3)).astype(np.float32)
-    n = (1 - chroma) * n[..., :1] + chroma * n  # luminance plus chroma part
-    if model == "HardNoise_v2" or rng.random() < 0.3:
-        n = blur(n, rng.uniform(0.5, 1.2)) * (2.0 if model == "HardNoise_v2" else 1.0)
+    if rng.random() < 0.5:  # partly shared between the channels (luminance noise), unit variance kept
+        rho = rng.uniform(0, 1 - chroma)
+        n = np.sqrt(1 - rho) * n + np.sqrt(rho) * rng.standard_normal((s, s, 1)).astype(np.float32)
+    if rng.random() < (0.5 if model == "HardNoise_v2" else 0.2):
+        # blotchy (spatially correlated) noise; the blurred field is scaled back towards unit variance
+        bs = rng.uniform(0.5, 1.2)
+        n = blur(n, bs) * (2.0 * np.sqrt(np.pi) * bs)
     y = x + std * n
     if model == "HardNoise_v2":
         hot = rng.random((s, s)) < 1e-4
@@ -172,13 +181,14 @@ def main():
     ap.add_argument("--checkpoint-dir", default=os.path.join(os.path.dirname(__file__), "checkpoints"))
     ap.add_argument("--init-from", help="checkpoint of the base model for a fine-tune")
     ap.add_argument("--export", help="write the ONNX file from the last checkpoint and stop")
+    ap.add_argument("--lr", type=float, default=1e-3, help="learning rate, a tenth of it for the last 20 %%")
     a = ap.parse_args()
     torch.set_num_threads(a.threads)
     os.makedirs(a.checkpoint_dir, exist_ok=True)
     ckpt = os.path.join(a.checkpoint_dir, a.model + ".pt")
 
     net = Denoiser(**CONFIG[a.model])
-    opt = torch.optim.Adam(net.parameters(), lr=2e-4)
+    opt = torch.optim.Adam(net.parameters(), lr=a.lr)
     step = 0
     if os.path.exists(ckpt):
         st = torch.load(ckpt)
@@ -193,7 +203,7 @@ def main():
 
     # Step i always draws the same batch: a stopped run continues unchanged.
     torch.manual_seed(1234)
-    sched = lambda i: 2e-4 * (0.1 if i > 0.8 * a.steps else 1.0)
+    sched = lambda i: a.lr * (0.1 if i > 0.8 * a.steps else 1.0)
     while step < a.steps:
         rng = np.random.default_rng([sum(map(ord, a.model)), step])
         noisy, clean = batch(rng, Photos(rng), a.model, a.batch, a.patch)
