@@ -1,0 +1,385 @@
+#!/usr/bin/python3
+"""Evaluates the three denoising networks on held-out photographs and writes
+REPORT.md; optionally checks the ONNX files and writes the reference tensors
+that the C++ engine test compares against.
+
+Final run, from the repository root, once the models are trained and exported
+(then commit REPORT.md and onnx/*.reference.bin with the ONNX files):
+
+  /usr/bin/python3 tools/denoise-models/evaluate.py --check-onnx --export-references --extra-photos
+
+Other uses:
+  evaluate.py --checkpoint-dir /tmp/ck --report /tmp/REPORT.md   # try interim checkpoints
+  evaluate.py --check-onnx --skip-eval                             # only check onnx/*.onnx
+
+Each model's weights come from checkpoints/<name>.pt (its training step is
+reported) or, when that is gone, from the initialisers of onnx/<name>.onnx.
+Models with neither are skipped. Exit status 1 when a model misses a target,
+cannot be loaded, or an ONNX check fails.
+
+Run with Debian's /usr/bin/python3 (python3-torch, python3-onnx, python3-pil,
+python3-skimage, python3-scipy).
+"""
+import argparse, datetime, hashlib, io, os, sys, time, zlib
+
+import numpy as np
+import torch
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from train import CONFIG, HELD_OUT, Denoiser  # noqa: E402  (one definition of the network)
+
+# Per model: Gaussian sigma (of 255), JPEG quality or None, target gain in dB.
+CASES = {
+    "LowNoise_v2": dict(sigma=10, jpeg=None, gain=5.0),
+    "HardNoise_v2": dict(sigma=40, jpeg=None, gain=9.0),
+    "JpegNoise_v2": dict(sigma=10, jpeg=20, gain=1.5),
+}
+BLUR_MARGIN = 1.0  # dB the model must stay above the best Gaussian blur
+BLUR_SIGMAS = [round(0.3 + 0.1 * i, 1) for i in range(28)]  # 0.3 .. 3.0
+EXTRA_PHOTOS = ("motorcycle_right", "hubble_deep_field", "retina", "ihc")  # other colour photos, no targets
+REF_PHOTO, REF_Y, REF_X, REF_SIZE = "astronaut", 192, 224, 64  # reference crop (face and suit)
+
+
+# ---- data ------------------------------------------------------------------------
+def photo(name):
+    """A photograph of python3-skimage's data folder as BGR floats in [0, 1]."""
+    from PIL import Image
+    import skimage.data
+    folder = os.path.dirname(skimage.data.__file__)
+    for ext in (".png", ".jpg"):
+        path = os.path.join(folder, name + ext)
+        if os.path.exists(path):
+            rgb = np.asarray(Image.open(path).convert("RGB"), np.float32)
+            return np.ascontiguousarray(rgb[:, :, ::-1] / 255.0)
+    raise FileNotFoundError(f"{name} is not in {folder} (install python3-skimage)")
+
+
+def seed(model, name):
+    return zlib.crc32(f"{model}:{name}".encode())  # fixed per model case and photo
+
+
+def quantise(x):
+    return (np.round(np.clip(x, 0.0, 1.0) * 255.0) / 255.0).astype(np.float32)
+
+
+def jpeg(bgr, quality):
+    from PIL import Image
+    buf = io.BytesIO()
+    Image.fromarray((bgr[:, :, ::-1] * 255.0 + 0.5).astype(np.uint8)).save(
+        buf, "JPEG", quality=quality, subsampling=2)  # 2 = 4:2:0
+    rgb = np.asarray(Image.open(io.BytesIO(buf.getvalue())).convert("RGB"), np.float32)
+    return np.ascontiguousarray(rgb[:, :, ::-1] / 255.0)
+
+
+def degrade(model, name, clean):
+    case = CASES[model]
+    rng = np.random.default_rng(seed(model, name))
+    noisy = quantise(clean + case["sigma"] / 255.0 * rng.standard_normal(clean.shape))
+    return jpeg(noisy, case["jpeg"]) if case["jpeg"] else noisy
+
+
+# ---- measures -------------------------------------------------------------------------
+def psnr(x, clean):
+    mse = np.mean((x.astype(np.float64) - clean.astype(np.float64)) ** 2)
+    return float("inf") if mse == 0 else 10.0 * np.log10(1.0 / mse)
+
+
+def best_blur(noisy, clean):
+    """Oracle: the Gaussian blur sigma of the grid that scores best against the clean photo."""
+    from scipy.ndimage import gaussian_filter
+    scores = [(psnr(gaussian_filter(noisy, (s, s, 0), mode="reflect"), clean), s) for s in BLUR_SIGMAS]
+    p, s = max(scores)
+    return s, p
+
+
+def denoise(net, img):
+    """Whole image in one inference; odd sizes padded by reflection to even, then cropped."""
+    h, w = img.shape[:2]
+    x = np.pad(img, ((0, h % 2), (0, w % 2), (0, 0)), mode="reflect")
+    with torch.no_grad():
+        y = net(torch.from_numpy(np.ascontiguousarray(x, np.float32))[None]).numpy()[0]
+    return y[:h, :w]
+
+
+# ---- models -------------------------------------------------------------------------
+def onnx_weights(path):
+    import onnx
+    from onnx import numpy_helper
+    return {t.name: numpy_helper.to_array(t) for t in onnx.load(path).graph.initializer}
+
+
+def weight_difference(net, path):
+    """Largest absolute difference between the network's and the ONNX file's weights, or a message."""
+    mine = {k: v.numpy() for k, v in net.state_dict().items()}
+    theirs = onnx_weights(path)
+    if set(mine) - set(theirs):
+        return "missing in ONNX: " + ", ".join(sorted(set(mine) - set(theirs)))
+    if any(mine[k].shape != theirs[k].shape for k in mine):
+        return "shapes differ"
+    return max(float(np.max(np.abs(mine[k] - theirs[k]))) for k in mine)
+
+
+def load(name, ckpt_dir, onnx_dir):
+    """(net, step, source) or None when there is no checkpoint or ONNX file; raises on broken files."""
+    net = Denoiser(**CONFIG[name])
+    ckpt = os.path.join(ckpt_dir, name + ".pt")
+    onnx_path = os.path.join(onnx_dir, name + ".onnx")
+    if os.path.exists(ckpt):
+        st = torch.load(ckpt, map_location="cpu")
+        net.load_state_dict(st["net"])
+        step, source = st["step"], ckpt
+    elif os.path.exists(onnx_path):
+        net.load_state_dict({k: torch.from_numpy(v.copy()) for k, v in onnx_weights(onnx_path).items()})
+        step, source = None, onnx_path
+    else:
+        return None
+    net.eval()
+    return net, step, source
+
+
+# ---- evaluation ----------------------------------------------------------------------------
+def evaluate(net, model, names, images):
+    rows = []
+    for n in names:
+        t0 = time.time()
+        clean = images[n]
+        noisy = degrade(model, n, clean)
+        out = denoise(net, noisy)
+        p_noisy, p_model = psnr(noisy, clean), psnr(out, clean)
+        s, p_blur = best_blur(noisy, clean)
+        rows.append(dict(photo=n, size=f"{clean.shape[1]} x {clean.shape[0]}", noisy=p_noisy,
+                         model=p_model, gain=p_model - p_noisy, sigma=s, blur=p_blur,
+                         margin=p_model - p_blur))
+        print(f"  {model} {n}: noisy {p_noisy:.2f} dB, model {p_model:.2f} dB (gain {p_model - p_noisy:+.2f}),"
+              f" best blur {p_blur:.2f} dB at {s} (margin {p_model - p_blur:+.2f}) [{time.time() - t0:.1f} s]",
+              flush=True)
+    mean = {k: float(np.mean([r[k] for r in rows])) for k in ("noisy", "model", "gain", "blur", "margin")}
+    return rows, mean
+
+
+def case_text(model):
+    c = CASES[model]
+    text = f"Gaussian sigma {c['sigma']}/255"
+    return text + f", then JPEG quality {c['jpeg']} (4:2:0)" if c["jpeg"] else text
+
+
+def table(rows, mean):
+    out = ["| Photo | Size | Noisy dB | Model dB | Gain dB | Blur sigma | Best blur dB | Margin dB |",
+           "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: |"]
+    for r in rows:
+        out.append(f"| {r['photo']} | {r['size']} | {r['noisy']:.2f} | {r['model']:.2f} | {r['gain']:+.2f} |"
+                   f" {r['sigma']} | {r['blur']:.2f} | {r['margin']:+.2f} |")
+    out.append(f"| **mean** | | {mean['noisy']:.2f} | {mean['model']:.2f} | **{mean['gain']:+.2f}** | |"
+               f" {mean['blur']:.2f} | **{mean['margin']:+.2f}** |")
+    return out
+
+
+# ---- ONNX files and references ----------------------------------------------------------------
+def check_onnx(path):
+    """(problems, facts) for one exported file: the checker, the tensor contract, dynamic height/width."""
+    import onnx
+    problems = []
+    m = onnx.load(path)
+    try:
+        onnx.checker.check_model(m)
+    except Exception as e:  # the checker's own error types vary between versions
+        problems.append(f"checker: {e}")
+    g = m.graph
+    inputs = [i for i in g.input if i.name not in {t.name for t in g.initializer}]
+    if len(inputs) != 1 or not g.output:
+        problems.append(f"{len(inputs)} inputs and {len(g.output)} outputs (want 1 input, at least 1 output)")
+    for what, v in (("input", inputs[0] if inputs else None), ("output", g.output[0] if g.output else None)):
+        if v is None:
+            continue
+        t = v.type.tensor_type
+        dims = [d.dim_param or d.dim_value for d in t.shape.dim]
+        if t.elem_type != onnx.TensorProto.FLOAT:
+            problems.append(f"{what} is not float32")
+        if len(dims) != 4 or dims[3] != 3 or (what == "input" and dims[0] != 1):
+            problems.append(f"{what} shape {dims} is not [1, H, W, 3]")
+        elif not (isinstance(dims[1], str) and isinstance(dims[2], str)):
+            problems.append(f"{what} height/width are fixed ({dims[1]} x {dims[2]}), not dynamic")
+    opset = max((o.version for o in m.opset_import if o.domain in ("", "ai.onnx")), default=0)
+    size = os.path.getsize(path)
+    with open(path, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()[:16]
+    return problems, dict(size=size, opset=opset, ir=m.ir_version, sha=digest)
+
+
+def write_reference(path, inp, out):
+    """int32 H, int32 W, then H*W*3 float32 input and H*W*3 float32 output (NHWC, B, G, R), little-endian."""
+    h, w = inp.shape[:2]
+    assert inp.shape == out.shape == (h, w, 3)
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(np.array([h, w], "<i4").tobytes())
+        f.write(np.ascontiguousarray(inp, "<f4").tobytes())
+        f.write(np.ascontiguousarray(out, "<f4").tobytes())
+    os.replace(tmp, path)
+
+
+def reference(net, model):
+    clean = photo(REF_PHOTO)
+    crop = degrade(model, REF_PHOTO, clean)[REF_Y:REF_Y + REF_SIZE, REF_X:REF_X + REF_SIZE]
+    return crop, denoise(net, crop)
+
+
+# ---- main ------------------------------------------------------------------------------------
+def rel(path):
+    p = os.path.relpath(path, os.path.dirname(os.path.dirname(HERE)))
+    return path if p.startswith("..") else p
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--checkpoint-dir", default=os.path.join(HERE, "checkpoints"))
+    ap.add_argument("--onnx-dir", default=os.path.join(HERE, "onnx"))
+    ap.add_argument("--report", default=os.path.join(HERE, "REPORT.md"))
+    ap.add_argument("--models", nargs="+", choices=sorted(CASES), default=list(CASES))
+    ap.add_argument("--threads", type=int, default=2)
+    ap.add_argument("--extra-photos", action="store_true",
+                    help="also run each model at its case on other colour photos of skimage (no targets)")
+    ap.add_argument("--export-references", action="store_true",
+                    help="write <onnx-dir>/<name>.reference.bin (64 x 64 input and torch output)")
+    ap.add_argument("--check-onnx", action="store_true", help="check <onnx-dir>/<name>.onnx")
+    ap.add_argument("--skip-eval", action="store_true", help="no evaluation and no report")
+    a = ap.parse_args()
+    torch.set_num_threads(a.threads)
+    failed = False
+
+    nets, lines_models = {}, []
+    for model in a.models:
+        try:
+            got = load(model, a.checkpoint_dir, a.onnx_dir)
+        except Exception as e:
+            print(f"{model}: cannot load its weights: {e}", file=sys.stderr)
+            lines_models.append(f"| {model} | cannot be loaded: {e} |")
+            failed = True
+            continue
+        if got is None:
+            print(f"{model}: skipped, no checkpoint in {a.checkpoint_dir} and no ONNX file in {a.onnx_dir}")
+            lines_models.append(f"| {model} | skipped: no checkpoint and no ONNX file |")
+            continue
+        nets[model] = got
+        step = f"step {got[1]}" if got[1] is not None else "training step unknown"
+        print(f"{model}: weights from {got[2]} ({step})")
+        lines_models.append(f"| {model} | `{rel(got[2])}`, {step} |")
+
+    onnx_lines = []
+    if a.check_onnx:
+        onnx_lines = ["| Model | File | Size | Opset / IR | SHA-256 (16) | Weights vs evaluated | Result |",
+                      "| --- | --- | ---: | --- | --- | --- | --- |"]
+        for model in a.models:
+            path = os.path.join(a.onnx_dir, model + ".onnx")
+            if not os.path.exists(path):
+                print(f"{model}: FAIL: no ONNX file {path}")
+                onnx_lines.append(f"| {model} | missing | | | | | **FAIL** |")
+                failed = True
+                continue
+            try:
+                problems, f = check_onnx(path)
+                diff = weight_difference(nets[model][0], path) if model in nets else "not loaded"
+            except Exception as e:
+                problems, f, diff = [f"cannot read: {e}"], dict(size=0, opset="?", ir="?", sha="?"), "?"
+            if isinstance(diff, float):
+                if diff != 0.0:
+                    problems.append(f"weights differ from {nets[model][2]} by up to {diff:.3g}")
+                diff = "identical" if diff == 0.0 else f"max difference {diff:.3g}"
+            failed |= bool(problems)
+            result = "ok" if not problems else "**FAIL**: " + "; ".join(problems)
+            if f["size"] and not 512 * 1024 <= f["size"] <= 1024 * 1024:
+                result += " (size outside 0.5-1 MiB)"
+            print(f"{model}: {path}: {result.replace('**', '')}")
+            onnx_lines.append(f"| {model} | `{rel(path)}` | {f['size'] / 1024:.0f} KiB | {f['opset']} / {f['ir']} |"
+                              f" `{f['sha']}` | {diff} | {result} |")
+
+    if a.export_references:
+        os.makedirs(a.onnx_dir, exist_ok=True)
+        for model, (net, _, source) in nets.items():
+            onnx_path = os.path.join(a.onnx_dir, model + ".onnx")
+            if os.path.exists(onnx_path):
+                diff = weight_difference(net, onnx_path)
+                if diff != 0.0:
+                    print(f"{model}: NOT writing the reference: {onnx_path} does not hold the weights of "
+                          f"{source} ({diff}); export it again first", file=sys.stderr)
+                    failed = True
+                    continue
+            else:
+                print(f"{model}: warning: no {onnx_path} yet; the reference is for {source}")
+            inp, out = reference(net, model)
+            path = os.path.join(a.onnx_dir, model + ".reference.bin")
+            write_reference(path, inp, out)
+            print(f"{model}: wrote {path} ({REF_PHOTO} crop at y {REF_Y}, x {REF_X}, {REF_SIZE} x {REF_SIZE}, "
+                  f"{case_text(model)})")
+
+    if not a.skip_eval:
+        images = {n: photo(n) for n in HELD_OUT + (EXTRA_PHOTOS if a.extra_photos else ())}
+        failed |= report(a, nets, lines_models, onnx_lines, images)
+    sys.exit(1 if failed else 0)
+
+
+def report(a, nets, lines_models, onnx_lines, images):
+    now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    summary = ["| Model | Case | Noisy dB | Model dB | Gain dB (target) | Best blur dB | Margin dB (target) | Result |",
+               "| --- | --- | ---: | ---: | ---: | ---: | ---: | --- |"]
+    sections, extra, failed = [], [], False
+    for model, (net, step, source) in nets.items():
+        t0 = time.time()
+        rows, mean = evaluate(net, model, HELD_OUT, images)
+        target = CASES[model]["gain"]
+        ok = mean["gain"] >= target and mean["margin"] >= BLUR_MARGIN
+        failed |= not ok
+        summary.append(f"| {model} | {case_text(model)} | {mean['noisy']:.2f} | {mean['model']:.2f} |"
+                       f" {mean['gain']:+.2f} (≥ {target}) | {mean['blur']:.2f} |"
+                       f" {mean['margin']:+.2f} (≥ {BLUR_MARGIN}) | {'pass' if ok else '**FAIL**'} |")
+        sections += [f"### {model}", "", f"{case_text(model)}; weights `{rel(source)}`"
+                     + (f" at step {step}" if step is not None else "") + ".", ""] + table(rows, mean) + [""]
+        if a.extra_photos:
+            xrows, xmean = evaluate(net, model, EXTRA_PHOTOS, images)
+            extra += [f"### {model} ({case_text(model)})", ""] + table(xrows, xmean) + [""]
+        print(f"{model}: mean gain {mean['gain']:+.2f} dB; {'pass' if ok else 'FAIL'} [{time.time() - t0:.0f} s]")
+
+    held = ", ".join(HELD_OUT)
+    lines = [
+        "# Denoising models: evaluation report", "",
+        f"Written by `tools/denoise-models/evaluate.py` on {now} (torch {torch.__version__}, "
+        f"{a.threads} threads).", "",
+        "## Protocol", "",
+        f"- Photographs: the colour photographs {held} of python3-skimage's data folder, held out: "
+        "never used in training. Each is read as 8-bit RGB and used as BGR floats in [0, 1], the "
+        "program's channel order.",
+        "- Noisy input: the clean photo plus Gaussian noise of the stated sigma, drawn independently per "
+        "sample and channel by numpy's `default_rng` seeded with the CRC-32 of `\"<model>:<photo>\"`, "
+        "clipped to [0, 1] and quantised to 8 bits (round(255 x) / 255). JpegNoise: that input at sigma "
+        "10/255, then JPEG quality 20 with 4:2:0 chroma subsampling (Pillow), decoded.",
+        "- Model: the whole image in one inference (NHWC), the bottom row or right column padded by "
+        "reflection when the height or width is odd and cropped off again; the output is the network's, "
+        "clamped to [0, 1] by it, not quantised.",
+        "- PSNR over all pixels and the 3 channels, peak 1, in double precision; gain = model − noisy.",
+        "- Best blur (an oracle): a Gaussian blur of the noisy input per channel (scipy, reflected edges) "
+        f"with the sigma from {BLUR_SIGMAS[0]}, {BLUR_SIGMAS[1]}, … {BLUR_SIGMAS[-1]} pixels that scores "
+        "best against the clean photo, chosen per photo; margin = model − best blur.",
+        "- Targets, on the means over the five photographs: gain at least 5 dB (LowNoise_v2, sigma 10/255), "
+        "9 dB (HardNoise_v2, sigma 40/255) and 1.5 dB (JpegNoise_v2, JPEG quality 20 after sigma 10/255); "
+        f"margin at least {BLUR_MARGIN} dB for each model.", "",
+        "## Models", "", "| Model | Weights |", "| --- | --- |"] + lines_models + [
+        "", "## Summary", ""] + summary + ["", "## Per photograph", ""] + sections
+    if extra:
+        lines += ["## Other photographs (no targets)", "",
+                  "Each model at its own case on the other colour photographs of skimage's data folder "
+                  "(also never used in training).", ""] + extra
+    if onnx_lines:
+        lines += ["## ONNX files", "",
+                  "Checked with `onnx.checker`; one float32 input [1, H, W, 3] and a first output of that "
+                  "shape, height and width dynamic; weights compared with the evaluated ones.", ""] + onnx_lines + [""]
+    os.makedirs(os.path.dirname(os.path.abspath(a.report)), exist_ok=True)
+    with open(a.report + ".tmp", "w") as f:
+        f.write("\n".join(lines).rstrip() + "\n")
+    os.replace(a.report + ".tmp", a.report)
+    print(f"wrote {a.report}")
+    return failed
+
+
+if __name__ == "__main__":
+    main()
