@@ -104,17 +104,32 @@ def denoise(net, img):
 
 # ---- models -------------------------------------------------------------------------
 def onnx_weights(path):
+    """The network's weights as named by Denoiser, read from the ONNX file's convolutions in graph
+    order. Names are not relied on: the exporter keeps one copy of equal initialisers and feeds the
+    others through Identity nodes."""
     import onnx
     from onnx import numpy_helper
-    return {t.name: numpy_helper.to_array(t) for t in onnx.load(path).graph.initializer}
+    g = onnx.load(path).graph
+    init = {t.name: numpy_helper.to_array(t) for t in g.initializer}
+    for n in g.node:
+        if n.op_type == "Identity" and n.input[0] in init:
+            init[n.output[0]] = init[n.input[0]]
+    convs = [n for n in g.node if n.op_type == "Conv"]
+    names = [k for k in Denoiser().state_dict() if k.endswith(".weight")]  # body.0, body.2, ...
+    out = {}
+    for n, name in zip(convs, names + [None] * len(convs)):
+        if name is None or len(n.input) != 3 or not all(i in init for i in n.input[1:]):
+            raise ValueError(f"{path}: convolution {n.name or '?'} is not one of the network's")
+        out[name], out[name[:-len("weight")] + "bias"] = init[n.input[1]], init[n.input[2]]
+    return out
 
 
 def weight_difference(net, path):
     """Largest absolute difference between the network's and the ONNX file's weights, or a message."""
     mine = {k: v.numpy() for k, v in net.state_dict().items()}
     theirs = onnx_weights(path)
-    if set(mine) - set(theirs):
-        return "missing in ONNX: " + ", ".join(sorted(set(mine) - set(theirs)))
+    if set(mine) != set(theirs):
+        return f"layers differ ({len(mine) // 2} convolutions here, {len(theirs) // 2} in the ONNX file)"
     if any(mine[k].shape != theirs[k].shape for k in mine):
         return "shapes differ"
     return max(float(np.max(np.abs(mine[k] - theirs[k]))) for k in mine)

@@ -1,0 +1,101 @@
+#!/usr/bin/python3
+"""Checks of evaluate.py's protocol pieces that a wrong number would hide:
+  /usr/bin/python3 -m unittest tools/denoise-models/test_evaluate.py   (from the repository root)
+Not part of ./test.sh (it needs python3-torch)."""
+import os, sys, tempfile, unittest
+
+import numpy as np
+import torch
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import evaluate as ev  # noqa: E402
+from train import Denoiser, export  # noqa: E402
+
+
+def zero_net():
+    """A network whose residual is zero: its output is its input, pixel for pixel."""
+    net = Denoiser(width=4, depth=1)
+    for p in net.parameters():
+        torch.nn.init.zeros_(p)
+    return net.eval()
+
+
+class Protocol(unittest.TestCase):
+    def test_photos_are_bgr_in_unit_range(self):
+        import skimage.data
+        bgr = ev.photo("chelsea")
+        self.assertEqual(bgr.dtype, np.float32)
+        np.testing.assert_allclose(bgr, skimage.data.chelsea()[:, :, ::-1] / 255.0, atol=1e-7)
+
+    def test_noisy_inputs_are_seeded_quantised_and_at_the_stated_level(self):
+        clean = np.full((256, 256, 3), 0.5, np.float32)
+        for model, sigma in (("LowNoise_v2", 10), ("HardNoise_v2", 40)):
+            a, b = ev.degrade(model, "coffee", clean), ev.degrade(model, "coffee", clean)
+            np.testing.assert_array_equal(a, b)
+            self.assertFalse(np.array_equal(a, ev.degrade(model, "rocket", clean)))
+            np.testing.assert_allclose(a * 255, np.round(a * 255), atol=1e-4)
+            self.assertAlmostEqual(float(np.std(a - clean)) * 255, sigma, delta=0.05 * sigma)
+        # JPEG after sigma 10: differs from the plain sigma-10 input, still 8-bit values
+        photo = ev.photo("astronaut")[:128, :128]
+        j = ev.degrade("JpegNoise_v2", "astronaut", photo)
+        self.assertEqual(j.shape, photo.shape)
+        self.assertFalse(np.array_equal(j, ev.degrade("LowNoise_v2", "astronaut", photo)))
+        np.testing.assert_allclose(j * 255, np.round(j * 255), atol=1e-4)
+
+    def test_whole_image_inference_keeps_odd_sizes_pixel_aligned(self):
+        rng = np.random.default_rng(1)
+        for h, w in ((31, 40), (40, 31), (33, 35)):
+            img = rng.random((h, w, 3)).astype(np.float32)
+            np.testing.assert_array_equal(ev.denoise(zero_net(), img), img)
+
+    def test_best_blur_is_the_oracle_of_the_grid(self):
+        clean = ev.photo("coffee")[:128, :128]
+        noisy = ev.degrade("HardNoise_v2", "coffee", clean)
+        s, p = ev.best_blur(noisy, clean)
+        self.assertIn(s, ev.BLUR_SIGMAS)
+        self.assertGreater(p, ev.psnr(noisy, clean) + 3)  # heavy noise: blurring clearly helps
+        self.assertEqual(ev.best_blur(clean, clean)[0], ev.BLUR_SIGMAS[0])
+
+
+class Files(unittest.TestCase):
+    def test_reference_file_layout(self):
+        inp = np.arange(2 * 3 * 3, dtype=np.float32).reshape(2, 3, 3) / 100
+        out = inp + 1
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "x.reference.bin")
+            ev.write_reference(path, inp, out)
+            with open(path, "rb") as f:
+                raw = f.read()
+        self.assertEqual(raw[:8], bytes([2, 0, 0, 0, 3, 0, 0, 0]))
+        data = np.frombuffer(raw[8:], "<f4")
+        self.assertEqual(data.size, 2 * 2 * 3 * 3)
+        np.testing.assert_array_equal(data[:18].reshape(2, 3, 3), inp)  # row, column, B G R
+        np.testing.assert_array_equal(data[18:].reshape(2, 3, 3), out)
+
+    def test_onnx_check_wants_dynamic_height_and_width(self):
+        torch.manual_seed(3)
+        net = Denoiser(width=4, depth=1).eval()
+        with tempfile.TemporaryDirectory() as d:
+            good, fixed = os.path.join(d, "good.onnx"), os.path.join(d, "fixed.onnx")
+            export(net, good)
+            torch.onnx.export(net, torch.rand(1, 16, 16, 3), fixed, opset_version=17)
+            problems, facts = ev.check_onnx(good)
+            self.assertEqual(problems, [])
+            self.assertEqual(facts["opset"], 17)
+            self.assertTrue(any("not dynamic" in p for p in ev.check_onnx(fixed)[0]))
+
+    def test_weights_read_back_from_onnx(self):
+        torch.manual_seed(4)
+        # equal zero biases: the exporter keeps one and feeds the other through an Identity node
+        for net in (Denoiser(width=4, depth=1).eval(), zero_net()):
+            with tempfile.TemporaryDirectory() as d:
+                path = os.path.join(d, "m.onnx")
+                export(net, path)
+                self.assertEqual(ev.weight_difference(net, path), 0.0)
+                with torch.no_grad():
+                    net.body[2].bias[1] += 0.5
+                self.assertAlmostEqual(ev.weight_difference(net, path), 0.5, places=6)
+
+
+if __name__ == "__main__":
+    unittest.main()
