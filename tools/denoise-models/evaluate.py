@@ -26,6 +26,7 @@ import numpy as np
 import torch
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, HERE)
 from train import CONFIG, HELD_OUT, Denoiser  # noqa: E402  (one definition of the network)
 

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Checks of evaluate.py's protocol pieces that a wrong number would hide:
-  /usr/bin/python3 -m unittest tools/denoise-models/test_evaluate.py   (from the repository root)
+  /usr/bin/python3 -B -m unittest tools/denoise-models/test_evaluate.py   (from the repository root)
 Not part of ./test.sh (it needs python3-torch)."""
 import os, sys, tempfile, unittest
 
 import numpy as np
 import torch
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import evaluate as ev  # noqa: E402
 from train import Denoiser, export  # noqa: E402
