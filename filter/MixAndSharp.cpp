@@ -7,16 +7,12 @@
 
 #include "filter/MixAndSharp.h"
 
-#include "datastorage/ApplyProcessing.h"
 #include "datastorage/DataProcessingIpol.h"
+#include "filter/ChannelSteps.h"
 #include "filter/GaussianBlur.h"
 #include "filter/LccConversion.h"
 #include "filter/SharpenProcessing.h"
-#include "kernel/JobsPool.h"
 
-#include <algorithm>
-#include <atomic>
-#include <functional>
 #include <vector>
 
 namespace Vorla {
@@ -30,15 +26,6 @@ using DataStorage::ProgressData;
 namespace {
 
 bool cancelled(const ProgressData* progress) { return progress && progress->isCancelled(); }
-
-std::vector<ChannelId> channelIds(uint32_t mask)
-{
-    std::vector<ChannelId> ids;
-    for (int id = 1; id < 32; ++id)
-        if (mask & (1u << id))
-            ids.push_back(ChannelId(id));
-    return ids;
-}
 
 // Progress weights of the stages; a stage's share is its weight over the
 // sum (over 1 when nothing is weighted).
@@ -79,45 +66,6 @@ IRect workingRect(const IRect& rect, ISize size, const s_denoiseSharp& sharp)
     return IRect(rect.x0 - t, rect.y0 - t, rect.x1 + t, rect.y1 + t).intersected(size.rect());
 }
 
-// Runs body for each channel, one channel per task (parallel) or in
-// ascending order on this thread; a set cancel flag ends the loop at the
-// next channel. The stage's progress steps once per channel. False when
-// cancelled.
-bool forEachChannel(const std::vector<ChannelId>& ids, bool parallel, ProgressData* progress,
-                    const std::function<void(ChannelId)>& body)
-{
-    if (progress)
-        progress->setTotal(int(ids.size()));
-    auto run = [&](uint32_t begin, uint32_t end) {
-        for (uint32_t i = begin; i < end; ++i) {
-            if (cancelled(progress))
-                return;
-            body(ids[i]);
-            if (progress)
-                progress->increment();
-        }
-    };
-    if (parallel && ids.size() > 1)
-        parallel_for(0, uint32_t(ids.size()), run, 1, std::min(JobsPool::maxThreads(), 16u));
-    else
-        run(0, uint32_t(ids.size()));
-    return !cancelled(progress);
-}
-
-// target = processor(in1, in2) over region, one channel.
-void applyTwo(DataStorage::BaseDataProcessing& fn, DataChannel* target, const DataChannel* in1,
-              const DataChannel* in2, const IRect& region)
-{
-    DataStorage::ProcessingTarget t;
-    t.channel = target;
-    t.region = Detail::RectList(region);
-    DataStorage::ProcessingSource s1;
-    s1.channel = in1;
-    DataStorage::ProcessingSource s2;
-    s2.channel = in2;
-    applyProcessing(&fn, &t, &s1, &s2, nullptr);
-}
-
 // Blends every working channel of mixed over region: source x (1 - w) +
 // denoised x w with w = LmAmount / 100. mixed shares its channels with one
 // of the two; writing makes them its own.
@@ -147,14 +95,7 @@ bool blendChannels(int LmAmount, const PixelPlane& source, const PixelPlane& den
     }
     return forEachChannel(ids, true, progress, [&](ChannelId id) {
         const Job& j = jobs[id];
-        DataStorage::ProcessingTarget t;
-        t.channel = j.target;
-        t.region = Detail::RectList(region);
-        DataStorage::ProcessingSource s1;
-        s1.channel = j.in1;
-        DataStorage::ProcessingSource s2;
-        s2.channel = j.in2;
-        applyProcessing(j.fn.get(), &t, &s1, &s2, nullptr);
+        applyTwo(*j.fn, j.target, j.in1, j.in2, region);
     });
 }
 

@@ -4,12 +4,10 @@
 
 #include "filter/RestoreHalftone.h"
 
-#include "datastorage/ApplyProcessing.h"
+#include "filter/ChannelSteps.h"
 #include "filter/GaussianBlur.h"
 #include "filter/SharpenProcessing.h"
-#include "kernel/JobsPool.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace Vorla {
@@ -56,34 +54,17 @@ bool RestoreHalftone(float strength, Detail::RectT<int> rect, const PixelPlane& 
     if (cancelled(progress))
         return false;
 
-    std::vector<ChannelId> ids;
-    for (int id = 1; id < 31; ++id)
-        if (mask & (1u << id))
-            ids.push_back(ChannelId(id));
-    if (ids.empty())
-        return !cancelled(progress);
+    // Resharpen the descreened image against its blur, one channel per task.
+    const std::vector<ChannelId> ids = channelIds(mask);
     if (progress)
-        progress->setStageWeight(0.1 / double(ids.size()));
-    std::vector<DataChannel*> targets;
+        progress->setStageWeight(ids.empty() ? 0.1 : 0.1 / double(ids.size()));
+    std::vector<DataChannel*> targets(32);
     for (ChannelId id : ids)
-        targets.push_back(destination.channelForWrite(id));
-    parallel_for(
-        0, uint32_t(ids.size()),
-        [&](uint32_t begin, uint32_t end) {
-            for (uint32_t i = begin; i < end && !cancelled(progress); ++i) {
-                UnsharpMask_DP<-3> fn(200);
-                DataStorage::ProcessingTarget t;
-                t.channel = targets[i];
-                t.region = Detail::RectList(rect);
-                DataStorage::ProcessingSource s1;
-                s1.channel = P.channel(ids[i]);
-                DataStorage::ProcessingSource s2;
-                s2.channel = targets[i];
-                applyProcessing(&fn, &t, &s1, &s2, nullptr);
-            }
-        },
-        1, std::min(JobsPool::maxThreads(), 16u));
-    return !cancelled(progress);
+        targets[id] = destination.channelForWrite(id);
+    return forEachChannel(ids, true, progress, [&](ChannelId id) {
+        UnsharpMask_DP<-3> fn(200);
+        applyTwo(fn, targets[id], P.channel(id), targets[id], rect);
+    });
 }
 
 } // namespace CalmoraFilter

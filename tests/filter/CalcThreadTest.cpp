@@ -219,14 +219,21 @@ TEST(CalcThread, ReusesCancelsAndRecordsFailures)
     EXPECT_EQ(lines.count("thread::run(0): filter"), 1);
     EXPECT_EQ(lines.count("thread::run(): exit"), 1);
 
-    // A stage that fails without a cancel: the failed flag, no exit line.
+    // A stage that fails without a cancel: a result plane of mixed sample
+    // types cannot take the conversion back from Lcc. The failed flag, a
+    // critical line, no exit line.
     lines.clear();
-    FltOption halftone = classic;
-    halftone.s_denoiseFilter.htBoxRestore = 1;
-    thread.setSettings(halftone);
+    PixelPlane mixed(kRgb, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
+    mixed.addChannel(ChannelId(3), ChannelType_UInt16);
+    ctx.result = mixed;
+    FltOption other = classic;
+    other.s_denoiseFilter.LmNoise = 40;
+    thread.setSettings(other);
     runOnce(thread);
     EXPECT_TRUE(thread.failed());
+    EXPECT_EQ(lines.count("thread::run(): the classic pipeline failed"), 1);
     EXPECT_EQ(lines.count("thread::run(): exit"), 0);
+    ctx.result = PixelPlane(kRgb, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
 
     // A mode that computes nothing keeps the result plane and stores it.
     lines.clear();

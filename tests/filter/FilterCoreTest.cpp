@@ -1,6 +1,6 @@
 // The classic pipeline's orchestration: work rectangles, stage reuse through
 // the stage cache, the marker and timing lines, the alpha pass-through and
-// a failing stage.
+// a cancelled stage.
 
 #include "filter/FilterCore.h"
 
@@ -203,13 +203,15 @@ TEST(FilterCore, AlphaPassesAndFailuresLeaveInvalidRecords)
     ASSERT_TRUE(FilterCore(cache, classic(), request, src, preview, nullptr));
     EXPECT_EQ(samples(preview, 13)[0], samples(src, 13)[size_t(20 * size.width + 10)]);
 
-    // Halftone restoration is not available: the Lcc stage fails and its
-    // record stays invalid.
+    // Halftone restoration runs before the Lcc stage, and its record keeps
+    // the switch and strength.
     FltOption halftone = classic();
     halftone.s_denoiseFilter.htBoxRestore = 1;
-    EXPECT_FALSE(FilterCore(cache, halftone, size.rect(), src, result, nullptr));
-    EXPECT_TRUE(cache.lccRect.isEmpty());
-    EXPECT_EQ(cache.lccHalftoneStrength, -1);
+    halftone.s_denoiseFilter.htBlurRadius = 15;
+    EXPECT_TRUE(FilterCore(cache, halftone, size.rect(), src, result, nullptr));
+    EXPECT_EQ(cache.lccRect, size.rect());
+    EXPECT_EQ(cache.lccHalftone, 1);
+    EXPECT_EQ(cache.lccHalftoneStrength, 15);
     // Mixing with sharpening completes.
     FltOption blend = classic();
     blend.LmAmount = 50;

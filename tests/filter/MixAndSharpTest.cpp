@@ -5,6 +5,7 @@
 #include "filter/MixAndSharp.h"
 
 #include "datastorage/ChannelTransfer.h"
+#include "PlaneSamples.h"
 #include "filter/GaussianBlur.h"
 #include "filter/SharpenProcessing.h"
 
@@ -18,6 +19,7 @@ using namespace Vorla::DataStorage;
 using Vorla::IRect;
 using Vorla::ISize;
 using namespace Vorla::CalmoraFilter;
+using namespace PlaneSamples;
 
 namespace {
 
@@ -33,14 +35,6 @@ PixelPlane rgb8(ISize size, int seed)
         setData(*p.channelForWrite(ChannelId(id)), size.rect(), v.data(), unsigned(size.width));
     }
     return p;
-}
-
-std::vector<uint8_t> samples(const PixelPlane& p, int id)
-{
-    const DataChannel* c = p.channel(ChannelId(id));
-    std::vector<uint8_t> v(size_t(c->size.width) * c->size.height);
-    getData(*c, c->size.rect(), v.data(), unsigned(c->size.width));
-    return v;
 }
 
 } // namespace
@@ -60,7 +54,7 @@ TEST(MixAndSharp, WithoutMixingOrSharpeningConvertsOneInputBack)
         PixelPlane out(kRgb, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
         ASSERT_TRUE(MixAndSharp(amount, noSharp, size.rect(), lccA, lccB, out, nullptr));
         for (int id = 2; id <= 4; ++id)
-            EXPECT_EQ(samples(out, id), samples(amount == 0 ? a : b, id)) << amount;
+            EXPECT_EQ(bytes(out, id), bytes(amount == 0 ? a : b, id)) << amount;
     }
 
     PixelPlane untouched(kRgb, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
@@ -69,8 +63,8 @@ TEST(MixAndSharp, WithoutMixingOrSharpeningConvertsOneInputBack)
     // Sharpening switched off: OnlySharp copies the rectangle.
     sharp.sharpenEnabled = 0;
     ASSERT_TRUE(OnlySharp(sharp, IRect(0, 0, 10, 10), a, untouched, nullptr));
-    EXPECT_EQ(samples(untouched, 3)[size_t(9 * size.width + 9)], samples(a, 3)[size_t(9 * size.width + 9)]);
-    EXPECT_EQ(samples(untouched, 3)[size_t(10 * size.width)], 0);
+    EXPECT_EQ(bytes(untouched, 3)[size_t(9 * size.width + 9)], bytes(a, 3)[size_t(9 * size.width + 9)]);
+    EXPECT_EQ(bytes(untouched, 3)[size_t(10 * size.width)], 0);
 }
 
 namespace {
@@ -85,14 +79,6 @@ PixelPlane floatPlane(uint32_t mask, ISize size, const std::vector<float>& v)
         if (mask & (1u << id))
             setData(*p.channelForWrite(ChannelId(id)), size.rect(), v.data(), unsigned(size.width * 4));
     return p;
-}
-
-std::vector<float> floats(const PixelPlane& p, int id)
-{
-    const DataChannel* c = p.channel(ChannelId(id));
-    std::vector<float> v(size_t(c->size.width) * c->size.height);
-    getData(*c, c->size.rect(), v.data(), unsigned(c->size.width * 4));
-    return v;
 }
 
 // Smooth gradient with a few steps, in [0.1, 0.9].
@@ -114,13 +100,6 @@ s_denoiseSharp sharpening(int8_t enabled, int amount, int radius, int refine)
     s.refineEdges = refine;
     return s;
 }
-
-// Cancels at its first step: with unsharp masking alone that is inside
-// "blur2", the first stage.
-struct CancelAtFirstStep : ProgressData {
-    void increment() override { setCancel(); ProgressData::increment(); }
-    void increment(int n) override { setCancel(); ProgressData::increment(n); }
-};
 
 struct Grey {
     ISize size{100, 80};
@@ -244,7 +223,7 @@ TEST(MixAndSharp, CancelDuringSecondBlurWritesNothing)
     EXPECT_FALSE(OnlySharp(sharpening(1, 100, 20, 0), ISize(100, 80).rect(), one, one, &only));
     EXPECT_TRUE(only.isCancelled());
     for (int id = 2; id <= 4; ++id)
-        EXPECT_EQ(samples(one, id), samples(before, id));
+        EXPECT_EQ(bytes(one, id), bytes(before, id));
 }
 
 TEST(OnlySharp, OnOnePlaneChangesColourInsideTheRectangleOnly)
@@ -259,10 +238,10 @@ TEST(OnlySharp, OnOnePlaneChangesColourInsideTheRectangleOnly)
     const PixelPlane before = p; // shares channels until written
     const IRect r(20, 10, 60, 50);
     ASSERT_TRUE(OnlySharp(sharpening(1, 100, 20, 20), r, p, p, nullptr));
-    EXPECT_EQ(samples(p, ChannelId_Alpha), alpha);
+    EXPECT_EQ(bytes(p, ChannelId_Alpha), alpha);
     int insideChanged = 0;
     for (int id = 2; id <= 4; ++id) {
-        const std::vector<uint8_t> now = samples(p, id), old = samples(before, id);
+        const std::vector<uint8_t> now = bytes(p, id), old = bytes(before, id);
         for (int y = 0; y < size.height; ++y)
             for (int x = 0; x < size.width; ++x) {
                 const size_t i = size_t(y) * size.width + x;
