@@ -1,6 +1,7 @@
 #include "filter/HostTransfer.h"
 
 #include "hostbridge/HostPlanes.h"
+#include "hostbridge/HostProfile.h"
 
 using namespace Vorla;
 using namespace Vorla::DataStorage;
@@ -13,9 +14,7 @@ bool fetchFromHost(DataPyramid& pyramid, const IRect& rect, bool withAlpha)
     IRect clipped = rect;
     if (!clipped.isEmpty())
         clipped = clipped.intersected(hostImageRect());
-    // The host's colour profile joins the pyramid once the profile manager
-    // serves it; until then the pyramid carries none (the working space).
-    DataPyramid loaded(format, ISize(clipped.width(), clipped.height()), CMM::cProfile::ptr_t());
+    DataPyramid loaded(format, ISize(clipped.width(), clipped.height()), hostColorProfile());
     pyramid.swap(loaded);
     const uint32_t mask = format.channelMask();
     for (int id = 1; id < 32; ++id) {

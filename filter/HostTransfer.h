@@ -6,8 +6,9 @@
 #include "datastorage/Rect.h"
 
 // Loads the host image (rect, clipped to the document unless empty) into a
-// new pyramid of the host's pixel format, swapped into pyramid. False for an
-// unsupported host mode or when a plane cannot be loaded.
+// new pyramid of the host's pixel format and colour profile, swapped into
+// pyramid. False for an unsupported host mode or when a plane cannot be
+// loaded.
 bool fetchFromHost(Vorla::DataStorage::DataPyramid& pyramid, const Vorla::IRect& rect, bool withAlpha);
 // Writes every channel of plane to the whole host document.
 bool putResultToHost(const Vorla::DataStorage::PixelPlane& plane);

@@ -2,6 +2,7 @@
 
 #include "filter/CalcThread.h"
 #include "filter/DenoiseContext.h"
+#include "filter/EngineSetting.h"
 
 #include "datastorage/ChannelTransfer.h"
 #include "nn/ModelManager.h"
@@ -39,15 +40,6 @@ using Vorla::NN::DenoiseContext;
 namespace {
 
 constexpr uint32_t kRgb = (1u << 2) | (1u << 3) | (1u << 4);
-
-std::string enginePath() { return std::string(CALMORA_BUILD_DIR) + "/Calmora.app/Contents/Frameworks/libonnxruntime.so"; }
-
-void useEngine(const std::string& path)
-{
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "VORLA", "Calmora");
-    settings.setValue("NN/EnginePath", QString::fromStdString(path));
-    settings.sync();
-}
 
 // Qt's log lines, from every thread.
 class Lines {
@@ -113,10 +105,6 @@ void runOnce(CalcThread& t)
     t.start();
     ASSERT_TRUE(t.wait(120000));
 }
-
-#define REQUIRE_ENGINE()                                                                       \
-    if (!boost::filesystem::exists(enginePath()))                                              \
-    GTEST_SKIP() << "ONNX Runtime is not in the bundle; run scripts/setup.sh"
 
 } // namespace
 

@@ -5,6 +5,8 @@
 #include "host/ImageFile.h"
 #include "host/ImageNoise.h"
 
+#include "datastorage/ProfileTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,16 +157,28 @@ TEST_F(FilterRun, ClassicSettingsDenoiseAnRgbDocumentAt8And16Bit)
 
 TEST_F(FilterRun, NoDenoisedShareGivesTheInputBackExactly)
 {
-    for (int depth : {8, 16}) {
-        SCOPED_TRACE(depth);
-        const std::string d = std::to_string(depth);
-        host::HostImage noisy = host::cleanPicture(97, 61, depth);
+    // The last case embeds a gray profile in the RGB document: the program
+    // takes the working RGB profile for it, and the samples stay as they are.
+    const QByteArray gray = ProfileTest::grayProfileBytes("Gray for an RGB document");
+    const struct {
+        int depth;
+        std::string icc;
+    } cases[] = {{8, {}}, {16, {}}, {8, std::string(gray.constData(), size_t(gray.size()))}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string d = std::to_string(n++);
+        host::HostImage noisy = host::cleanPicture(97, 61, c.depth);
         host::addGaussianNoise(noisy, 20.0 / 255.0, 7);
+        noisy.icc = c.icc;
         write(root() + "/in" + d + ".png", noisy);
         const std::string out = root() + "/same" + d + ".png";
         HostResult run = runHost(root() + "/in" + d + ".png", out, descriptorWithAmount(0));
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(slurp(root() + "/in" + d + ".png"), slurp(out));
+        if (!c.icc.empty()) {
+            EXPECT_EQ(read(out).icc, c.icc);
+        }
     }
 }
 
