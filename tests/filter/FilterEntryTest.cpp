@@ -262,9 +262,11 @@ protected:
         SlaveBroker::TearDown();
     }
 
-    int16 start(const FltOption& settings)
+    int16 start(const FltOption& settings) { return startWith(scriptText(settings)); }
+    // The host hands back `recorded` (empty: no recorded step).
+    int16 startWith(const std::string& recorded)
     {
-        script.readText = scriptText(settings);
+        script.readText = recorded;
         runPlugin([this] { script.serve(); });
         int16 result = 55;
         slave_ENTRYPOINT(kStart, &host->record(), nullptr, &result);
@@ -382,6 +384,34 @@ TEST(FilterEntry, TheFirstParametersCallMakesAZeroBlock)
     EXPECT_EQ(block(r.parameters).settings.LmAmount, 42);
 }
 
+TEST(FilterEntry, AHandleThatFailsIsLoggedAndTheCallStillAnswered)
+{
+    struct Case {
+        bool create, lock;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {false, true,
+         {"EP 1", "EP 2", "critical: PUI: myNewPIHandle() failed", "selector = 1", "EP PM",
+          "critical: EP PM: myLockPIHandle() failed", "EP+"}},
+        {true, false,
+         {"EP 1", "EP 2", "critical: PUI: myLockPIHandle() failed", "selector = 1", "EP PM",
+          "critical: EP PM: myLockPIHandle() failed", "EP+"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.create);
+        EntryHost host;
+        if (!c.create)
+            host.handles.procs.newProc = [](int32) -> Handle { return nullptr; };
+        if (!c.lock)
+            host.handles.procs.lockProc = [](Handle, Boolean) -> Ptr { return nullptr; };
+        int16 result = 55;
+        slave_ENTRYPOINT(kParameters, &host.record(), nullptr, &result);
+        EXPECT_EQ(lines(), c.lines) << joined();
+        EXPECT_EQ(result, 0);
+    }
+}
+
 TEST(FilterEntry, AboutMakesNoHandle)
 {
     EntryHost host;
@@ -396,6 +426,40 @@ TEST(FilterEntry, AboutMakesNoHandle)
     EXPECT_EQ(host.handles.created, 0);
     EXPECT_TRUE(sameRect(r.inRect, PIRect{1, 2, 3, 4}));
     EXPECT_EQ(QCoreApplication::instance(), nullptr);
+}
+
+// Asked for by a replayed step, or by a Parameters call before an
+// unrecorded Start: the placeholder window closes without applying.
+TEST_F(EntryRun, TheWindowClosedWithoutApplyingWritesNothing)
+{
+    FltOption recorded = classic();
+    recorded.LmAmount = 42;
+    descriptor.playInfo = kPlayInfoDisplay;
+    EXPECT_EQ(start(recorded), -128);
+    EXPECT_TRUE(loggedInOrder({"EP S", "UI8", "RSP.1", "RSP.3", "UI9", "UI10", "EP+"})) << joined();
+    EXPECT_FALSE(logged("UI.9"));
+    EXPECT_FALSE(logged("WSP.1"));
+    EXPECT_TRUE(script.written.empty());
+    EXPECT_EQ(host->document->calls, 0);
+    ParameterBlock& stored = block(host->record().parameters);
+    EXPECT_EQ(stored.showDialog, 0);
+    EXPECT_EQ(stored.dialogThisRun, 1);
+    EXPECT_EQ(stored.settings.LmAmount, 42); // the replayed settings, not the window's
+    EXPECT_EQ(host->handles.locks, host->handles.unlocks);
+    EXPECT_TRUE(sameRect(host->record().inRect, PIRect{}));
+}
+
+TEST_F(EntryRun, AStartWithoutARecordedStepAfterParametersShowsTheWindow)
+{
+    int16 result = 55;
+    slave_ENTRYPOINT(kParameters, &host->record(), nullptr, &result);
+    EXPECT_EQ(startWith(""), -128);
+    EXPECT_TRUE(loggedInOrder({"EP S", "UI8", "RSP.1", "UI9", "UI10", "EP+"})) << joined();
+    EXPECT_FALSE(logged("RSP.2"));
+    EXPECT_FALSE(logged("UI.9"));
+    EXPECT_FALSE(logged("WSP.1"));
+    EXPECT_EQ(block(host->record().parameters).showDialog, 0);
+    EXPECT_EQ(host->document->calls, 0);
 }
 
 TEST_F(EntryRun, AnEngineThatCannotStartEndsTheRun)
