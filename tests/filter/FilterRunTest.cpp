@@ -9,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -35,14 +40,23 @@ std::string root()
     return std::getenv("CALMORA_TEST_ROOT");
 }
 
+// The descriptor text with the value of one recorded key (its type
+// included, e.g. "6B414C41 6C6F6E67") replaced.
+std::string withValue(std::string text, const std::string& keyAndType, int value)
+{
+    const std::string key = keyAndType + " ";
+    const size_t at = text.find(key);
+    EXPECT_NE(at, std::string::npos) << keyAndType;
+    if (at == std::string::npos)
+        return text;
+    const size_t end = text.find('\n', at);
+    return text.replace(at + key.size(), end - at - key.size(), std::to_string(value));
+}
+
 // The classic settings with LmAmount replaced.
 std::string descriptorWithAmount(int amount)
 {
-    std::string text = slurp(CLASSIC_DESCRIPTOR);
-    const std::string key = "6B414C41 6C6F6E67 ";
-    const size_t at = text.find(key);
-    const size_t end = text.find('\n', at);
-    return text.replace(at + key.size(), end - at - key.size(), std::to_string(amount));
+    return withValue(slurp(CLASSIC_DESCRIPTOR), "6B414C41 6C6F6E67", amount);
 }
 
 struct HostResult {
@@ -219,3 +233,69 @@ TEST_F(FilterRun, AnUnsupportedHostModeIsRefusedWithTheLoadAlert)
     EXPECT_NE((run.out + run.log).find("Error loading image data from host application"), std::string::npos) << run.out;
     EXPECT_EQ(run.log.find("UI9"), std::string::npos) << run.log;
 }
+
+// The AI mode ("kMNo" 0) with each of the project's models ("kMAI" 0, 1, 2)
+// on a photograph the models never saw in training, one tile of the
+// program's size per run. The noisy input: the photograph plus seeded
+// Gaussian noise, clipped and rounded to 8 bits; for the compressed-images
+// model then saved as JPEG at quality 20 and read back. A case runs once its
+// model file is in the tree.
+struct AiCase {
+    int mode;           // "kMAI"
+    const char* model;  // the file it runs
+    double sigma;       // of the noise, in 8-bit steps
+    int jpegQuality;    // 0: no compression
+    double minGain;     // dB over the noisy input
+};
+
+void PrintTo(const AiCase& c, std::ostream* os) { *os << c.model; }
+
+class FilterRunAi : public FilterRun, public ::testing::WithParamInterface<AiCase> {};
+
+TEST_P(FilterRunAi, RemovesNoiseFromAHeldOutPhoto)
+{
+    const AiCase& c = GetParam();
+    const std::string model = std::string(CALMORA_SOURCE_DIR "/tools/denoise-models/onnx/") + c.model + ".onnx";
+    if (!fs::exists(model))
+        GTEST_SKIP() << c.model << " is not in the tree yet";
+    ASSERT_TRUE(fs::exists(std::string(CALMORA_BUILD_DIR "/Calmora.app/Contents/Resources/") + c.model + ".ox"))
+        << "the build did not encipher " << model << " into the bundle";
+    const std::string photos = CALMORA_BUILD_DIR "/test-data/heldout";
+    if (std::system(("'" CALMORA_SOURCE_DIR "/tests/nn/fetch_heldout_photos.sh' '" + photos + "'").c_str()) != 0)
+        GTEST_SKIP() << "no held-out photograph: apt-get download of python3-skimage failed";
+
+    const host::HostImage clean = read(photos + "/astronaut.png");
+    ASSERT_EQ(clean.colorPlanes(), 3);
+    ASSERT_EQ(clean.depth, 8);
+    host::HostImage noisy = clean;
+    host::addGaussianNoise(noisy, c.sigma / 255.0, 2024);
+    const std::string in = root() + "/noisy.png";
+    write(in, noisy);
+    if (c.jpegQuality) {
+        const QString jpeg = QString::fromStdString(root() + "/noisy.jpg");
+        ASSERT_TRUE(QImage(QString::fromStdString(in)).save(jpeg, "JPG", c.jpegQuality));
+        ASSERT_TRUE(QImage(jpeg).convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(in), "PNG"));
+        noisy = read(in);
+        ASSERT_EQ(noisy.colorPlanes(), 3);
+        ASSERT_FALSE(noisy.alpha);
+    }
+
+    std::string descriptor = withValue(slurp(CLASSIC_DESCRIPTOR), "6B4D4E6F 6C6F6E67", 0);
+    descriptor = withValue(descriptor, "6B4D4149 6C6F6E67", c.mode);
+    const std::string out = root() + "/denoised.png";
+    HostResult run = runHost(in, out, descriptor);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(markers(run.log), kCleanRun) << run.log;
+    ASSERT_TRUE(fs::exists(out)) << run.out << run.log;
+    const double before = host::psnr(noisy, clean);
+    const double after = host::psnr(read(out), clean);
+    std::printf("%s (kMAI %d): %.2f dB -> %.2f dB, gain %.2f dB\n", c.model, c.mode, before, after, after - before);
+    RecordProperty("gain_dB", std::to_string(after - before));
+    EXPECT_GE(after - before, c.minGain) << before << " -> " << after;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, FilterRunAi,
+                         ::testing::Values(AiCase{0, "LowNoise_v2", 10.0, 0, 5.0},
+                                           AiCase{1, "HardNoise_v2", 40.0, 0, 9.0},
+                                           AiCase{2, "JpegNoise_v2", 10.0, 20, 1.5}),
+                         [](const ::testing::TestParamInfo<AiCase>& info) { return std::string(info.param.model); });

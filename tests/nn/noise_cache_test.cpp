@@ -17,6 +17,7 @@
 #include "platform/Alert.h"
 #include "OnnxWriter.h"
 #include "OrtLibrary.h"
+#include "TileImage.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -220,13 +221,9 @@ protected:
 
 // ---- Images -----------------------------------------------------------------
 
-struct Image {
-    int W, H;
-    std::vector<float> px; // interleaved blue, green, red
-    Image(int w, int h) : W(w), H(h), px(static_cast<size_t>(w) * h * 3) {}
-    float& at(int x, int y, int ch) { return px[(static_cast<size_t>(y) * W + x) * 3 + ch]; }
-    float at(int x, int y, int ch) const { return px[(static_cast<size_t>(y) * W + x) * 3 + ch]; }
-};
+using test::Image;
+using test::maxDifference;
+using test::readResult;
 
 Image randomImage(int W, int H, unsigned seed)
 {
@@ -243,21 +240,6 @@ PixelPlane planeOf(const Image& img)
     PixelPlane plane(NoiseCacheAI::bgrFloat(), ISize(img.W, img.H), {});
     DataStorage::tSetData<PixelPlane>(plane, Rect(0, 0, img.W, img.H), img.px.data(), 0, NoiseCacheAI::bgrFloat());
     return plane;
-}
-
-Image readResult(const NoiseCacheAI& cache, int W, int H)
-{
-    Image img(W, H);
-    DataStorage::tGetData<PixelPlane>(cache.result, Rect(0, 0, W, H), img.px.data(), 0, NoiseCacheAI::bgrFloat());
-    return img;
-}
-
-double maxDifference(const Image& a, const Image& b)
-{
-    double worst = 0.0;
-    for (size_t i = 0; i < a.px.size(); ++i)
-        worst = std::max(worst, std::abs(double(a.px[i]) - b.px[i]));
-    return worst;
 }
 
 double psnr(const Image& a, const Image& ref)
