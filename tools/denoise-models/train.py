@@ -23,20 +23,29 @@ HELD_OUT = ("astronaut", "coffee", "chelsea", "rocket", "motorcycle_left")  # ne
 
 class Denoiser(nn.Module):
     """PixelUnshuffle(2) -> 3x3 convs -> PixelShuffle(2); a residual subtracted
-    from the input. No pooling or normalisation: translation-equivariant in
-    steps of 2 and local (receptive radius about 2 * (depth + 1) pixels)."""
+    from the input. The first convolution sees the half-resolution planes and
+    their local high-pass (the planes minus their 3 x 3 mean), where the noise
+    stands out: that makes a small network learn in hours instead of days. No
+    pooling over the tile or normalisation: translation-equivariant in steps
+    of 2 and local (receptive radius about 2 * (depth + 3) pixels)."""
 
     def __init__(self, width=48, depth=6):
         super().__init__()
-        layers = [nn.Conv2d(12, width, 3, padding=1), nn.ReLU(inplace=True)]
+        layers = [nn.Conv2d(24, width, 3, padding=1), nn.ReLU(inplace=True)]
         for _ in range(depth):
             layers += [nn.Conv2d(width, width, 3, padding=1), nn.ReLU(inplace=True)]
         layers += [nn.Conv2d(width, 12, 3, padding=1)]
         self.body = nn.Sequential(*layers)
+        for m in self.body:
+            if isinstance(m, nn.Conv2d):
+                nn.init.kaiming_normal_(m.weight, nonlinearity="relu"); nn.init.zeros_(m.bias)
+        nn.init.normal_(self.body[-1].weight, std=1e-3)
 
     def forward(self, x):  # NHWC, H and W even
         x = x.permute(0, 3, 1, 2)
-        r = F.pixel_shuffle(self.body(F.pixel_unshuffle(x, 2)), 2)
+        u = F.pixel_unshuffle(x, 2) - 0.5
+        h = (u - F.avg_pool2d(u, 3, 1, 1, count_include_pad=False)) * 4.0
+        r = F.pixel_shuffle(self.body(torch.cat([u, h], 1)), 2)
         return torch.clamp(x - r, 0.0, 1.0).permute(0, 2, 3, 1)
 
 
@@ -123,12 +132,17 @@ def blur(field, sigma):
     return gaussian_filter(field, (sigma, sigma, 0))
 
 
+def shot_term(rng, top):
+    """Signal-dependent variance factor (variance sig^2 + a x), log-uniform in [top / 1000, top]."""
+    return top * 10 ** rng.uniform(-3, 0)
+
+
 def degrade(rng, model, x):
     s = x.shape[0]
     if model == "LowNoise_v2":
-        sig, shot, chroma = rng.uniform(1, 12) / 255, rng.uniform(0, 0.01), rng.uniform(0, 0.3)
+        sig, shot, chroma = rng.uniform(1, 12) / 255, shot_term(rng, 0.01), rng.uniform(0, 0.3)
     elif model == "HardNoise_v2":
-        sig, shot, chroma = rng.uniform(12, 60) / 255, rng.uniform(0, 0.05), rng.uniform(0.3, 1.0)
+        sig, shot, chroma = rng.uniform(12, 60) / 255, shot_term(rng, 0.05), rng.uniform(0.3, 1.0)
     else:
         sig, shot, chroma = rng.uniform(0, 25) / 255, 0.0, rng.uniform(0, 0.5)
     std = np.sqrt(sig ** 2 + shot * x)
@@ -165,10 +179,20 @@ def jpeg(rng, y):
 
 
 # ---- training -------------------------------------------------------------------
-def batch(rng, photos, model, n, s):
-    clean = np.stack([clean_patch(rng, photos, s) for _ in range(n)])
+def clean_pool(model, n, s):
+    """n clean patches made once per run from a fixed seed; batches draw from it."""
+    rng = np.random.default_rng([sum(map(ord, model)), 0xC1EA])
+    photos = Photos(rng)
+    return np.stack([clean_patch(rng, photos, s) for _ in range(n)])
+
+
+def batch(rng, pool, model, n):
+    clean = []
+    for i in rng.integers(0, len(pool), n):
+        c = np.rot90(pool[i], int(rng.integers(4)))
+        clean.append(np.ascontiguousarray(c[:, ::-1] if rng.random() < 0.5 else c))
     noisy = np.stack([degrade(rng, model, c) for c in clean])
-    return torch.from_numpy(noisy), torch.from_numpy(clean)
+    return torch.from_numpy(noisy), torch.from_numpy(np.stack(clean))
 
 
 def main():
@@ -177,6 +201,7 @@ def main():
     ap.add_argument("--steps", type=int, default=20000)
     ap.add_argument("--batch", type=int, default=16)
     ap.add_argument("--patch", type=int, default=96)
+    ap.add_argument("--pool", type=int, default=3000, help="clean patches made at the start")
     ap.add_argument("--threads", type=int, default=2)
     ap.add_argument("--checkpoint-dir", default=os.path.join(os.path.dirname(__file__), "checkpoints"))
     ap.add_argument("--init-from", help="checkpoint of the base model for a fine-tune")
@@ -201,21 +226,24 @@ def main():
         export(net, a.export)
         return
 
-    # Step i always draws the same batch: a stopped run continues unchanged.
+    # Step i always draws the same batch from the same pool: a stopped run continues unchanged.
     torch.manual_seed(1234)
+    pool = clean_pool(a.model, a.pool, a.patch)
     sched = lambda i: a.lr * (0.1 if i > 0.8 * a.steps else 1.0)
     while step < a.steps:
         rng = np.random.default_rng([sum(map(ord, a.model)), step])
-        noisy, clean = batch(rng, Photos(rng), a.model, a.batch, a.patch)
+        noisy, clean = batch(rng, pool, a.model, a.batch)
         for g in opt.param_groups:
             g["lr"] = sched(step)
-        loss = F.l1_loss(net(noisy), clean)
+        loss = F.mse_loss(net(noisy), clean)
         opt.zero_grad(); loss.backward(); opt.step()
         step += 1
         if step % 50 == 0 or step == a.steps:
             torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "step": step}, ckpt + ".tmp")
             os.replace(ckpt + ".tmp", ckpt)
-            print(f"{a.model} step {step} loss {loss.item():.5f}", flush=True)
+            psnr = -10 * np.log10(max(loss.item(), 1e-12))
+            print(f"{a.model} step {step} psnr {psnr:.2f} noisy "
+                  f"{-10 * np.log10(F.mse_loss(noisy, clean).item()):.2f}", flush=True)
 
 
 def export(net, path):
