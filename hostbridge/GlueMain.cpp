@@ -3,6 +3,7 @@
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
 #include "hostbridge/SlaveLoop.h"
+#include "hostbridge/StopAtMarker.h"
 #include "kernel/Logger.h"
 #include "kernel/Startup.h"
 
@@ -77,8 +78,10 @@ int GlueMain(int& argc, char**& argv)
     setLogPaths(channelLog, programLog);
     Logger::setLogFilePath(programLog.c_str());
     Logger::init();
+    installStopAtMarker();
     log_trace("System info:\n\t%s\n", systemInfoText().c_str());
     log_trace("[GlueMain] Start\n");
+    stopIfMarker("[GlueMain] Start");
     // The filter's windows raise themselves when shown: nothing to activate.
     int status = work_as_slave(sharedName.c_str());
     log_trace("[GlueMain] Finish\n");

@@ -1,0 +1,221 @@
+// The child killed with SIGKILL at each stage of a run without the dialog:
+// the host stand-in with the real plug-in and the real program. The program
+// stops itself at a named log line (CALMORA_STOP_AT), the test kills it
+// there, and then the host call must fail and the run leave nothing behind.
+
+#include "host/ImageFile.h"
+#include "host/ImageNoise.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string slurp(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string root() { return std::getenv("CALMORA_TEST_ROOT"); }
+
+// Field `n` (1-based, as proc(5) counts) of /proc/<pid>/stat; empty when the
+// process is gone.
+std::string statField(pid_t pid, int n)
+{
+    const std::string text = slurp("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = text.rfind(')');
+    if (paren == std::string::npos)
+        return {};
+    std::istringstream rest(text.substr(paren + 2));
+    std::string field;
+    for (int i = 3; i <= n && rest >> field; ++i) {
+    }
+    return field;
+}
+
+// The first process whose parent is `parent`, or 0.
+pid_t childOf(pid_t parent)
+{
+    const std::string wanted = std::to_string(parent);
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = std::stoi(name);
+        if (statField(pid, 4) == wanted)
+            return pid;
+    }
+    return 0;
+}
+
+std::string hex8(pid_t pid)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", unsigned(pid));
+    return text;
+}
+
+bool folderEmpty(const std::string& dir)
+{
+    return !fs::exists(dir) || fs::directory_iterator(dir) == fs::directory_iterator();
+}
+
+struct Stage {
+    const char* name;
+    const char* stopAt;    // the log line the program stops at
+    const char* failing;   // the host's line for the call that must fail
+};
+
+std::ostream& operator<<(std::ostream& out, const Stage& s) { return out << s.name; }
+
+// The stages of a run without the dialog, in order. The first child call
+// of such a run is Prepare.
+const Stage kStages[] = {
+    {"ProgramStart", "[GlueMain] Start", "selector Prepare (2) -> "},
+    {"StartEntered", "EP S", "selector Start (3) -> "},
+    {"LoadingBegins", "UI.10", "selector Start (3) -> "},
+    {"LoadingFirstPlaneIn", "loadPlane: done", "selector Start (3) -> "},
+    {"FilteringBegins", "UI.16", "selector Start (3) -> "},
+    {"FilteringInTheWorker", "thread::run(): enter", "selector Start (3) -> "},
+    {"WritingBackBegins", "UI.17 - ok = true", "selector Start (3) -> "},
+    {"WritingBackFirstPlaneOut", "putChannel: done", "selector Start (3) -> "},
+};
+
+class FilterKill : public ::testing::TestWithParam<Stage> {
+protected:
+    static void SetUpTestSuite()
+    {
+        // A child the plug-in fails to reap would go to init once the host
+        // ends and vanish from sight; as the subreaper this test sees it.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+    }
+};
+
+// Polls until `done` holds or `seconds` pass.
+template <class F>
+bool waitFor(F done, int seconds)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_P(FilterKill, TheHostCallFailsAndTheRunLeavesNothing)
+{
+    const Stage& stage = GetParam();
+    // 3 planes of a noisy picture: the loading and writing back lines come
+    // once per plane, so the stop lands between planes.
+    host::HostImage noisy = host::cleanPicture(160, 120, 8);
+    host::addGaussianNoise(noisy, 20.0 / 255.0, 5);
+    const std::string in = root() + "/noisy.png", out = root() + "/out.png";
+    std::string error;
+    ASSERT_TRUE(host::writeImage(in, noisy, &error)) << error;
+    const std::string descriptor = root() + "/replay.descriptor";
+    std::ofstream(descriptor) << slurp(CLASSIC_DESCRIPTOR);
+
+    setenv("VORLA_LOG_RULES", "default=debug;lib.adobeplugin=debug;qt*=warning", 1);
+    setenv("CALMORA_STOP_AT", stage.stopAt, 1);
+    const std::string hostOut = root() + "/host.out";
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, hostOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    std::vector<std::string> args = {HOST_EXE, "--plugin", PLUGIN_BUNDLE, "--in", in, "--out", out,
+                                     "--no-dialog", "--descriptor", descriptor};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t hostPid = 0;
+    ASSERT_EQ(posix_spawn(&hostPid, HOST_EXE, &files, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    unsetenv("CALMORA_STOP_AT");
+
+    int status = 0;
+    bool hostEnded = false;
+    auto hostGone = [&] {
+        if (!hostEnded && waitpid(hostPid, &status, WNOHANG) == hostPid)
+            hostEnded = true;
+        return hostEnded;
+    };
+
+    // The child stops itself at the stage's line.
+    pid_t child = 0;
+    const bool stopped = waitFor(
+        [&] {
+            if (!child)
+                child = childOf(hostPid);
+            return hostGone() || (child && statField(child, 3) == "T");
+        },
+        120);
+    ASSERT_TRUE(stopped && !hostEnded && child) << "the child never stopped at \"" << stage.stopAt << "\"\n"
+                                                << slurp(hostOut);
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+
+    if (!waitFor(hostGone, 60)) {
+        kill(hostPid, SIGKILL);
+        waitpid(hostPid, &status, 0);
+        FAIL() << "the host still waits 60 s after the child was killed\n" << slurp(hostOut);
+    }
+    const std::string report = slurp(hostOut);
+
+    // The call fails with a non-zero result, and the host stops there.
+    ASSERT_TRUE(WIFEXITED(status)) << report;
+    EXPECT_NE(WEXITSTATUS(status), 0) << report;
+    const size_t at = report.find(stage.failing);
+    ASSERT_NE(at, std::string::npos) << report;
+    EXPECT_NE(std::atoi(report.c_str() + at + std::strlen(stage.failing)), 0) << report;
+    EXPECT_EQ(report.find("selector Finish"), std::string::npos) << report;
+
+    // No output file.
+    EXPECT_FALSE(fs::exists(out)) << report;
+
+    // No child left, running or zombie: a leftover would now be this test's.
+    EXPECT_TRUE(kill(child, 0) == -1 && errno == ESRCH) << "the killed child is still there, state "
+                                                         << statField(child, 3);
+    EXPECT_TRUE(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD) << "a process of the run is left";
+
+    // Neither the shared file nor the named semaphores of the run.
+    const char* rpcDir = std::getenv("VORLA_RPC_DIR");
+    ASSERT_NE(rpcDir, nullptr);
+    EXPECT_TRUE(folderEmpty(rpcDir)) << "left in " << rpcDir;
+    EXPECT_FALSE(fs::exists(std::string(rpcDir) + "/vorla-" + hex8(hostPid)));
+    for (const char* side : {"_m", "_s"})
+        EXPECT_FALSE(fs::exists("/dev/shm/sem.vorla-" + hex8(hostPid) + side)) << side;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStage, FilterKill, ::testing::ValuesIn(kStages),
+                         [](const ::testing::TestParamInfo<Stage>& info) { return std::string(info.param.name); });
