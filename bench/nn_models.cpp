@@ -9,9 +9,11 @@
 // from the plain files (tools/denoise-models/onnx/<name>.onnx): every
 // convolution's weight extents multiplied (out x in / group x kh x kw, i.e.
 // MACs per output pixel) times the pixels it runs on. The networks convolve
-// after one pixel unshuffle by f (their first convolution takes 3 f^2
-// channels, f = 2), all at stride 1, so each convolution runs on
-// (1152 / f)^2 pixels: GMAC = (1152 / f)^2 x sum(weight extents) / 1e9.
+// between one pixel unshuffle and one pixel shuffle by f (their last
+// convolution gives the 3 f^2 channels the shuffle turns back into three
+// colours, f = 2), all at stride 1, so each convolution runs on (1152 / f)^2
+// pixels: GMAC = (1152 / f)^2 x sum(weight extents) / 1e9. The small
+// element-wise and pooling steps around them are not counted.
 #include "datastorage/PixelPlane.h"
 #include "datastorage/PlaneTransfer.h"
 #include "kernel/Locations.h"
@@ -99,7 +101,7 @@ std::string text(const Fields& f) { return std::string(reinterpret_cast<const ch
 
 struct ConvCount {
     double macsPerPixel = 0; // summed over the convolutions, per pixel they run on
-    int64_t firstInputChannels = 0;
+    int64_t lastOutputChannels = 0;
     bool strideOne = true;
 };
 
@@ -177,8 +179,8 @@ std::optional<ConvCount> countConvolutions(const std::vector<uint8_t>& file)
         for (int64_t d : it->second)
             product *= double(d);
         count.macsPerPixel += product;
-        if (i == 0)
-            count.firstInputChannels = it->second[1];
+        if (i + 1 == weights.size())
+            count.lastOutputChannels = it->second[0];
     }
     return count;
 }
@@ -190,10 +192,10 @@ double gmacPerTile(const std::string& name)
     std::ifstream in(CALMORA_SOURCE_DIR "/tools/denoise-models/onnx/" + name + ".onnx", std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto count = countConvolutions(file);
-    if (!count || !count->strideOne || count->firstInputChannels % 3)
+    if (!count || !count->strideOne || count->lastOutputChannels % 3)
         return 0;
-    const int f = int(std::lround(std::sqrt(double(count->firstInputChannels / 3))));
-    if (f < 1 || 3 * f * f != count->firstInputChannels || S % f)
+    const int f = int(std::lround(std::sqrt(double(count->lastOutputChannels / 3))));
+    if (f < 1 || 3 * f * f != count->lastOutputChannels || S % f)
         return 0;
     const double pixels = double(S / f) * double(S / f);
     return pixels * count->macsPerPixel / 1e9;
@@ -273,6 +275,13 @@ void RunNNTile(benchmark::State& state)
     state.counters["GMAC_per_tile"] = gmac;
     state.counters["GMAC_per_s"] = benchmark::Counter(gmac, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(RunNNTile)->Arg(14)->Arg(5)->Arg(11)->Unit(benchmark::kSecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(RunNNTile)
+    ->Arg(14)
+    ->Arg(5)
+    ->Arg(11)
+    ->Unit(benchmark::kSecond)
+    ->MeasureProcessCPUTime() // the engine's workers included: CPU / real = threads busy
+    ->UseRealTime()
+    ->MinTime(5.0);
 
 } // namespace
