@@ -10,6 +10,7 @@
 #include "filter/EntryExceptions.h"
 #include "filter/FltOption.h"
 #include "filter/HostTransfer.h"
+#include "filter/NoiseEstimate.h"
 #include "filter/PluginUI.h"
 #include "filter/ScriptParameters.h"
 #include "gui/VorlaMessageBox.h"
@@ -194,8 +195,20 @@ void runWithoutWindow(ParameterBlock* block, const QString& title, int16* result
         ok = !progress.isCancelled();
         if (ok) {
             context->prepareAiCaches();
-            // The automatic noise estimate (chkAutoMode) plugs in here once
-            // the estimator exists; until then the recorded levels are used.
+            if (settings.chkAutoMode == 1) {
+                // Automatic levels: measured on a centred window of the image.
+                qWarning("UI.15-auto\n");
+                progress.setStageWeight(w);
+                const PixelPlane plane(context->sourcePyramid);
+                const auto rect = CalmoraFilter::centredAnalysisRect(plane.planeSize(), 512);
+                s_denoiseFilter estimate;
+                ok = CalmoraFilter::estimateNoiseLevels(rect, plane, nullptr, estimate, &progress) &&
+                     !progress.isCancelled();
+                if (ok) {
+                    CalmoraFilter::applyNoiseEstimate(settings, estimate);
+                    window->setValue(progress.displayValue());
+                }
+            }
         }
         if (ok) {
             qWarning("UI.15-set\n");

@@ -10,8 +10,11 @@
 #include "datastorage/ProfileManager.h"
 #include "datastorage/ProfileTestSupport.h"
 #include "filter/EngineSetting.h"
+#include "filter/FilterCore.h"
 #include "filter/FltOption.h"
 #include "filter/HostTransfer.h"
+#include "filter/NoiseEstimate.h"
+#include "filter/PlaneSamples.h"
 #include "filter/ScriptHostFixture.h"
 #include "gui/VorlaProgressWindow.h"
 #include "hostbridge/FilterEntry.h"
@@ -540,6 +543,55 @@ TEST_F(EntryRun, AClassicRunWritesTheFilteredImageBack)
     EXPECT_NE(host->document->planes, original);
     EXPECT_TRUE(host->alerts.empty());
 }
+
+// Automatic levels: the run filters with the estimate of the loaded image,
+// its noise values limited to 0-100, and the generation's mix, median blend
+// and edge refinement; the same as filtering with those settings directly.
+class AutoLevelsRun : public EntryRun {
+protected:
+    void check(uint8_t old)
+    {
+        REQUIRE_ENGINE();
+        useEngine(enginePath());
+        const ISize size(200, 150);
+        useDocument(size.width, size.height);
+        constexpr uint32_t kRgb = (1u << 2) | (1u << 3) | (1u << 4);
+        PixelPlane source(kRgb, ChannelType_UInt8, size, CMM::cProfile::ptr_t());
+        // Strong noise, independent in the three planes.
+        uint32_t state = 12345;
+        for (int p = 0; p < 3; ++p) {
+            std::vector<uint8_t>& plane = host->document->planes[size_t(p)];
+            for (size_t i = 0; i < plane.size(); ++i) {
+                state = state * 1664525u + 1013904223u;
+                plane[i] = uint8_t(std::clamp(int(plane[i] / 2 + 64) + int(state >> 26) - 32, 0, 255));
+            }
+            setData(*source.channelForWrite(ChannelId(2 + p)), size.rect(), plane.data(), unsigned(size.width));
+        }
+        original = host->document->planes;
+
+        s_denoiseFilter estimate;
+        ASSERT_TRUE(CalmoraFilter::estimateNoiseLevels(CalmoraFilter::centredAnalysisRect(size, 512), source,
+                                                       nullptr, estimate, nullptr));
+        ASSERT_GT(std::max({estimate.LmNoise, estimate.LmSmooth, estimate.CrNoise, estimate.CrSmooth}), 100)
+            << "the test wants an estimate to limit";
+        FltOption settings = classic();
+        settings.chkAutoMode = 1;
+        settings.chkUseOldAlg = old;
+        FltOption expected = settings;
+        CalmoraFilter::applyNoiseEstimate(expected, estimate);
+        PixelPlane filtered(source);
+        CalmoraCache cache;
+        ASSERT_TRUE(CalmoraFilter::FilterCore(cache, expected, size.rect(), source, filtered, nullptr));
+
+        EXPECT_EQ(start(settings), 0);
+        EXPECT_TRUE(loggedInOrder({"UI.15", "UI.15-auto", "UI.15-set", "UI.16", "UI.18 - ok = true"})) << joined();
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(host->document->planes[size_t(p)], PlaneSamples::bytes(filtered, 2 + p)) << p;
+    }
+};
+
+TEST_F(AutoLevelsRun, NewerGeneration) { check(0); }
+TEST_F(AutoLevelsRun, OlderGeneration) { check(1); }
 
 // The host's colour profile travels with the loaded image.
 TEST(FetchFromHost, AnEmbeddedProfileReachesThePyramid)

@@ -22,6 +22,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <vector>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -57,6 +58,16 @@ std::string withValue(std::string text, const std::string& keyAndType, int value
 std::string descriptorWithAmount(int amount)
 {
     return withValue(slurp(CLASSIC_DESCRIPTOR), "6B414C41 6C6F6E67", amount);
+}
+
+// The classic settings with some values replaced: each entry is a key with
+// its type and the new value.
+std::string descriptorWith(const std::vector<std::pair<std::string, int>>& values)
+{
+    std::string text = slurp(CLASSIC_DESCRIPTOR);
+    for (const auto& [keyAndType, value] : values)
+        text = withValue(text, keyAndType, value);
+    return text;
 }
 
 struct HostResult {
@@ -97,9 +108,9 @@ HostResult runHost(const std::string& in, const std::string& out, const std::str
 std::vector<std::string> markers(const std::string& log)
 {
     static const char* const known[] = {"EP S", "UI1", "UI2", "UI3", "UI4", "UI8", "RSP.1", "RSP.2", "RSP.3",
-                                        "UI.9", "UI.10", "UI.15", "UI.15-set", "UI.16", "UI.17 - ok = true",
-                                        "UI.17 - ok = false", "UI.18 - ok = true", "UI.18 - ok = false", "UI9",
-                                        "UI10", "EP+", "UI.11-err", "UI12, Exception: Unknown"};
+                                        "UI.9", "UI.10", "UI.15", "UI.15-auto", "UI.15-set", "UI.16",
+                                        "UI.17 - ok = true", "UI.17 - ok = false", "UI.18 - ok = true",
+                                        "UI.18 - ok = false", "UI9", "UI10", "EP+", "UI.11-err", "UI12, Exception: Unknown"};
     std::vector<std::string> found;
     std::istringstream lines(log);
     std::string line;
@@ -167,6 +178,41 @@ TEST_F(FilterRun, ClassicSettingsDenoiseAnRgbDocumentAt8And16Bit)
         const double after = host::psnr(read(out), read(root() + "/clean" + d + ".png"));
         EXPECT_GE(after, before + 3.0) << before << " -> " << after;
     }
+}
+
+// Automatic noise levels ("kAMo" 1), a mix of half the denoised image, and
+// that mix sharpened, on the noisy picture.
+TEST_F(FilterRun, AutomaticLevelsHalfMixAndSharpening)
+{
+    const host::HostImage clean = host::cleanPicture(320, 240, 8);
+    host::HostImage noisy = clean;
+    host::addGaussianNoise(noisy, 20.0 / 255.0, 42);
+    write(root() + "/noisy.png", noisy);
+    const double before = host::psnr(noisy, clean);
+    std::vector<std::string> autoRun = kCleanRun;
+    autoRun.insert(std::find(autoRun.begin(), autoRun.end(), "UI.15-set"), "UI.15-auto");
+    const std::pair<std::string, int> half = {"6B414C41 6C6F6E67", 50};
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, int>> values;
+        std::vector<std::string> markers;
+        double gain; // at least, in dB; sharpening raises the noise again
+    } cases[] = {
+        {"auto", {{"6B414D6F 626F6F6C", 1}}, autoRun, 3.0},
+        {"half", {half}, kCleanRun, 2.0}, // half the noise amplitude is gone
+        {"sharpened", {half, {"6B415541 6C6F6E67", 60}, {"6B415566 6C6F6E67", 20}}, kCleanRun, -10.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = root() + "/" + c.name + ".png";
+        HostResult run = runHost(root() + "/noisy.png", out, descriptorWith(c.values));
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(markers(run.log), c.markers) << run.log;
+        ASSERT_TRUE(fs::exists(out));
+        const double after = host::psnr(read(out), clean);
+        EXPECT_GE(after, before + c.gain) << before << " -> " << after;
+    }
+    EXPECT_NE(slurp(root() + "/sharpened.png"), slurp(root() + "/half.png"));
 }
 
 TEST_F(FilterRun, NoDenoisedShareGivesTheInputBackExactly)
