@@ -4,9 +4,7 @@
 #include "filter/GaussianBlur.h"
 
 #include "datastorage/ChannelTransfer.h"
-
-#include <QImage>
-#include <QString>
+#include "TestPhotos.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -20,32 +18,9 @@ using Vorla::ISize;
 using Vorla::DataStorage::ChannelType_Float;
 using Vorla::DataStorage::DataChannel;
 
-namespace {
-
-// The photograph as floats in [0, 1], or an empty matrix.
-cv::Mat loadPhoto()
-{
-    const QString dir = QStringLiteral(CALMORA_BUILD_DIR "/test-data/photo");
-    const QString cmd = QStringLiteral("'" CALMORA_SOURCE_DIR "/tests/filter/fetch_photo.sh' '%1'").arg(dir);
-    if (std::system(cmd.toLocal8Bit().constData()) != 0)
-        return {};
-    const QImage img = QImage(dir + "/flowers.jpg").convertToFormat(QImage::Format_Grayscale8);
-    if (img.isNull())
-        return {};
-    cv::Mat m(img.height(), img.width(), CV_32F);
-    for (int y = 0; y < img.height(); ++y) {
-        const uchar* row = img.constScanLine(y);
-        for (int x = 0; x < img.width(); ++x)
-            m.at<float>(y, x) = float(row[x]) / 255.0f;
-    }
-    return m;
-}
-
-} // namespace
-
 TEST(GaussianBlurPhoto, MatchesAnIndependentGaussianBlur)
 {
-    const cv::Mat photo = loadPhoto();
+    const cv::Mat photo = TestPhotos::grayPhoto();
     if (photo.empty())
         GTEST_SKIP() << "no test photograph: apt-get download of scribus-data failed";
     const ISize size(photo.cols, photo.rows);

@@ -3,9 +3,7 @@
 #include "filter/LccConversion.h"
 
 #include "datastorage/ChannelTransfer.h"
-
-#include <QImage>
-#include <QString>
+#include "TestPhotos.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -20,11 +18,7 @@ using Vorla::ISize;
 
 TEST(LccPhoto, MatchesOpenCvYCrCb)
 {
-    const QString dir = QStringLiteral(CALMORA_BUILD_DIR "/test-data/photo");
-    const QString cmd = QStringLiteral("'" CALMORA_SOURCE_DIR "/tests/filter/fetch_photo.sh' '%1'").arg(dir);
-    const QImage img = std::system(cmd.toLocal8Bit().constData()) == 0
-                           ? QImage(dir + "/kites.jpg").convertToFormat(QImage::Format_RGB888)
-                           : QImage();
+    const QImage img = TestPhotos::photo("kites.jpg", QImage::Format_RGB888);
     if (img.isNull())
         GTEST_SKIP() << "no test photograph: apt-get download of scribus-data failed";
 
