@@ -3,6 +3,7 @@
 #include "filter/CalcThread.h"
 #include "filter/DenoiseContext.h"
 #include "filter/EngineSetting.h"
+#include "filter/MixAndSharp.h"
 
 #include "datastorage/ChannelTransfer.h"
 #include "nn/ModelManager.h"
@@ -270,6 +271,25 @@ TEST(CalcThread, AiModeWithAnIdentityModelGivesTheSource)
     ASSERT_FALSE(thread.failed());
     EXPECT_EQ(thread.currentSettings().curAImode, 0);
     EXPECT_EQ(samples(ctx.result, 3), samples(source, 3));
+
+    // Post-processing sharpens the AI result by {1, amount, 20, refine}.
+    ctx.result = PixelPlane(kRgb, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
+    ai.postAI = 1;
+    ai.ap_post_sharpen = 60;
+    ai.ap_post_refineEdges = 30;
+    thread.setSettings(ai);
+    runOnce(thread);
+    ASSERT_FALSE(thread.failed());
+    s_denoiseSharp sharp;
+    sharp.sharpenEnabled = 1;
+    sharp.unsharpAmount = 60;
+    sharp.unsharpRadius = 20;
+    sharp.refineEdges = 30;
+    PixelPlane expected(source);
+    ASSERT_TRUE(Vorla::CalmoraFilter::OnlySharp(sharp, size.rect(), expected, expected, nullptr));
+    for (int id = 2; id <= 4; ++id)
+        EXPECT_EQ(samples(ctx.result, id), samples(expected, id)) << id;
+    EXPECT_NE(samples(ctx.result, 3), samples(source, 3));
 }
 
 TEST(DenoiseContext, DestructionWaitsForARunningPassBeforeTheFrameworkGoes)

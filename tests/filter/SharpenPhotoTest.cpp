@@ -1,8 +1,10 @@
-// Sharpening and halftone restoration on a real photograph: the unsharp
-// mask against one built from OpenCV's Gaussian blur, and a screened copy
-// of the photograph descreened.
+// Sharpening, halftone restoration and the noise estimate on real
+// photographs: the unsharp mask against one built from OpenCV's Gaussian
+// blur, a screened copy of the photograph descreened, and the estimate of
+// the colour photograph with more and more noise.
 
 #include "filter/MixAndSharp.h"
+#include "filter/NoiseEstimate.h"
 #include "filter/RestoreHalftone.h"
 
 #include "datastorage/ChannelTransfer.h"
@@ -14,6 +16,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <random>
+#include <vector>
 
 using namespace Vorla::DataStorage;
 using Vorla::ISize;
@@ -107,4 +111,34 @@ TEST(HalftonePhoto, AScreenedPhotographIsDescreened)
     const double screenedPsnr = psnr(screened, photo), restoredPsnr = psnr(result, photo);
     std::printf("PSNR against the photograph: screened %.2f dB, restored %.2f dB\n", screenedPsnr, restoredPsnr);
     EXPECT_GE(restoredPsnr, screenedPsnr + 5.0);
+}
+
+TEST(NoiseEstimatePhoto, LuminanceLevelRisesWithTheNoise)
+{
+    const QImage img = TestPhotos::photo("kites.jpg", QImage::Format_RGB888);
+    if (img.isNull())
+        GTEST_SKIP() << "no test photograph: apt-get download of scribus-data failed";
+    const ISize size(img.width(), img.height());
+    int32_t previous = -1;
+    for (double sigma : {0.0, 2.0, 5.0, 10.0, 20.0}) {
+        std::mt19937 rng(11);
+        std::normal_distribution<double> noise(0.0, sigma);
+        PixelPlane p(channelBit(2) | channelBit(3) | channelBit(4), ChannelType_UInt8, size,
+                     Vorla::CMM::cProfile::ptr_t());
+        for (int c = 0; c < 3; ++c) {
+            std::vector<uint8_t> v(size_t(size.width) * size.height);
+            for (int y = 0; y < size.height; ++y)
+                for (int x = 0; x < size.width; ++x) {
+                    const double s = img.constScanLine(y)[3 * x + c] + (sigma > 0 ? noise(rng) : 0.0);
+                    v[size_t(y) * size.width + x] = uint8_t(std::lround(std::min(255.0, std::max(0.0, s))));
+                }
+            setData(*p.channelForWrite(ChannelId(2 + c)), size.rect(), v.data(), unsigned(size.width));
+        }
+        s_denoiseFilter e;
+        ASSERT_TRUE(estimateNoiseLevels(centredAnalysisRect(size, 512), p, nullptr, e, nullptr));
+        std::printf("sigma %g: LmNoise %d LmSmooth %d CrNoise %d CrSmooth %d\n", sigma, e.LmNoise, e.LmSmooth,
+                    e.CrNoise, e.CrSmooth);
+        EXPECT_GT(e.LmNoise, previous) << "sigma " << sigma;
+        previous = e.LmNoise;
+    }
 }
