@@ -31,6 +31,31 @@ void quietly(const char* what, F&& step)
     }
 }
 
+// A machine still running when the module goes (the host quits, or unloads
+// the plug-in after a failed run without Finish) is ended then, so that its
+// exits stop the child and remove the channel's file and semaphore names.
+// The guard is built after everything those exits use, so it is destroyed
+// before any of it: otherwise the exits would run on a destroyed broker and
+// log path (semaphores left behind, lines written to a file of a stray name).
+struct EndMachineAtExit {
+    ~EndMachineAtExit()
+    {
+        if (!g_machine)
+            return;
+        log_trace("ending Thunk machine at unload\n");
+        quietly("ending Thunk machine", [] { g_machine.reset(); });
+    }
+};
+
+void guardMachineAtExit()
+{
+    RpcMasterBroker::instance();
+    thunkLogPath();
+    thunkState();
+    clearHandles(); // no machine yet, so nothing is registered
+    static EndMachineAtExit guard;
+}
+
 } // namespace
 
 void ThunkMachine::unconsumed_event(const sc::event_base&)
@@ -102,6 +127,7 @@ void State_About::exit()
 ThunkMachine& getThunkMachine()
 {
     if (!g_machine) {
+        guardMachineAtExit();
         g_machine = std::make_unique<ThunkMachine>();
         log_trace("Thunk machine initialization ...\n");
         g_machine->initiate();

@@ -107,16 +107,6 @@ const Stage kStages[] = {
     {"WritingBackFirstPlaneOut", "putChannel: done", "selector Start (3) -> "},
 };
 
-class FilterKill : public ::testing::TestWithParam<Stage> {
-protected:
-    static void SetUpTestSuite()
-    {
-        // A child the plug-in fails to reap would go to init once the host
-        // ends and vanish from sight; as the subreaper this test sees it.
-        prctl(PR_SET_CHILD_SUBREAPER, 1);
-    }
-};
-
 // Polls until `done` holds or `seconds` pass.
 template <class F>
 bool waitFor(F done, int seconds)
@@ -128,6 +118,72 @@ bool waitFor(F done, int seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// The host stand-in as a process of this test, in the folder `cwd`, with
+// its output in `outFile`.
+struct HostProcess {
+    pid_t pid = 0;
+    int status = 0;
+    bool ended = false;
+
+    bool start(std::vector<std::string> args, const std::string& cwd, const std::string& outFile)
+    {
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        posix_spawn_file_actions_addchdir_np(&files, cwd.c_str());
+        args.insert(args.begin(), {HOST_EXE, "--plugin", PLUGIN_BUNDLE});
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int error = posix_spawn(&pid, HOST_EXE, &files, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        return error == 0;
+    }
+    bool gone()
+    {
+        if (!ended && waitpid(pid, &status, WNOHANG) == pid)
+            ended = true;
+        return ended;
+    }
+    // Waits up to `seconds` for the end; a host still running then is killed.
+    bool waitEnd(int seconds)
+    {
+        if (waitFor([this] { return gone(); }, seconds))
+            return true;
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ended = true;
+        return false;
+    }
+};
+
+class FilterKill : public ::testing::TestWithParam<Stage> {
+protected:
+    static void SetUpTestSuite()
+    {
+        // A child the plug-in fails to reap would go to init once the host
+        // ends and vanish from sight; as the subreaper this test sees it.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+    }
+};
+
+// Nothing of the host's run is left: no process (running or zombie: a
+// leftover would now be this test's), no shared file in the channel folder,
+// no named semaphore.
+void expectNothingLeftOf(pid_t hostPid)
+{
+    EXPECT_TRUE(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD) << "a process of the run is left";
+    const char* rpcDir = std::getenv("VORLA_RPC_DIR");
+    ASSERT_NE(rpcDir, nullptr);
+    EXPECT_TRUE(folderEmpty(rpcDir)) << "left in " << rpcDir;
+    EXPECT_FALSE(fs::exists(std::string(rpcDir) + "/vorla-" + hex8(hostPid)));
+    for (const char* side : {"_m", "_s"})
+        EXPECT_FALSE(fs::exists("/dev/shm/sem.vorla-" + hex8(hostPid) + side)) << side;
 }
 
 } // namespace
@@ -148,74 +204,59 @@ TEST_P(FilterKill, TheHostCallFailsAndTheRunLeavesNothing)
     setenv("VORLA_LOG_RULES", "default=debug;lib.adobeplugin=debug;qt*=warning", 1);
     setenv("CALMORA_STOP_AT", stage.stopAt, 1);
     const std::string hostOut = root() + "/host.out";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, hostOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    std::vector<std::string> args = {HOST_EXE, "--plugin", PLUGIN_BUNDLE, "--in", in, "--out", out,
-                                     "--no-dialog", "--descriptor", descriptor};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t hostPid = 0;
-    ASSERT_EQ(posix_spawn(&hostPid, HOST_EXE, &files, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&files);
+    HostProcess host;
+    ASSERT_TRUE(host.start({"--in", in, "--out", out, "--no-dialog", "--descriptor", descriptor}, root(), hostOut));
     unsetenv("CALMORA_STOP_AT");
-
-    int status = 0;
-    bool hostEnded = false;
-    auto hostGone = [&] {
-        if (!hostEnded && waitpid(hostPid, &status, WNOHANG) == hostPid)
-            hostEnded = true;
-        return hostEnded;
-    };
 
     // The child stops itself at the stage's line.
     pid_t child = 0;
     const bool stopped = waitFor(
         [&] {
             if (!child)
-                child = childOf(hostPid);
-            return hostGone() || (child && statField(child, 3) == "T");
+                child = childOf(host.pid);
+            return host.gone() || (child && statField(child, 3) == "T");
         },
         120);
-    ASSERT_TRUE(stopped && !hostEnded && child) << "the child never stopped at \"" << stage.stopAt << "\"\n"
-                                                << slurp(hostOut);
+    ASSERT_TRUE(stopped && !host.ended && child) << "the child never stopped at \"" << stage.stopAt << "\"\n"
+                                                 << slurp(hostOut);
     ASSERT_EQ(kill(child, SIGKILL), 0);
-
-    if (!waitFor(hostGone, 60)) {
-        kill(hostPid, SIGKILL);
-        waitpid(hostPid, &status, 0);
-        FAIL() << "the host still waits 60 s after the child was killed\n" << slurp(hostOut);
-    }
+    ASSERT_TRUE(host.waitEnd(60)) << "the host still waits 60 s after the child was killed\n" << slurp(hostOut);
     const std::string report = slurp(hostOut);
 
     // The call fails with a non-zero result, and the host stops there.
-    ASSERT_TRUE(WIFEXITED(status)) << report;
-    EXPECT_NE(WEXITSTATUS(status), 0) << report;
+    ASSERT_TRUE(WIFEXITED(host.status)) << report;
+    EXPECT_NE(WEXITSTATUS(host.status), 0) << report;
     const size_t at = report.find(stage.failing);
     ASSERT_NE(at, std::string::npos) << report;
     EXPECT_NE(std::atoi(report.c_str() + at + std::strlen(stage.failing)), 0) << report;
     EXPECT_EQ(report.find("selector Finish"), std::string::npos) << report;
 
-    // No output file.
     EXPECT_FALSE(fs::exists(out)) << report;
-
-    // No child left, running or zombie: a leftover would now be this test's.
     EXPECT_TRUE(kill(child, 0) == -1 && errno == ESRCH) << "the killed child is still there, state "
                                                          << statField(child, 3);
-    EXPECT_TRUE(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD) << "a process of the run is left";
-
-    // Neither the shared file nor the named semaphores of the run.
-    const char* rpcDir = std::getenv("VORLA_RPC_DIR");
-    ASSERT_NE(rpcDir, nullptr);
-    EXPECT_TRUE(folderEmpty(rpcDir)) << "left in " << rpcDir;
-    EXPECT_FALSE(fs::exists(std::string(rpcDir) + "/vorla-" + hex8(hostPid)));
-    for (const char* side : {"_m", "_s"})
-        EXPECT_FALSE(fs::exists("/dev/shm/sem.vorla-" + hex8(hostPid) + side)) << side;
+    expectNothingLeftOf(host.pid);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStage, FilterKill, ::testing::ValuesIn(kStages),
                          [](const ::testing::TestParamInfo<Stage>& info) { return std::string(info.param.name); });
+
+// Between calls the child and the channel stay up for the next selector: a
+// host that quits after Parameters (say, its user closed the document) ends
+// the plug-in with both running. They must go with the host, and nothing may
+// be written into the host's working folder on the way out.
+TEST_F(FilterKill, AHostThatQuitsBetweenCallsLeavesNothing)
+{
+    const std::string in = root() + "/small.png", cwd = root() + "/cwd";
+    std::string error;
+    ASSERT_TRUE(host::writeImage(in, host::cleanPicture(40, 30, 8), &error)) << error;
+    fs::create_directory(cwd);
+    setenv("VORLA_RPC_LOG", "1", 1); // the channel's lines up to the end
+    const std::string hostOut = root() + "/host.out";
+    HostProcess host;
+    ASSERT_TRUE(host.start({"--in", in, "--selectors", "parameters"}, cwd, hostOut));
+    ASSERT_TRUE(host.waitEnd(120)) << slurp(hostOut);
+    const std::string report = slurp(hostOut);
+    EXPECT_NE(report.find("selector Parameters (1) -> 0"), std::string::npos) << report;
+    expectNothingLeftOf(host.pid);
+    EXPECT_TRUE(folderEmpty(cwd)) << "written into the host's working folder";
+}
