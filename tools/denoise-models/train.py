@@ -25,9 +25,11 @@ class Denoiser(nn.Module):
     """PixelUnshuffle(2) -> 3x3 convs -> PixelShuffle(2); a residual subtracted
     from the input. The first convolution sees the half-resolution planes and
     their local high-pass (the planes minus their 3 x 3 mean), where the noise
-    stands out: that makes a small network learn in hours instead of days. No
-    pooling over the tile or normalisation: translation-equivariant in steps
-    of 2 and local (receptive radius about 2 * (depth + 3) pixels)."""
+    stands out, and a 1 x 1 convolution of that high-pass is added to the
+    residual, starting as a mild blur: a small network then learns in an hour
+    what it otherwise learns in days. No pooling over the tile or
+    normalisation: translation-equivariant in steps of 2 and local (receptive
+    radius about 2 * (depth + 3) pixels)."""
 
     def __init__(self, width=48, depth=6):
         super().__init__()
@@ -36,16 +38,19 @@ class Denoiser(nn.Module):
             layers += [nn.Conv2d(width, width, 3, padding=1), nn.ReLU(inplace=True)]
         layers += [nn.Conv2d(width, 12, 3, padding=1)]
         self.body = nn.Sequential(*layers)
-        for m in self.body:
-            if isinstance(m, nn.Conv2d):
-                nn.init.kaiming_normal_(m.weight, nonlinearity="relu"); nn.init.zeros_(m.bias)
-        nn.init.normal_(self.body[-1].weight, std=1e-3)
+        self.skip = nn.Conv2d(12, 12, 1)
+        with torch.no_grad():
+            for m in self.body:
+                if isinstance(m, nn.Conv2d):
+                    nn.init.kaiming_normal_(m.weight, nonlinearity="relu"); nn.init.zeros_(m.bias)
+            nn.init.normal_(self.body[-1].weight, std=1e-3)
+            self.skip.weight.copy_(0.125 * torch.eye(12).reshape(12, 12, 1, 1)); self.skip.bias.zero_()
 
     def forward(self, x):  # NHWC, H and W even
         x = x.permute(0, 3, 1, 2)
         u = F.pixel_unshuffle(x, 2) - 0.5
         h = (u - F.avg_pool2d(u, 3, 1, 1, count_include_pad=False)) * 4.0
-        r = F.pixel_shuffle(self.body(torch.cat([u, h], 1)), 2)
+        r = F.pixel_shuffle(self.body(torch.cat([u, h], 1)) + self.skip(h), 2)
         return torch.clamp(x - r, 0.0, 1.0).permute(0, 2, 3, 1)
 
 
