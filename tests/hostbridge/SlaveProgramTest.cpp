@@ -37,6 +37,15 @@ std::vector<unsigned char> aboutRecord(int64_t data, int16_t result)
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A forked host that ended without its clean-up leaves its semaphore names
+// behind, in /dev/shm beyond the test's folder: remove them.
+void removeNamesOf(pid_t host)
+{
+    const std::string path = chooseSharedPath(host);
+    sem_unlink(masterSemaphoreName(path).c_str());
+    sem_unlink(slaveSemaphoreName(path).c_str());
+}
+
 } // namespace
 
 TEST(SlaveCommandLine, ArgumentsDecideBetweenNoticeSwitchAndChildMode)
@@ -296,6 +305,7 @@ TEST(SlaveHost, DeathWhileWaitingGivesStatusOneAlsoForAZombie)
         EXPECT_EQ(WEXITSTATUS(st), 1) << reapHost;
         if (!reapHost)
             waitpid(host, nullptr, 0);
+        removeNamesOf(host);
         EXPECT_TRUE(contains(slurp(root() + "/thunk.log"), "Slave: host is not running anymore"));
         close(fds[0]);
         close(fds[1]);
@@ -379,6 +389,7 @@ TEST(SlaveHost, DeathAfterItsAnswerEndsTheLoopWithStatusZero)
     kill(child, SIGSTOP);
     (void)!write(toHost[1], "g", 1);
     waitpid(host, nullptr, 0);
+    removeNamesOf(host);
     kill(child, SIGCONT);
     int st = 0;
     pid_t got = -1;
