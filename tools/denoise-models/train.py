@@ -152,10 +152,11 @@ def degrade(rng, model, x):
         sig, shot, chroma = rng.uniform(0, 25) / 255, 0.0, rng.uniform(0, 0.5)
     std = np.sqrt(sig ** 2 + shot * x)
     n = rng.standard_normal((s, s, 3)).astype(np.float32)
-    if rng.random() < 0.5:  # partly shared between the channels (luminance noise), unit variance kept
+    if rng.random() < (0.3 if model == "HardNoise_v2" else 0.5):  # partly shared between the channels
+        # (luminance noise), unit variance kept
         rho = rng.uniform(0, 1 - chroma)
         n = np.sqrt(1 - rho) * n + np.sqrt(rho) * rng.standard_normal((s, s, 1)).astype(np.float32)
-    if rng.random() < (0.5 if model == "HardNoise_v2" else 0.2):
+    if rng.random() < 0.2:
         # blotchy (spatially correlated) noise; the blurred field is scaled back towards unit variance
         bs = rng.uniform(0.5, 1.2)
         n = blur(n, bs) * (2.0 * np.sqrt(np.pi) * bs)
