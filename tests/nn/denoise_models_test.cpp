@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace Vorla;
 using namespace Vorla::NN;
 using DataStorage::PixelPlane;
@@ -205,7 +207,8 @@ protected:
 
     // The program's copy: enciphered with a throw-away pair of the test's own
     // settings, under the model's name in this test program's NN folder
-    // (which no other test program shares).
+    // (which no other test program shares; its cases run side by side, so each
+    // writes its own temporary file and renames it over the same bytes).
     void installSealed()
     {
         using namespace Vorla::NN::test;
@@ -214,7 +217,7 @@ protected:
         Locations::writable(Dir::NN);
         const std::string path =
             Locations::filePath(Dir::NN, QString::fromStdString(std::string(GetParam().name) + ".ox")).toStdString();
-        const std::string part = path + ".part";
+        const std::string part = path + "." + std::to_string(::getpid()) + ".part";
         std::ofstream(part, std::ios::binary)
             .write(reinterpret_cast<const char*>(sealed.data()), static_cast<std::streamsize>(sealed.size()));
         ASSERT_EQ(std::rename(part.c_str(), path.c_str()), 0) << path;
