@@ -107,6 +107,20 @@ void runOnce(CalcThread& t)
     ASSERT_TRUE(t.wait(120000));
 }
 
+// The low-noise model as an enciphered identity with a throw-away key, in the
+// program's NN folder.
+void installIdentityLowNoiseModel()
+{
+    using namespace Vorla::NN::test;
+    configureModelKey(kKeyHex, kIvHex);
+    const std::vector<Dim> shape = {1, "h", "w", 3};
+    const auto model = encrypt(onnxModel(9, 19, {{"Identity", {"x"}, {"y"}, {}}}, {{"x", FLOAT, shape}},
+                                         {{"y", FLOAT, shape}}));
+    Locations::writable(Dir::NN);
+    const std::string path = Locations::filePath(Dir::NN, "LowNoise_v2.ox").toStdString();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(model.data()), std::streamsize(model.size()));
+}
+
 } // namespace
 
 TEST(DenoiseContext, StartsTheEngineAndPreparesTheModels)
@@ -239,15 +253,7 @@ TEST(CalcThread, AiModeWithAnIdentityModelGivesTheSource)
 {
     REQUIRE_ENGINE();
     useEngine(enginePath());
-    // The low-noise model as an enciphered identity with a throw-away key.
-    using namespace Vorla::NN::test;
-    configureModelKey(kKeyHex, kIvHex);
-    const std::vector<Dim> shape = {1, "h", "w", 3};
-    const auto model = encrypt(onnxModel(9, 19, {{"Identity", {"x"}, {"y"}, {}}}, {{"x", FLOAT, shape}},
-                                         {{"y", FLOAT, shape}}));
-    Locations::writable(Dir::NN);
-    const std::string path = Locations::filePath(Dir::NN, "LowNoise_v2.ox").toStdString();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(model.data()), std::streamsize(model.size()));
+    installIdentityLowNoiseModel();
 
     Lines lines;
     DenoiseContext ctx;
@@ -296,14 +302,7 @@ TEST(DenoiseContext, DestructionWaitsForARunningPassBeforeTheFrameworkGoes)
 {
     REQUIRE_ENGINE();
     useEngine(enginePath());
-    using namespace Vorla::NN::test;
-    configureModelKey(kKeyHex, kIvHex);
-    const std::vector<Dim> shape = {1, "h", "w", 3};
-    const auto model = encrypt(onnxModel(9, 19, {{"Identity", {"x"}, {"y"}, {}}}, {{"x", FLOAT, shape}},
-                                         {{"y", FLOAT, shape}}));
-    Locations::writable(Dir::NN);
-    const std::string path = Locations::filePath(Dir::NN, "LowNoise_v2.ox").toStdString();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(model.data()), std::streamsize(model.size()));
+    installIdentityLowNoiseModel();
 
     auto ctx = std::make_unique<DenoiseContext>();
     loadImage(*ctx, ISize(3000, 2000));

@@ -242,6 +242,25 @@ PixelPlane planeOf(const Image& img)
     return plane;
 }
 
+// Largest difference between `got` and a 3 x 3 box blur of `src` whose
+// border pixels repeat the edge.
+double worstBoxBlurDifference(const Image& src, const Image& got)
+{
+    const int W = src.W, H = src.H;
+    auto cl = [](int v, int n) { return v < 0 ? 0 : (v >= n ? n - 1 : v); };
+    double worst = 0.0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                double s = 0.0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        s += src.at(cl(x + dx, W), cl(y + dy, H), ch);
+                worst = std::max(worst, std::abs(s / 9.0 - got.at(x, y, ch)));
+            }
+    return worst;
+}
+
 double psnr(const Image& a, const Image& ref)
 {
     double se = 0.0;
@@ -278,18 +297,7 @@ TEST_F(NoiseCache, BoxModelEqualsABlurOfTheEdgeRepeatedImage)
     ASSERT_TRUE(cache.StartTileProcess(planeOf(src), Rect(0, 0, W, H), nullptr, nullptr));
     const Image got = readResult(cache, W, H);
 
-    auto cl = [](int v, int n) { return v < 0 ? 0 : (v >= n ? n - 1 : v); };
-    double worst = 0.0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            for (int ch = 0; ch < 3; ++ch) {
-                double s = 0.0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        s += src.at(cl(x + dx, W), cl(y + dy, H), ch);
-                worst = std::max(worst, std::abs(s / 9.0 - got.at(x, y, ch)));
-            }
-    EXPECT_LT(worst, 1e-6);
+    EXPECT_LT(worstBoxBlurDifference(src, got), 1e-6);
 }
 
 TEST_F(NoiseCache, OverlapsBlendNeighbouringTiles)
@@ -609,18 +617,7 @@ TEST_F(NoiseCacheEngine, BoxModelEqualsABlurOfTheEdgeRepeatedImage)
     QString error;
     ASSERT_TRUE(cache.StartTileProcess(planeOf(src), Rect(0, 0, W, H), nullptr, &error)) << error.toStdString();
     const Image got = readResult(cache, W, H);
-    auto cl = [](int v, int n) { return v < 0 ? 0 : (v >= n ? n - 1 : v); };
-    double worst = 0.0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            for (int ch = 0; ch < 3; ++ch) {
-                double s = 0.0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        s += src.at(cl(x + dx, W), cl(y + dy, H), ch);
-                worst = std::max(worst, std::abs(s / 9.0 - got.at(x, y, ch)));
-            }
-    EXPECT_LT(worst, 1e-6);
+    EXPECT_LT(worstBoxBlurDifference(src, got), 1e-6);
 }
 
 TEST_F(NoiseCacheEngine, SmoothingModelRemovesNoise)
