@@ -28,7 +28,7 @@ import torch
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, HERE)
-from train import CONFIG, HELD_OUT, Denoiser  # noqa: E402  (one definition of the network)
+from train import HELD_OUT, Denoiser, shape_of  # noqa: E402  (one definition of the network)
 
 # Per model: Gaussian sigma (of 255), JPEG quality or None, target gain in dB.
 CASES = {
@@ -116,10 +116,11 @@ def onnx_weights(path):
         if n.op_type == "Identity" and n.input[0] in init:
             init[n.output[0]] = init[n.input[0]]
     convs = [n for n in g.node if n.op_type == "Conv"]
-    names = [k for k in Denoiser().state_dict() if k.endswith(".weight")]  # body.0, body.2, ...
+    # the body's convolutions (body.0, body.2, ...; any depth), then the 1 x 1 skip
+    names = [f"body.{2 * i}.weight" for i in range(len(convs) - 1)] + ["skip.weight"]
     out = {}
-    for n, name in zip(convs, names + [None] * len(convs)):
-        if name is None or len(n.input) != 3 or not all(i in init for i in n.input[1:]):
+    for n, name in zip(convs, names):
+        if len(n.input) != 3 or not all(i in init for i in n.input[1:]):
             raise ValueError(f"{path}: convolution {n.name or '?'} is not one of the network's")
         out[name], out[name[:-len("weight")] + "bias"] = init[n.input[1]], init[n.input[2]]
     return out
@@ -138,18 +139,21 @@ def weight_difference(net, path):
 
 def load(name, ckpt_dir, onnx_dir):
     """(net, step, source) or None when there is no checkpoint or ONNX file; raises on broken files."""
-    net = Denoiser(**CONFIG[name])
     ckpt = os.path.join(ckpt_dir, name + ".pt")
     onnx_path = os.path.join(onnx_dir, name + ".onnx")
     if os.path.exists(ckpt):
         st = torch.load(ckpt, map_location="cpu")
-        net.load_state_dict(st["net"])
-        step, source = st["step"], ckpt
+        weights, step, source = st["net"], st["step"], ckpt
+        if "base" in st:  # a fine-tune: its own steps after those of the weights it started from
+            step = f"{step}, started from {st['base']}"
     elif os.path.exists(onnx_path):
-        net.load_state_dict({k: torch.from_numpy(v.copy()) for k, v in onnx_weights(onnx_path).items()})
+        weights = {k: torch.from_numpy(v.copy()) for k, v in onnx_weights(onnx_path).items()}
         step, source = None, onnx_path
     else:
         return None
+    width, depth = shape_of(weights)
+    net = Denoiser(width=width, depth=depth)
+    net.load_state_dict(weights)
     net.eval()
     return net, step, source
 

@@ -18,6 +18,17 @@ import torch.nn.functional as F
 PHOTO_GLOBS = ["/usr/share/backgrounds/mate/nature/*.jpg"] + [
     "/usr/share/backgrounds/" + n for n in (  # the photographs among ukui-wallpapers
         "2004default.jpg", "calla.png", "city.png", "desert.png", "goldfish.png", "the-mouse.jpg")]
+# More photographs, of lomiri-wallpapers-16.04, lomiri-wallpapers-20.04 and plasma-workspace-wallpapers
+# (the photographs among them, not the drawings), used by the models whose CONFIG asks for them.
+MORE_PHOTO_GLOBS = ["/usr/share/backgrounds/" + n + ".jpg" for n in (
+    "Bridge_by_Sander_Klootwijk", "Dragonfly_by_Bolly", "Kleiber_by_Lukas_Baubkus", "Picture_0B_by_freespace",
+    "Picture_1A_by_freespace", "Wine_by_Jakkub_Mede", "aitzgorri_by_Aitzol_Berasategi",
+    "analogpattern_by_Peter_Nerlich", "free_by_Peter_Nerlich", "friends_by_Aitzol_Berasategi",
+    "greentock_by_Peter_Nerlich", "life_by_Aitzol_Berasategi", "picosdeeuropa_by_Aitzol_Berasategi",
+    "seeding_by_Clements_Engelhardt", "sunset_by_Aitzol_Berasategi")] + [
+    "/usr/share/wallpapers/" + n + "/contents/images/2560x1600.jpg" for n in (
+        "BytheWater", "ColdRipple", "ColorfulCups", "DarkestHour", "EveningGlow", "FallenLeaf", "Grey", "Kite",
+        "OneStandsOut", "Path", "summer_1am")]
 HELD_OUT = ("astronaut", "coffee", "chelsea", "rocket", "motorcycle_left")  # never used here
 
 
@@ -54,8 +65,39 @@ class Denoiser(nn.Module):
         return torch.clamp(x - r, 0.0, 1.0).permute(0, 2, 3, 1)
 
 
-CONFIG = {"LowNoise_v2": dict(width=48, depth=6), "HardNoise_v2": dict(width=48, depth=6),
-          "JpegNoise_v2": dict(width=48, depth=6)}
+CONFIG = {"LowNoise_v2": dict(width=48, depth=6), "HardNoise_v2": dict(width=64, depth=6),
+          "JpegNoise_v2": dict(width=64, depth=6)}
+# The training loss per model: "mse" over the batch, or "log", the mean over the batch of each
+# patch's log MSE, which weighs a lightly degraded patch as much as a heavily degraded one (the
+# mean PSNR, not the mean error, is what counts).
+LOSS = {"LowNoise_v2": "mse", "HardNoise_v2": "log", "JpegNoise_v2": "log"}
+# Clean images per model where they differ from PHOTO_GLOBS and one photograph in two.
+DATA = {"JpegNoise_v2": dict(photos=PHOTO_GLOBS + MORE_PHOTO_GLOBS, photo_share=0.7)}
+
+
+def shape_of(state):
+    """(width, depth) of a Denoiser state dict."""
+    convs = sorted(int(k.split(".")[1]) for k in state if k.startswith("body.") and k.endswith(".weight"))
+    return state["body.0.weight"].shape[0], len(convs) - 2
+
+
+def widen(net, state):
+    """Loads a narrower network's weights into net so that it computes the same function: the new
+    channels take random input weights and leave through zero weights, so they start silent and
+    still receive gradients."""
+    mine = net.state_dict()
+    with torch.no_grad():
+        for k, v in state.items():
+            t = mine[k]
+            if t.shape == v.shape:
+                t.copy_(v)
+                continue
+            if k.endswith(".bias"):
+                t.zero_(); t[:v.shape[0]].copy_(v)
+            else:
+                t[:, v.shape[1]:].zero_()
+                t[:v.shape[0], :v.shape[1]].copy_(v)
+    net.load_state_dict(mine)
 
 
 # ---- clean images -----------------------------------------------------------
@@ -103,8 +145,8 @@ _PHOTO_CACHE = {}  # (file, factor) -> downscaled BGR floats; a pure function of
 
 
 class Photos:
-    def __init__(self, rng):
-        self.files = sorted(f for g in PHOTO_GLOBS for f in glob.glob(g))
+    def __init__(self, rng, globs):
+        self.files = sorted(f for g in globs for f in glob.glob(g))
         self.rng = rng
 
     def crop(self, s):
@@ -113,19 +155,27 @@ class Photos:
         k = int(self.rng.integers(2, 5))  # area averaging removes the photo's own noise
         if (f, k) not in _PHOTO_CACHE:
             im = Image.open(f).convert("RGB")
+            if max(im.size) > 4000:  # the largest photographs first come down to 4000 pixels
+                r = 4000 / max(im.size)
+                im = im.resize((round(im.width * r), round(im.height * r)), Image.BOX)
             im = im.resize((im.width // k, im.height // k), Image.BOX)
-            _PHOTO_CACHE[(f, k)] = np.asarray(im, np.float32)[:, :, ::-1] / 255.0
+            _PHOTO_CACHE[(f, k)] = np.asarray(im, np.uint8)[:, :, ::-1]
         a = _PHOTO_CACHE[(f, k)]
         y, x = (int(self.rng.integers(0, max(1, a.shape[i] - s))) for i in (0, 1))
-        return np.ascontiguousarray(a[y:y + s, x:x + s])
+        return np.ascontiguousarray(a[y:y + s, x:x + s]).astype(np.float32) / 255.0
 
 
-def clean_patch(rng, photos, s):
+def clean_patch(rng, photos, s, photo_share):
+    """A photograph's crop with the probability photo_share; otherwise dead leaves, lines and text, or a
+    gradient, in the proportions 6 : 2.6 : 1.4."""
     u = rng.random()
-    if photos.files and u < 0.5:
-        p = photos.crop(s)
-        if p.shape[:2] == (s, s):
-            return p
+    if photos.files:
+        if u < photo_share:
+            p = photos.crop(s)
+            if p.shape[:2] == (s, s):
+                return p
+        else:
+            u = 0.5 + 0.5 * (u - photo_share) / (1 - photo_share)
     if u < 0.8:
         return dead_leaves(rng, s)
     return lines_and_text(rng, s) if u < 0.93 else gradient(rng, s)
@@ -149,7 +199,8 @@ def degrade(rng, model, x):
     elif model == "HardNoise_v2":
         sig, shot, chroma = rng.uniform(12, 60) / 255, shot_term(rng, 0.05), rng.uniform(0.3, 1.0)
     else:
-        sig, shot, chroma = rng.uniform(0, 25) / 255, 0.0, rng.uniform(0, 0.5)
+        # 0-25/255, more often light than heavy (quantisation hides light noise, and it is the common case)
+        sig, shot, chroma = 25 * rng.random() ** 2 / 255, 0.0, rng.uniform(0, 0.5)
     std = np.sqrt(sig ** 2 + shot * x)
     n = rng.standard_normal((s, s, 3)).astype(np.float32)
     if rng.random() < (0.3 if model == "HardNoise_v2" else 0.5):  # partly shared between the channels
@@ -188,8 +239,9 @@ def jpeg(rng, y):
 def clean_pool(model, n, s):
     """n clean patches made once per run from a fixed seed; batches draw from it."""
     rng = np.random.default_rng([sum(map(ord, model)), 0xC1EA])
-    photos = Photos(rng)
-    return np.stack([clean_patch(rng, photos, s) for _ in range(n)])
+    data = DATA.get(model, {})
+    photos = Photos(rng, data.get("photos", PHOTO_GLOBS))
+    return np.stack([clean_patch(rng, photos, s, data.get("photo_share", 0.5)) for _ in range(n)])
 
 
 def batch(rng, pool, model, n):
@@ -212,21 +264,38 @@ def main():
     ap.add_argument("--checkpoint-dir", default=os.path.join(os.path.dirname(__file__), "checkpoints"))
     ap.add_argument("--init-from", help="checkpoint of the base model for a fine-tune")
     ap.add_argument("--export", help="write the ONNX file from the last checkpoint and stop")
+    ap.add_argument("--width", type=int, help="channels of the convolutions (default: the model's CONFIG)")
+    ap.add_argument("--loss", choices=("mse", "log"), help="the training loss (default: the model's LOSS)")
     ap.add_argument("--lr", type=float, default=1e-3, help="learning rate, a tenth of it for the last 20 %%")
     a = ap.parse_args()
     torch.set_num_threads(a.threads)
     os.makedirs(a.checkpoint_dir, exist_ok=True)
     ckpt = os.path.join(a.checkpoint_dir, a.model + ".pt")
 
-    net = Denoiser(**CONFIG[a.model])
+    cfg = dict(CONFIG[a.model], loss=LOSS[a.model])
+    st = torch.load(ckpt) if os.path.exists(ckpt) else None
+    if st is not None:  # a resumed run keeps its own shape and loss
+        cfg.update(zip(("width", "depth"), shape_of(st["net"])), loss=st.get("loss", cfg["loss"]))
+        if "base" in st:
+            cfg["base"] = st["base"]
+    else:
+        cfg.update({k: v for k, v in (("width", a.width), ("loss", a.loss)) if v is not None})
+    net = Denoiser(width=cfg["width"], depth=cfg["depth"])
     opt = torch.optim.Adam(net.parameters(), lr=a.lr)
     step = 0
-    if os.path.exists(ckpt):
-        st = torch.load(ckpt)
+    if st is not None:
         net.load_state_dict(st["net"]); opt.load_state_dict(st["opt"]); step = st["step"]
-        print(f"resuming {a.model} at step {step}", flush=True)
+        print(f"resuming {a.model} at step {step} (width {cfg['width']}, loss {cfg['loss']})", flush=True)
     elif a.init_from:
-        net.load_state_dict(torch.load(a.init_from)["net"], strict=False)
+        base = torch.load(a.init_from)["net"]
+        if shape_of(base)[1] != cfg["depth"] or shape_of(base)[0] > cfg["width"]:
+            raise SystemExit(f"{a.init_from}: depth {shape_of(base)[1]}, width {shape_of(base)[0]} cannot start "
+                             f"{a.model} of depth {cfg['depth']}, width {cfg['width']}")
+        widen(net, base)
+        st0 = torch.load(a.init_from)
+        cfg["base"] = (f"{os.path.basename(a.init_from)} at step {st0['step']} (width {shape_of(base)[0]}, "
+                       f"loss {st0.get('loss', 'mse')})" + (f", itself from {st0['base']}" if "base" in st0 else ""))
+        print(f"{a.model} starts from {cfg['base']}", flush=True)
 
     if a.export:
         export(net, a.export)
@@ -241,13 +310,16 @@ def main():
         noisy, clean = batch(rng, pool, a.model, a.batch)
         for g in opt.param_groups:
             g["lr"] = sched(step)
-        loss = F.mse_loss(net(noisy), clean)
+        err = ((net(noisy) - clean) ** 2).mean(dim=(1, 2, 3))
+        loss = err.mean() if cfg["loss"] == "mse" else torch.log(err + 1e-8).mean()
+        mse = err.mean().item()
         opt.zero_grad(); loss.backward(); opt.step()
         step += 1
         if step % 50 == 0 or step == a.steps:
-            torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "step": step}, ckpt + ".tmp")
+            torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "step": step, "loss": cfg["loss"],
+                        **({"base": cfg["base"]} if "base" in cfg else {})}, ckpt + ".tmp")
             os.replace(ckpt + ".tmp", ckpt)
-            psnr = -10 * np.log10(max(loss.item(), 1e-12))
+            psnr = -10 * np.log10(max(mse, 1e-12))
             print(f"{a.model} step {step} psnr {psnr:.2f} noisy "
                   f"{-10 * np.log10(F.mse_loss(noisy, clean).item()):.2f}", flush=True)
 
