@@ -6,6 +6,8 @@
 #include "host/ImageFile.h"
 #include "host/ImageNoise.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -34,13 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testfiles::slurp;
 
 std::string root() { return std::getenv("CALMORA_TEST_ROOT"); }
 

@@ -7,6 +7,8 @@
 
 #include "datastorage/ProfileTestSupport.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -28,13 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testfiles::slurp;
 
 std::string root()
 {

@@ -2,6 +2,8 @@
 // descriptor procs, the handle procs and the action suites during Start,
 // the real plug-in serves them from the host stand-in.
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,13 +16,7 @@ namespace {
 
 std::string root() { return std::getenv("CALMORA_TEST_ROOT"); }
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testfiles::slurp;
 
 struct ProbeRun {
     int status = -1;

@@ -6,6 +6,7 @@
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcMasterBroker.h"
 #include "RPC/RpcSharedPath.h"
+#include "TestFiles.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -27,13 +28,7 @@ inline std::string root()
     return r ? r : "/tmp";
 }
 
-inline std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testfiles::slurp;
 
 // A test may name another program built like the real one (SLAVE_PROGRAM).
 inline std::string programPath()

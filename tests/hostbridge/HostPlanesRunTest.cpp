@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -15,13 +17,7 @@ namespace {
 
 std::string root() { return std::getenv("CALMORA_TEST_ROOT"); }
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testfiles::slurp;
 
 struct HostRun {
     int status = -1;
