@@ -6,6 +6,20 @@
 using namespace Vorla;
 using namespace Vorla::DataStorage;
 
+namespace {
+
+// Calls step for each channel the mask holds (ids 1..31, the host's planes);
+// stops at the first that fails.
+template <typename Step> bool eachChannel(uint32_t mask, Step step)
+{
+    for (int id = 1; id < 32; ++id)
+        if ((mask & (1u << id)) && !step(id))
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool fetchFromHost(DataPyramid& pyramid, const IRect& rect, bool withAlpha)
 {
     const PixelFormat format = hostPixelFormat(withAlpha);
@@ -16,14 +30,9 @@ bool fetchFromHost(DataPyramid& pyramid, const IRect& rect, bool withAlpha)
         clipped = clipped.intersected(hostImageRect());
     DataPyramid loaded(format, ISize(clipped.width(), clipped.height()), hostColorProfile());
     pyramid.swap(loaded);
-    const uint32_t mask = format.channelMask();
-    for (int id = 1; id < 32; ++id) {
-        if (!(mask & (1u << id)))
-            continue;
-        if (!loadPlane(pyramid.channelForWrite(ChannelId(id)), id, clipped))
-            return false;
-    }
-    return true;
+    return eachChannel(format.channelMask(), [&](int id) {
+        return loadPlane(pyramid.channelForWrite(ChannelId(id)), id, clipped);
+    });
 }
 
 bool putResultToHost(const PixelPlane& plane)
@@ -33,12 +42,6 @@ bool putResultToHost(const PixelPlane& plane)
 
 bool putChannelsToHost(const PixelPlane& plane, const IRect& rect)
 {
-    const uint32_t mask = plane.channelMask();
-    for (int id = 1; id < 32; ++id) {
-        if (!(mask & (1u << id)))
-            continue;
-        if (!putChannel(plane.channel(ChannelId(id)), id, rect))
-            return false;
-    }
-    return true;
+    return eachChannel(plane.channelMask(),
+                       [&](int id) { return putChannel(plane.channel(ChannelId(id)), id, rect); });
 }
