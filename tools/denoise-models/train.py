@@ -72,7 +72,7 @@ CONFIG = {"LowNoise_v2": dict(width=48, depth=6), "HardNoise_v2": dict(width=64,
 # mean PSNR, not the mean error, is what counts).
 LOSS = {"LowNoise_v2": "mse", "HardNoise_v2": "log", "JpegNoise_v2": "log"}
 # Clean images per model where they differ from PHOTO_GLOBS and one photograph in two.
-DATA = {"JpegNoise_v2": dict(photos=PHOTO_GLOBS + MORE_PHOTO_GLOBS, photo_share=0.7)}
+DATA = {"JpegNoise_v2": dict(photos=PHOTO_GLOBS + MORE_PHOTO_GLOBS, photo_share=0.9)}
 
 
 def shape_of(state):
@@ -98,6 +98,30 @@ def widen(net, state):
                 t[:, v.shape[1]:].zero_()
                 t[:v.shape[0], :v.shape[1]].copy_(v)
     net.load_state_dict(mine)
+
+
+def deepen(state, depth):
+    """A shallower network's weights with 3 x 3 identity convolutions inserted among its middle ones,
+    spread evenly, up to depth: each follows a ReLU, so with the ReLU after it the network computes
+    the same function."""
+    width, d0 = shape_of(state)
+    mids = [(state[f"body.{2 * j}.weight"], state[f"body.{2 * j}.bias"]) for j in range(1, d0 + 1)]
+    eye = torch.zeros(width, width, 3, 3)
+    eye[range(width), range(width), 1, 1] = 1.0
+    extra = depth - d0
+    after = [max(1, round((k + 1) * d0 / (extra + 1))) for k in range(extra)]  # after these middle layers
+    seq = []
+    for j, m in enumerate(mids, 1):
+        seq.append(m)
+        seq += [(eye.clone(), torch.zeros(width))] * after.count(j)
+    out = {k: v for k, v in state.items() if not k.startswith("body.")}
+    out["body.0.weight"], out["body.0.bias"] = state["body.0.weight"], state["body.0.bias"]
+    for j, (w, b) in enumerate(seq, 1):
+        out[f"body.{2 * j}.weight"], out[f"body.{2 * j}.bias"] = w, b
+    last = 2 * (d0 + 1)
+    out[f"body.{2 * (depth + 1)}.weight"], out[f"body.{2 * (depth + 1)}.bias"] = (
+        state[f"body.{last}.weight"], state[f"body.{last}.bias"])
+    return out
 
 
 # ---- clean images -----------------------------------------------------------
@@ -265,6 +289,7 @@ def main():
     ap.add_argument("--init-from", help="checkpoint of the base model for a fine-tune")
     ap.add_argument("--export", help="write the ONNX file from the last checkpoint and stop")
     ap.add_argument("--width", type=int, help="channels of the convolutions (default: the model's CONFIG)")
+    ap.add_argument("--depth", type=int, help="middle convolutions (default: the model's CONFIG)")
     ap.add_argument("--loss", choices=("mse", "log"), help="the training loss (default: the model's LOSS)")
     ap.add_argument("--lr", type=float, default=1e-3, help="learning rate, a tenth of it for the last 20 %%")
     a = ap.parse_args()
@@ -279,7 +304,7 @@ def main():
         if "base" in st:
             cfg["base"] = st["base"]
     else:
-        cfg.update({k: v for k, v in (("width", a.width), ("loss", a.loss)) if v is not None})
+        cfg.update({k: v for k, v in (("width", a.width), ("depth", a.depth), ("loss", a.loss)) if v is not None})
     net = Denoiser(width=cfg["width"], depth=cfg["depth"])
     opt = torch.optim.Adam(net.parameters(), lr=a.lr)
     step = 0
@@ -288,6 +313,8 @@ def main():
         print(f"resuming {a.model} at step {step} (width {cfg['width']}, loss {cfg['loss']})", flush=True)
     elif a.init_from:
         base = torch.load(a.init_from)["net"]
+        if shape_of(base)[1] < cfg["depth"]:
+            base = deepen(base, cfg["depth"])
         if shape_of(base)[1] != cfg["depth"] or shape_of(base)[0] > cfg["width"]:
             raise SystemExit(f"{a.init_from}: depth {shape_of(base)[1]}, width {shape_of(base)[0]} cannot start "
                              f"{a.model} of depth {cfg['depth']}, width {cfg['width']}")
