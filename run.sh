@@ -57,16 +57,24 @@ fi
 [ -f "$descriptor" ] || { echo "run: no descriptor file $descriptor" >&2; exit 2; }
 replay="$work/replay.descriptor"
 cp -- "$descriptor" "$replay"
-rm -f -- "$output"
+# The result goes to a file of our own first and replaces OUTPUT only when the
+# run succeeded: a failed run leaves an existing OUTPUT as it was.
+if [ -e "$output" ] && [ ! -f "$output" ]; then
+  echo "run: $output exists and is not a regular file" >&2; exit 2
+fi
+result="$work/result"
+case "$(basename -- "$output")" in *.*) result="$result.${output##*.}" ;; esac
+rm -f -- "$result"
 
 plugin="$root/build/Calmora.app/Contents/PlugIns/CalmoraThunk.plugin"
 echo "run: plug-in $plugin" >&2
 echo "run: input $input, output $output" >&2
 status=0
-"$root/build/host/calmora_host" --plugin "$plugin" --in "$input" --out "$output" \
+"$root/build/host/calmora_host" --plugin "$plugin" --in "$input" --out "$result" \
   --no-dialog --descriptor "$replay" "${options[@]+"${options[@]}"}" </dev/null || status=$?
 if [ $status -ne 0 ]; then exit $status; fi
-if [ ! -f "$output" ]; then echo "run: no output was written" >&2; exit 1; fi
+if [ ! -f "$result" ]; then echo "run: no output was written" >&2; exit 1; fi
+mv -f -- "$result" "$output"
 
 if [ $demo -eq 1 ]; then
   echo "denoised image: $output"
