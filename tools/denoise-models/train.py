@@ -224,14 +224,17 @@ def degrade(rng, model, x):
         sig, shot, chroma = rng.uniform(12, 60) / 255, shot_term(rng, 0.05), rng.uniform(0.3, 1.0)
     else:
         # 0-25/255, more often light than heavy (quantisation hides light noise, and it is the common case)
+        # (chroma is not used; it is still drawn so that the batches stay those of the committed run)
         sig, shot, chroma = 25 * rng.random() ** 2 / 255, 0.0, rng.uniform(0, 0.5)
     std = np.sqrt(sig ** 2 + shot * x)
     n = rng.standard_normal((s, s, 3)).astype(np.float32)
-    if rng.random() < (0.3 if model == "HardNoise_v2" else 0.5):  # partly shared between the channels
-        # (luminance noise), unit variance kept
+    # JpegNoise's noise is white and independent per channel; the others' is partly shared between the
+    # channels (luminance noise) or blotchy now and then
+    if model != "JpegNoise_v2" and rng.random() < (0.3 if model == "HardNoise_v2" else 0.5):
+        # partly shared, unit variance kept
         rho = rng.uniform(0, 1 - chroma)
         n = np.sqrt(1 - rho) * n + np.sqrt(rho) * rng.standard_normal((s, s, 1)).astype(np.float32)
-    if rng.random() < 0.2:
+    if model != "JpegNoise_v2" and rng.random() < 0.2:
         # blotchy (spatially correlated) noise; the blurred field is scaled back towards unit variance
         bs = rng.uniform(0.5, 1.2)
         n = blur(n, bs) * (2.0 * np.sqrt(np.pi) * bs)
