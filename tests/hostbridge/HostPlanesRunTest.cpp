@@ -4,10 +4,10 @@
 #include "host/HostImage.h"
 #include "host/ImageFile.h"
 
-#include <cstdlib>
-#include <fstream>
 #include "TestFiles.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>

@@ -19,7 +19,7 @@ PHOTO_GLOBS = ["/usr/share/backgrounds/mate/nature/*.jpg"] + [
     "/usr/share/backgrounds/" + n for n in (  # the photographs among ukui-wallpapers
         "2004default.jpg", "calla.png", "city.png", "desert.png", "goldfish.png", "the-mouse.jpg")]
 # More photographs, of lomiri-wallpapers-16.04, lomiri-wallpapers-20.04 and plasma-workspace-wallpapers
-# (the photographs among them, not the drawings), used by the models whose CONFIG asks for them.
+# (the photographs among them, not the drawings), used by the models whose DATA names them.
 MORE_PHOTO_GLOBS = ["/usr/share/backgrounds/" + n + ".jpg" for n in (
     "Bridge_by_Sander_Klootwijk", "Dragonfly_by_Bolly", "Kleiber_by_Lukas_Baubkus", "Picture_0B_by_freespace",
     "Picture_1A_by_freespace", "Wine_by_Jakkub_Mede", "aitzgorri_by_Aitzol_Berasategi",
@@ -165,7 +165,7 @@ def gradient(rng, s):
     return np.clip(0.5 + a * xx[..., None] + b * yy[..., None] + c * 0.2, 0, 1)
 
 
-_PHOTO_CACHE = {}  # (file, factor) -> downscaled BGR floats; a pure function of its key
+_PHOTO_CACHE = {}  # (file, factor) -> downscaled BGR bytes; a pure function of its key
 
 
 class Photos:
@@ -315,14 +315,14 @@ def main():
         net.load_state_dict(st["net"]); opt.load_state_dict(st["opt"]); step = st["step"]
         print(f"resuming {a.model} at step {step} (width {cfg['width']}, loss {cfg['loss']})", flush=True)
     elif a.init_from:
-        base = torch.load(a.init_from)["net"]
+        st0 = torch.load(a.init_from)
+        base = st0["net"]
         if shape_of(base)[1] < cfg["depth"]:
             base = deepen(base, cfg["depth"])
         if shape_of(base)[1] != cfg["depth"] or shape_of(base)[0] > cfg["width"]:
             raise SystemExit(f"{a.init_from}: depth {shape_of(base)[1]}, width {shape_of(base)[0]} cannot start "
                              f"{a.model} of depth {cfg['depth']}, width {cfg['width']}")
         widen(net, base)
-        st0 = torch.load(a.init_from)
         cfg["base"] = (f"{os.path.basename(a.init_from)} at step {st0['step']} (width {shape_of(base)[0]}, "
                        f"loss {st0.get('loss', 'mse')})" + (f", itself from {st0['base']}" if "base" in st0 else ""))
         print(f"{a.model} starts from {cfg['base']}", flush=True)
@@ -342,14 +342,13 @@ def main():
             g["lr"] = sched(step)
         err = ((net(noisy) - clean) ** 2).mean(dim=(1, 2, 3))
         loss = err.mean() if cfg["loss"] == "mse" else torch.log(err + 1e-8).mean()
-        mse = err.mean().item()
         opt.zero_grad(); loss.backward(); opt.step()
         step += 1
         if step % 50 == 0 or step == a.steps:
             torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "step": step, "loss": cfg["loss"],
                         **({"base": cfg["base"]} if "base" in cfg else {})}, ckpt + ".tmp")
             os.replace(ckpt + ".tmp", ckpt)
-            psnr = -10 * np.log10(max(mse, 1e-12))
+            psnr = -10 * np.log10(max(err.mean().item(), 1e-12))
             print(f"{a.model} step {step} psnr {psnr:.2f} noisy "
                   f"{-10 * np.log10(F.mse_loss(noisy, clean).item()):.2f}", flush=True)
 
