@@ -11,9 +11,12 @@
 // MACs per output pixel) times the pixels it runs on. The networks convolve
 // between one pixel unshuffle and one pixel shuffle by f (their last
 // convolution gives the 3 f^2 channels the shuffle turns back into three
-// colours, f = 2), all at stride 1, so each convolution runs on (1152 / f)^2
-// pixels: GMAC = (1152 / f)^2 x sum(weight extents) / 1e9. The small
-// element-wise and pooling steps around them are not counted.
+// colours, f = 2), at stride 1, so each convolution runs on (1152 / f)^2
+// pixels: GMAC = (1152 / f)^2 x sum(weight extents) / 1e9. A network may
+// have one quarter-resolution branch besides: a convolution of stride 2 and
+// those after it up to the one giving four times the strided one's input
+// channels (which a shuffle turns back) run on a quarter of those pixels.
+// The small element-wise and pooling steps around them are not counted.
 #include "datastorage/PixelPlane.h"
 #include "datastorage/PlaneTransfer.h"
 #include "kernel/Locations.h"
@@ -99,14 +102,15 @@ struct Fields {
 
 std::string text(const Fields& f) { return std::string(reinterpret_cast<const char*>(f.p), size_t(f.end - f.p)); }
 
-struct ConvCount {
-    double macsPerPixel = 0; // summed over the convolutions, per pixel they run on
-    int64_t lastOutputChannels = 0;
-    bool strideOne = true;
+struct Conv {
+    std::string weight; // name of the weight initialiser
+    int64_t stride = 1; // 1 or 2 in both directions, else 0
+    double macsPerPixel = 0; // out x in / group x kh x kw
+    int64_t in = 0, out = 0;
 };
 
-// Reads the graph's Conv nodes and the extents of their weights.
-std::optional<ConvCount> countConvolutions(const std::vector<uint8_t>& file)
+// Reads the graph's Conv nodes, their strides and the extents of their weights.
+std::optional<std::vector<Conv>> readConvolutions(const std::vector<uint8_t>& file)
 {
     Fields model{file.data(), file.data() + file.size()};
     Fields graph{nullptr, nullptr}, f{nullptr, nullptr};
@@ -118,15 +122,15 @@ std::optional<ConvCount> countConvolutions(const std::vector<uint8_t>& file)
     if (model.bad || !graph.p)
         return std::nullopt;
 
-    std::vector<std::string> weights; // second input of every Conv, in order
+    std::vector<Conv> convs; // in graph order
     std::map<std::string, std::vector<int64_t>> extents;
-    ConvCount count;
     while (graph.next(field, wire, f, value)) {
         if (wire != 2)
             continue;
         if (field == 1) { // node
             std::vector<std::string> inputs;
             std::string op;
+            std::vector<int64_t> strides;
             Fields a{nullptr, nullptr};
             while (f.next(field, wire, a, value)) {
                 if (field == 1 && wire == 2)
@@ -147,12 +151,19 @@ std::optional<ConvCount> countConvolutions(const std::vector<uint8_t>& file)
                                 ints.push_back(int64_t(v));
                     }
                     if (name == "strides")
-                        for (int64_t s : ints)
-                            count.strideOne = count.strideOne && s == 1;
+                        strides = ints;
                 }
             }
-            if (op == "Conv" && inputs.size() >= 2)
-                weights.push_back(inputs[1]);
+            if (op == "Conv" && inputs.size() >= 2) {
+                Conv c;
+                c.weight = inputs[1];
+                for (int64_t s : strides)
+                    if (s != strides.front() || (s != 1 && s != 2))
+                        c.stride = 0;
+                if (c.stride && !strides.empty())
+                    c.stride = strides.front();
+                convs.push_back(c);
+            }
         } else if (field == 5) { // initializer
             std::string name;
             std::vector<int64_t> dims;
@@ -169,20 +180,19 @@ std::optional<ConvCount> countConvolutions(const std::vector<uint8_t>& file)
             extents[name] = dims;
         }
     }
-    if (graph.bad || weights.empty())
+    if (graph.bad || convs.empty())
         return std::nullopt;
-    for (size_t i = 0; i < weights.size(); ++i) {
-        const auto it = extents.find(weights[i]);
+    for (Conv& c : convs) {
+        const auto it = extents.find(c.weight);
         if (it == extents.end() || it->second.size() != 4)
             return std::nullopt;
-        double product = 1;
+        c.macsPerPixel = 1;
         for (int64_t d : it->second)
-            product *= double(d);
-        count.macsPerPixel += product;
-        if (i + 1 == weights.size())
-            count.lastOutputChannels = it->second[0];
+            c.macsPerPixel *= double(d);
+        c.out = it->second[0];
+        c.in = it->second[1];
     }
-    return count;
+    return convs;
 }
 
 // GMAC of one S x S input; 0 when the file cannot be read or is not the
@@ -191,14 +201,26 @@ double gmacPerTile(const std::string& name)
 {
     std::ifstream in(CALMORA_SOURCE_DIR "/tools/denoise-models/onnx/" + name + ".onnx", std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto count = countConvolutions(file);
-    if (!count || !count->strideOne || count->lastOutputChannels % 3)
+    const auto convs = readConvolutions(file);
+    if (!convs || convs->back().out % 3)
         return 0;
-    const int f = int(std::lround(std::sqrt(double(count->lastOutputChannels / 3))));
-    if (f < 1 || 3 * f * f != count->lastOutputChannels || S % f)
+    const int64_t last = convs->back().out;
+    const int f = int(std::lround(std::sqrt(double(last / 3))));
+    if (f < 1 || 3 * f * f != last || S % f)
         return 0;
     const double pixels = double(S / f) * double(S / f);
-    return pixels * count->macsPerPixel / 1e9;
+    double macs = 0;
+    int64_t branchIn = 0; // input channels of the open branch's strided convolution
+    for (const Conv& c : *convs) {
+        if (c.stride == 2 && !branchIn)
+            branchIn = c.in;
+        else if (c.stride != 1)
+            return 0;
+        macs += (branchIn ? pixels / 4 : pixels) * c.macsPerPixel;
+        if (branchIn && c.stride == 1 && c.out == 4 * branchIn)
+            branchIn = 0;
+    }
+    return branchIn ? 0 : macs / 1e9;
 }
 
 // ---- The tile run -------------------------------------------------------------

@@ -285,8 +285,9 @@ INSTANTIATE_TEST_SUITE_P(Models, DenoiseModel, ::testing::ValuesIn(kModels),
 // Small tiles over a photograph that is not square: six tiles whose borders
 // and overlaps fall inside the picture. The models are local (receptive
 // radius well below the 64-pixel border) and shift-equivariant in steps of
-// two, and every tile origin is even here, so the blended result equals one
-// run over the whole mirrored picture: a seam, a shifted tile or a wrong
+// two (four for JpegNoise, whose branch works at quarter resolution), and
+// every tile origin is a multiple of four here, so the blended result equals
+// one run over the whole mirrored picture: a seam, a shifted tile or a wrong
 // blend weight shows as a difference.
 class DenoiseModelTiles : public DenoiseModel {};
 
@@ -312,5 +313,5 @@ TEST_P(DenoiseModelTiles, SmallTilesBlendIntoOneWholeRun)
     EXPECT_LE(worst, 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(LowNoise, DenoiseModelTiles, ::testing::Values(kModels[0]),
+INSTANTIATE_TEST_SUITE_P(LowAndJpeg, DenoiseModelTiles, ::testing::Values(kModels[0], kModels[2]),
                          [](const ::testing::TestParamInfo<ModelCase>& info) { return info.param.name; });

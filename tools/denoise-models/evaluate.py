@@ -28,7 +28,7 @@ import torch
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, HERE)
-from train import HELD_OUT, Denoiser, shape_of  # noqa: E402  (one definition of the network)
+from train import HELD_OUT, Denoiser, branch_of, shape_of  # noqa: E402  (one definition of the network)
 
 # Per model: Gaussian sigma (of 255), JPEG quality or None, target gain in dB.
 CASES = {
@@ -116,10 +116,16 @@ def onnx_weights(path):
         if n.op_type == "Identity" and n.input[0] in init:
             init[n.output[0]] = init[n.input[0]]
     convs = [n for n in g.node if n.op_type == "Conv"]
-    # the body's convolutions (body.0, body.2, ...; any depth), then the 1 x 1 skip
-    names = [f"body.{2 * i}.weight" for i in range(len(convs) - 1)] + ["skip.weight"]
+    # the body's convolutions (body.0, body.2, ...; any depth), then the 1 x 1 skip; a quarter-resolution
+    # branch's five convolutions (branch.0, ..., branch.8) start at the one with stride 2
+    strided = [i for i, n in enumerate(convs)
+               if any(a.name == "strides" and list(a.ints) == [2, 2] for a in n.attribute)]
+    branch = convs[strided[0]:strided[0] + 5] if strided else []
+    body = [n for n in convs if n not in branch]
+    names = [f"body.{2 * i}.weight" for i in range(len(body) - 1)] + ["skip.weight"]
+    names += [f"branch.{2 * i}.weight" for i in range(len(branch))]
     out = {}
-    for n, name in zip(convs, names):
+    for n, name in zip(body + branch, names):
         if len(n.input) != 3 or not all(i in init for i in n.input[1:]):
             raise ValueError(f"{path}: convolution {n.name or '?'} is not one of the network's")
         out[name], out[name[:-len("weight")] + "bias"] = init[n.input[1]], init[n.input[2]]
@@ -152,7 +158,7 @@ def load(name, ckpt_dir, onnx_dir):
     else:
         return None
     width, depth = shape_of(weights)
-    net = Denoiser(width=width, depth=depth)
+    net = Denoiser(width=width, depth=depth, branch=branch_of(weights))
     net.load_state_dict(weights)
     net.eval()
     return net, step, source

@@ -88,7 +88,7 @@ class Files(unittest.TestCase):
     def test_weights_read_back_from_onnx(self):
         torch.manual_seed(4)
         # equal zero biases: the exporter keeps one and feeds the other through an Identity node
-        for net in (Denoiser(width=4, depth=1).eval(), zero_net()):
+        for net in (Denoiser(width=4, depth=1).eval(), zero_net(), Denoiser(width=4, depth=2, branch=3).eval()):
             with tempfile.TemporaryDirectory() as d:
                 path = os.path.join(d, "m.onnx")
                 export(net, path)
@@ -96,6 +96,18 @@ class Files(unittest.TestCase):
                 with torch.no_grad():
                     net.body[2].bias[1] += 0.5
                 self.assertAlmostEqual(ev.weight_difference(net, path), 0.5, places=6)
+
+    def test_branch_network_loads_from_onnx_and_computes_the_same(self):
+        torch.manual_seed(5)
+        net = Denoiser(width=4, depth=2, branch=3).eval()
+        with torch.no_grad():
+            torch.nn.init.normal_(net.branch[-1].weight, std=0.1)  # not the silent start
+        with tempfile.TemporaryDirectory() as d:
+            export(net, os.path.join(d, "JpegNoise_v2.onnx"))
+            back = ev.load("JpegNoise_v2", d, d)[0]
+        x = torch.rand(1, 18, 22, 3)  # half size odd: the branch's output is cropped
+        with torch.no_grad():
+            np.testing.assert_array_equal(back(x).numpy(), net(x).numpy())
 
 
 if __name__ == "__main__":

@@ -29,6 +29,10 @@ MORE_PHOTO_GLOBS = ["/usr/share/backgrounds/" + n + ".jpg" for n in (
     "/usr/share/wallpapers/" + n + "/contents/images/2560x1600.jpg" for n in (
         "BytheWater", "ColdRipple", "ColorfulCups", "DarkestHour", "EveningGlow", "FallenLeaf", "Grey", "Kite",
         "OneStandsOut", "Path", "summer_1am")]
+# Smaller photographs: the 273 landscapes of endless-sky-data (720 x 360), the puzzle photographs of
+# palapeli-data and matplotlib's sample portrait (python3-matplotlib's data).
+SMALL_PHOTO_GLOBS = ["/usr/share/games/endless-sky/images/land/*.jpg", "/usr/share/palapeli/collection/*.jpg",
+                     "/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg"]
 HELD_OUT = ("astronaut", "coffee", "chelsea", "rocket", "motorcycle_left")  # never used here
 
 
@@ -40,9 +44,10 @@ class Denoiser(nn.Module):
     residual, starting as a mild blur: a small network then learns in an hour
     what it otherwise learns in days. No pooling over the tile or
     normalisation: translation-equivariant in steps of 2 and local (receptive
-    radius about 2 * (depth + 3) pixels)."""
+    radius about 2 * (depth + 3) pixels); with the quarter-resolution branch,
+    in steps of 4 and about 14 pixels more."""
 
-    def __init__(self, width=48, depth=6):
+    def __init__(self, width=48, depth=6, branch=0):
         super().__init__()
         layers = [nn.Conv2d(24, width, 3, padding=1), nn.ReLU(inplace=True)]
         for _ in range(depth):
@@ -56,29 +61,58 @@ class Denoiser(nn.Module):
                     nn.init.kaiming_normal_(m.weight, nonlinearity="relu"); nn.init.zeros_(m.bias)
             nn.init.normal_(self.body[-1].weight, std=1e-3)
             self.skip.weight.copy_(0.125 * torch.eye(12).reshape(12, 12, 1, 1)); self.skip.bias.zero_()
+        # Optional quarter-resolution branch (branch > 0 channels): from the features after the middle
+        # convolution depth // 2, a strided convolution, three more, and a 1 x 1 convolution whose output
+        # is shuffled back to half resolution and added to those features. It widens the receptive
+        # radius by about 14 pixels for a twentieth more work; it starts at zero, so a network without
+        # it can be taken over unchanged.
+        self.tap = 2 * (depth // 2) + 2
+        if branch:
+            layers = [nn.Conv2d(width, branch, 3, stride=2, padding=1), nn.ReLU(inplace=True)]
+            for _ in range(3):
+                layers += [nn.Conv2d(branch, branch, 3, padding=1), nn.ReLU(inplace=True)]
+            layers += [nn.Conv2d(branch, 4 * width, 1)]
+            self.branch = nn.Sequential(*layers)
+            with torch.no_grad():
+                for m in self.branch:
+                    if isinstance(m, nn.Conv2d):
+                        nn.init.kaiming_normal_(m.weight, nonlinearity="relu"); nn.init.zeros_(m.bias)
+                nn.init.zeros_(self.branch[-1].weight)
+        else:
+            self.branch = None
 
     def forward(self, x):  # NHWC, H and W even
         x = x.permute(0, 3, 1, 2)
         u = F.pixel_unshuffle(x, 2) - 0.5
         h = (u - F.avg_pool2d(u, 3, 1, 1, count_include_pad=False)) * 4.0
-        r = F.pixel_shuffle(self.body(torch.cat([u, h], 1)) + self.skip(h), 2)
+        f = self.body[:self.tap](torch.cat([u, h], 1))
+        if self.branch is not None:  # the shuffled output covers an odd size, cropped back
+            f = f + F.pixel_shuffle(self.branch(f), 2)[:, :, :f.shape[2], :f.shape[3]]
+        r = F.pixel_shuffle(self.body[self.tap:](f) + self.skip(h), 2)
         return torch.clamp(x - r, 0.0, 1.0).permute(0, 2, 3, 1)
 
 
 CONFIG = {"LowNoise_v2": dict(width=48, depth=6), "HardNoise_v2": dict(width=64, depth=6),
-          "JpegNoise_v2": dict(width=64, depth=6)}
+          "JpegNoise_v2": dict(width=64, depth=6, branch=32)}
 # The training loss per model: "mse" over the batch, or "log", the mean over the batch of each
 # patch's log MSE, which weighs a lightly degraded patch as much as a heavily degraded one (the
 # mean PSNR, not the mean error, is what counts).
 LOSS = {"LowNoise_v2": "mse", "HardNoise_v2": "log", "JpegNoise_v2": "log"}
 # Clean images per model where they differ from PHOTO_GLOBS and one photograph in two.
-DATA = {"JpegNoise_v2": dict(photos=PHOTO_GLOBS + MORE_PHOTO_GLOBS, photo_share=0.9)}
+# photos: globs, or groups of globs each drawn from with its weight (a file of a group as often as another).
+DATA = {"JpegNoise_v2": dict(photos=[(PHOTO_GLOBS + MORE_PHOTO_GLOBS, 0.5), (SMALL_PHOTO_GLOBS, 0.5)],
+                             photo_share=0.9)}
 
 
 def shape_of(state):
     """(width, depth) of a Denoiser state dict."""
     convs = sorted(int(k.split(".")[1]) for k in state if k.startswith("body.") and k.endswith(".weight"))
     return state["body.0.weight"].shape[0], len(convs) - 2
+
+
+def branch_of(state):
+    """Channels of a Denoiser state dict's quarter-resolution branch, 0 without one."""
+    return state["branch.0.weight"].shape[0] if "branch.0.weight" in state else 0
 
 
 def widen(net, state):
@@ -166,17 +200,34 @@ def gradient(rng, s):
 
 
 _PHOTO_CACHE = {}  # (file, factor) -> downscaled BGR bytes; a pure function of its key
+_PHOTO_SIZE = {}  # file -> (width, height)
 
 
 class Photos:
     def __init__(self, rng, globs):
-        self.files = sorted(f for g in globs for f in glob.glob(g))
+        """globs: a list of globs, or a list of (globs, weight) groups."""
+        groups = globs if globs and isinstance(globs[0], tuple) else [(globs, 1.0)]
+        self.groups = [sorted(f for g in gl for f in glob.glob(g)) for gl, _ in groups]
+        w = np.array([wt if fs else 0.0 for fs, (_, wt) in zip(self.groups, groups)])
+        self.weights = w / w.sum() if w.sum() else w
+        self.files = [f for fs in self.groups for f in fs]
         self.rng = rng
 
     def crop(self, s):
         from PIL import Image
-        f = self.files[int(self.rng.integers(len(self.files)))]
-        k = int(self.rng.integers(2, 5))  # area averaging removes the photo's own noise
+        if len(self.groups) == 1:  # (one group draws as before groups came in)
+            fs = self.groups[0]
+        else:
+            fs = self.groups[int(self.rng.choice(len(self.groups), p=self.weights))]
+        f = fs[int(self.rng.integers(len(fs)))]
+        if f not in _PHOTO_SIZE:
+            with Image.open(f) as im:
+                _PHOTO_SIZE[f] = im.size
+        # area averaging by 2-4 removes the photo's own noise; small photographs stop where a patch still fits
+        top = min(4, min(_PHOTO_SIZE[f]) // s)
+        if top < 2:
+            return np.zeros((0, 0, 3), np.float32)
+        k = int(self.rng.integers(2, top + 1))
         if (f, k) not in _PHOTO_CACHE:
             im = Image.open(f).convert("RGB")
             if max(im.size) > 4000:  # the largest photographs first come down to 4000 pixels
@@ -293,6 +344,8 @@ def main():
     ap.add_argument("--export", help="write the ONNX file from the last checkpoint and stop")
     ap.add_argument("--width", type=int, help="channels of the convolutions (default: the model's CONFIG)")
     ap.add_argument("--depth", type=int, help="middle convolutions (default: the model's CONFIG)")
+    ap.add_argument("--branch", type=int,
+                    help="channels of the quarter-resolution branch, 0 for none (default: the model's CONFIG)")
     ap.add_argument("--loss", choices=("mse", "log"), help="the training loss (default: the model's LOSS)")
     ap.add_argument("--lr", type=float, default=1e-3, help="learning rate, a tenth of it for the last 20 %%")
     a = ap.parse_args()
@@ -303,12 +356,14 @@ def main():
     cfg = dict(CONFIG[a.model], loss=LOSS[a.model])
     st = torch.load(ckpt) if os.path.exists(ckpt) else None
     if st is not None:  # a resumed run keeps its own shape and loss
-        cfg.update(zip(("width", "depth"), shape_of(st["net"])), loss=st.get("loss", cfg["loss"]))
+        cfg.update(zip(("width", "depth"), shape_of(st["net"])), branch=branch_of(st["net"]),
+                   loss=st.get("loss", cfg["loss"]))
         if "base" in st:
             cfg["base"] = st["base"]
     else:
-        cfg.update({k: v for k, v in (("width", a.width), ("depth", a.depth), ("loss", a.loss)) if v is not None})
-    net = Denoiser(width=cfg["width"], depth=cfg["depth"])
+        cfg.update({k: v for k, v in (("width", a.width), ("depth", a.depth), ("branch", a.branch),
+                                      ("loss", a.loss)) if v is not None})
+    net = Denoiser(width=cfg["width"], depth=cfg["depth"], branch=cfg.get("branch", 0))
     opt = torch.optim.Adam(net.parameters(), lr=a.lr)
     step = 0
     if st is not None:
