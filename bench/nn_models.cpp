@@ -109,7 +109,8 @@ struct Conv {
     int64_t in = 0, out = 0;
 };
 
-// Reads the graph's Conv nodes, their strides and the extents of their weights.
+// Reads the graph's Conv nodes, their strides and the extents of their weights
+// (stored weights may reach a convolution through a Cast or an Identity).
 std::optional<std::vector<Conv>> readConvolutions(const std::vector<uint8_t>& file)
 {
     Fields model{file.data(), file.data() + file.size()};
@@ -124,17 +125,20 @@ std::optional<std::vector<Conv>> readConvolutions(const std::vector<uint8_t>& fi
 
     std::vector<Conv> convs; // in graph order
     std::map<std::string, std::vector<int64_t>> extents;
+    std::map<std::string, std::string> passedOn; // Cast or Identity output -> its input
     while (graph.next(field, wire, f, value)) {
         if (wire != 2)
             continue;
         if (field == 1) { // node
-            std::vector<std::string> inputs;
+            std::vector<std::string> inputs, outputs;
             std::string op;
             std::vector<int64_t> strides;
             Fields a{nullptr, nullptr};
             while (f.next(field, wire, a, value)) {
                 if (field == 1 && wire == 2)
                     inputs.push_back(text(a));
+                else if (field == 2 && wire == 2)
+                    outputs.push_back(text(a));
                 else if (field == 4 && wire == 2)
                     op = text(a);
                 else if (field == 5 && wire == 2) { // attribute: a stride other than 1?
@@ -154,6 +158,8 @@ std::optional<std::vector<Conv>> readConvolutions(const std::vector<uint8_t>& fi
                         strides = ints;
                 }
             }
+            if ((op == "Cast" || op == "Identity") && inputs.size() == 1 && outputs.size() == 1)
+                passedOn[outputs[0]] = inputs[0];
             if (op == "Conv" && inputs.size() >= 2) {
                 Conv c;
                 c.weight = inputs[1];
@@ -183,6 +189,8 @@ std::optional<std::vector<Conv>> readConvolutions(const std::vector<uint8_t>& fi
     if (graph.bad || convs.empty())
         return std::nullopt;
     for (Conv& c : convs) {
+        for (int hops = 0; hops < 8 && !extents.count(c.weight) && passedOn.count(c.weight); ++hops)
+            c.weight = passedOn[c.weight];
         const auto it = extents.find(c.weight);
         if (it == extents.end() || it->second.size() != 4)
             return std::nullopt;

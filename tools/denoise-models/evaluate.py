@@ -28,7 +28,8 @@ import torch
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, HERE)
-from train import HELD_OUT, Denoiser, branch_of, shape_of  # noqa: E402  (one definition of the network)
+# one definition of the network
+from train import HALF, HELD_OUT, Denoiser, branch_of, round_half, shape_of  # noqa: E402
 
 # Per model: Gaussian sigma (of 255), JPEG quality or None, target gain in dB.
 CASES = {
@@ -112,9 +113,9 @@ def onnx_weights(path):
     from onnx import numpy_helper
     g = onnx.load(path).graph
     init = {t.name: numpy_helper.to_array(t) for t in g.initializer}
-    for n in g.node:
-        if n.op_type == "Identity" and n.input[0] in init:
-            init[n.output[0]] = init[n.input[0]]
+    for n in g.node:  # weights fed through Identity, or stored as float16 and cast
+        if n.op_type in ("Identity", "Cast") and n.input[0] in init:
+            init[n.output[0]] = init[n.input[0]].astype(np.float32)
     convs = [n for n in g.node if n.op_type == "Conv"]
     # the body's convolutions (body.0, body.2, ...; any depth), then the 1 x 1 skip; a quarter-resolution
     # branch's five convolutions (branch.0, ..., branch.8) start at the one with stride 2
@@ -150,6 +151,8 @@ def load(name, ckpt_dir, onnx_dir):
     if os.path.exists(ckpt):
         st = torch.load(ckpt, map_location="cpu")
         weights, step, source = st["net"], st["step"], ckpt
+        if name in HALF:  # as its ONNX file holds them
+            weights = round_half(weights)
         if "base" in st:  # a fine-tune: its own steps after those of the weights it started from
             step = f"{step}, started from {st['base']}"
     elif os.path.exists(onnx_path):

@@ -97,6 +97,23 @@ class Files(unittest.TestCase):
                     net.body[2].bias[1] += 0.5
                 self.assertAlmostEqual(ev.weight_difference(net, path), 0.5, places=6)
 
+    def test_half_file_holds_rounded_weights_and_computes_the_same(self):
+        import onnx
+        torch.manual_seed(6)
+        net = Denoiser(width=4, depth=2, branch=3).eval()
+        with torch.no_grad():
+            torch.nn.init.normal_(net.branch[-1].weight, std=0.1)
+        x = torch.rand(1, 20, 18, 3)
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "JpegNoise_v2.onnx")
+            export(net, path, half=True)
+            kinds = {t.data_type for t in onnx.load(path).graph.initializer if len(t.dims) == 4}
+            self.assertEqual(kinds, {onnx.TensorProto.FLOAT16})
+            self.assertEqual(ev.weight_difference(net, path), 0.0)  # export rounded the network itself
+            back = ev.load("JpegNoise_v2", d, d)[0]
+        with torch.no_grad():
+            np.testing.assert_array_equal(back(x).numpy(), net(x).numpy())
+
     def test_branch_network_loads_from_onnx_and_computes_the_same(self):
         torch.manual_seed(5)
         net = Denoiser(width=4, depth=2, branch=3).eval()

@@ -94,6 +94,8 @@ class Denoiser(nn.Module):
 
 CONFIG = {"LowNoise_v2": dict(width=48, depth=6), "HardNoise_v2": dict(width=64, depth=6),
           "JpegNoise_v2": dict(width=64, depth=6, branch=32)}
+# Models whose ONNX file keeps the convolution weights as float16, so that it stays within 1 MB.
+HALF = {"JpegNoise_v2"}
 # The training loss per model: "mse" over the batch, or "log", the mean over the batch of each
 # patch's log MSE, which weighs a lightly degraded patch as much as a heavily degraded one (the
 # mean PSNR, not the mean error, is what counts).
@@ -383,7 +385,7 @@ def main():
         print(f"{a.model} starts from {cfg['base']}", flush=True)
 
     if a.export:
-        export(net, a.export)
+        export(net, a.export, half=a.model in HALF)
         return
 
     # Step i always draws the same batch from the same pool: a stopped run continues unchanged.
@@ -408,12 +410,37 @@ def main():
                   f"{-10 * np.log10(F.mse_loss(noisy, clean).item()):.2f}", flush=True)
 
 
-def export(net, path):
+def round_half(state):
+    """The state with its convolution weights rounded to float16 values (still float32 tensors)."""
+    return {k: v.half().float() if v.dim() == 4 else v for k, v in state.items()}
+
+
+def export(net, path, half=False):
+    """Plain ONNX; with half, the convolution weights are rounded to float16 and stored so, each cast
+    back to float32 by a Cast node at the head of the graph (the file then computes exactly what the
+    rounded network does)."""
     import onnx
+    from onnx import TensorProto, helper, numpy_helper
     net.eval()
+    if half:
+        net.load_state_dict(round_half(net.state_dict()))
     x = torch.rand(1, 64, 64, 3)
     torch.onnx.export(net, x, path, opset_version=17, input_names=["input"], output_names=["output"],
                       dynamic_axes={"input": {1: "height", 2: "width"}, "output": {1: "height", 2: "width"}})
+    if half:
+        model = onnx.load(path)
+        g = model.graph
+        casts = []
+        for t in list(g.initializer):
+            a = numpy_helper.to_array(t)
+            if a.ndim == 4 and a.dtype == np.float32:
+                h = numpy_helper.from_array(a.astype(np.float16), t.name + ".half")
+                g.initializer.remove(t)
+                g.initializer.append(h)
+                casts.append(helper.make_node("Cast", [h.name], [t.name], name=t.name + ".cast", to=TensorProto.FLOAT))
+        for n in reversed(casts):
+            g.node.insert(0, n)
+        onnx.save(model, path)
     onnx.checker.check_model(onnx.load(path))
     print(f"wrote {path}", flush=True)
 
