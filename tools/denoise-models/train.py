@@ -30,7 +30,7 @@ MORE_PHOTO_GLOBS = ["/usr/share/backgrounds/" + n + ".jpg" for n in (
         "BytheWater", "ColdRipple", "ColorfulCups", "DarkestHour", "EveningGlow", "FallenLeaf", "Grey", "Kite",
         "OneStandsOut", "Path", "summer_1am")]
 # Smaller photographs: the 273 landscapes of endless-sky-data (720 x 360), the puzzle photographs of
-# palapeli-data and matplotlib's sample portrait (python3-matplotlib's data).
+# palapeli-data and matplotlib's sample portrait (python-matplotlib-data).
 SMALL_PHOTO_GLOBS = ["/usr/share/games/endless-sky/images/land/*.jpg", "/usr/share/palapeli/collection/*.jpg",
                      "/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg"]
 HELD_OUT = ("astronaut", "coffee", "chelsea", "rocket", "motorcycle_left")  # never used here
