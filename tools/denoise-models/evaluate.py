@@ -121,8 +121,8 @@ def onnx_weights(path):
     # branch's five convolutions (branch.0, ..., branch.8) start at the one with stride 2
     strided = [i for i, n in enumerate(convs)
                if any(a.name == "strides" and list(a.ints) == [2, 2] for a in n.attribute)]
-    branch = convs[strided[0]:strided[0] + 5] if strided else []
-    body = [n for n in convs if n not in branch]
+    s = strided[0] if strided else len(convs)
+    branch, body = convs[s:s + 5], convs[:s] + convs[s + 5:]
     names = [f"body.{2 * i}.weight" for i in range(len(body) - 1)] + ["skip.weight"]
     names += [f"branch.{2 * i}.weight" for i in range(len(branch))]
     out = {}

@@ -212,7 +212,6 @@ class Photos:
         self.groups = [sorted(f for g in gl for f in glob.glob(g)) for gl, _ in groups]
         w = np.array([wt if fs else 0.0 for fs, (_, wt) in zip(self.groups, groups)])
         self.weights = w / w.sum() if w.sum() else w
-        self.files = [f for fs in self.groups for f in fs]
         self.rng = rng
 
     def crop(self, s):
@@ -246,7 +245,7 @@ def clean_patch(rng, photos, s, photo_share):
     """A photograph's crop with the probability photo_share; otherwise dead leaves, lines and text, or a
     gradient, in the proportions 6 : 2.6 : 1.4."""
     u = rng.random()
-    if photos.files:
+    if any(photos.groups):
         if u < photo_share:
             p = photos.crop(s)
             if p.shape[:2] == (s, s):
