@@ -38,6 +38,9 @@ bool RpcMasterBroker::initBroker(bool brokenSystem)
     end_.pad()->init(static_cast<int32_t>(::getpid()), brokenSystem);
     if (end_.spinMode()) {
         log_trace("::: Using atomic + spin-lock :::\n");
+        // No semaphores here, but names a dead host with this process id left
+        // behind go now, as they would before semaphores are made.
+        end_.removeSemaphoreNames();
     } else {
         log_trace("master_name = %s\n", end_.ownSemaphoreName().c_str());
         log_trace("slave_name  = %s\n", end_.peerSemaphoreName().c_str());

@@ -263,9 +263,15 @@ TEST(PluginLaunch, SpinModeFromTheTemporaryFolder)
     setenv("TMPDIR", tmp.c_str(), 1);
     traceOn();
     ASSERT_TRUE(isBrokenSystem());
+    // A dead host that had this process id left its names behind.
+    for (const std::string& name : {masterSemaphoreName(sharedFilePath()), slaveSemaphoreName(sharedFilePath())})
+        RpcNamedSemaphore::remove(name);
+    RpcNamedSemaphore(RpcNamedSemaphore::Mode::CreateExclusive, masterSemaphoreName(sharedFilePath()));
+    RpcNamedSemaphore(RpcNamedSemaphore::Mode::CreateExclusive, slaveSemaphoreName(sharedFilePath()));
+    ASSERT_EQ(ownSemaphores().size(), 2u);
     startRun();
     EXPECT_TRUE(broker().pad()->get_broken_system());
-    EXPECT_TRUE(ownSemaphores().empty());
+    EXPECT_TRUE(ownSemaphores().empty()) << "none made, and the leftovers removed";
     ASSERT_TRUE(broker().connectToChild());
     uint32_t word = 9;
     ASSERT_TRUE(broker().send_message(5, &word, 4));
