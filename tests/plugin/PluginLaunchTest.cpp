@@ -263,9 +263,8 @@ TEST(PluginLaunch, SpinModeFromTheTemporaryFolder)
     setenv("TMPDIR", tmp.c_str(), 1);
     traceOn();
     ASSERT_TRUE(isBrokenSystem());
-    // A dead host that had this process id left its names behind.
-    for (const std::string& name : {masterSemaphoreName(sharedFilePath()), slaveSemaphoreName(sharedFilePath())})
-        RpcNamedSemaphore::remove(name);
+    removeLeftoverNames();
+    // As if a dead host that had this process id had left its names behind.
     RpcNamedSemaphore(RpcNamedSemaphore::Mode::CreateExclusive, masterSemaphoreName(sharedFilePath()));
     RpcNamedSemaphore(RpcNamedSemaphore::Mode::CreateExclusive, slaveSemaphoreName(sharedFilePath()));
     ASSERT_EQ(ownSemaphores().size(), 2u);

@@ -132,6 +132,7 @@ TEST(PluginMachine, KillPathAfterTheChildDied)
 TEST(PluginMachine, EntryFailuresLeaveNothing)
 {
     traceOn();
+    removeLeftoverNames(); // a run that cannot open its file never reaches them
     struct Case {
         const char* name;
         std::function<void()> prepare;

@@ -50,6 +50,14 @@ inline std::vector<std::string> ownSemaphores()
     return found;
 }
 
+// Removes the names a dead process with this test's id (ids are reused) left
+// behind, so that checks for this channel's names see only its own.
+inline void removeLeftoverNames()
+{
+    for (const std::string& name : {masterSemaphoreName(sharedFilePath()), slaveSemaphoreName(sharedFilePath())})
+        RpcNamedSemaphore::remove(name);
+}
+
 // No child of this process is left, not even a zombie.
 inline bool noChildLeft()
 {
