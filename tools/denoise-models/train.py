@@ -375,11 +375,12 @@ def main():
         base = st0["net"]
         if shape_of(base)[1] < cfg["depth"]:
             base = deepen(base, cfg["depth"])
-        if shape_of(base)[1] != cfg["depth"] or shape_of(base)[0] > cfg["width"]:
-            raise SystemExit(f"{a.init_from}: depth {shape_of(base)[1]}, width {shape_of(base)[0]} cannot start "
+        width0, depth0 = shape_of(base)
+        if depth0 != cfg["depth"] or width0 > cfg["width"]:
+            raise SystemExit(f"{a.init_from}: depth {depth0}, width {width0} cannot start "
                              f"{a.model} of depth {cfg['depth']}, width {cfg['width']}")
         widen(net, base)
-        cfg["base"] = (f"{os.path.basename(a.init_from)} at step {st0['step']} (width {shape_of(base)[0]}, "
+        cfg["base"] = (f"{os.path.basename(a.init_from)} at step {st0['step']} (width {width0}, "
                        f"loss {st0.get('loss', 'mse')})" + (f", itself from {st0['base']}" if "base" in st0 else ""))
         print(f"{a.model} starts from {cfg['base']}", flush=True)
 
