@@ -210,7 +210,7 @@ double gmacPerTile(const std::string& name)
     std::ifstream in(CALMORA_SOURCE_DIR "/tools/denoise-models/onnx/" + name + ".onnx", std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto convs = readConvolutions(file);
-    if (!convs || convs->back().out % 3)
+    if (!convs)
         return 0;
     const int64_t last = convs->back().out;
     const int f = int(std::lround(std::sqrt(double(last / 3))));
