@@ -103,6 +103,24 @@ bool DirtyRegions::Level::addRegion(uint32_t mask, const Detail::RectList& regio
     return addTo(mask, [&region](Detail::RectList& list) { return list.unite(region); });
 }
 
+bool DirtyRegions::Level::subtractRect(uint32_t mask, const IRect& r)
+{
+    mask &= dirtyMask;
+    bool changed = false;
+    if (namesColour(mask)) {
+        changed = colourRegion.subtractRect(r) || changed;
+        if (colourRegion.isEmpty())
+            dirtyMask &= ~ChannelMask_Color;
+    }
+    for (int k = 0; k < ExtraLists; ++k)
+        if (namesExtra(mask, k)) {
+            changed = extraRegions[k].subtractRect(r) || changed;
+            if (extraRegions[k].isEmpty())
+                dirtyMask &= ~(ExtraBit0 << k);
+        }
+    return changed;
+}
+
 void DirtyRegions::Level::compact()
 {
     auto pass = [](Detail::RectList& list, int32_t& g) {

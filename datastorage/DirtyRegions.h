@@ -48,6 +48,11 @@ public:
         // Adds to the named lists; true when any list gained area.
         bool addRect(uint32_t mask, const IRect& r);
         bool addRegion(uint32_t mask, const Detail::RectList& region);
+        // Removes r from the named lists that are dirty (mask restricted to
+        // dirtyMask first; the colour list, then 13-17 in ascending order);
+        // a list left empty clears its dirtyMask bits. True when any list
+        // changed.
+        bool subtractRect(uint32_t mask, const IRect& r);
         // Merges lists of 100 rectangles or more, relaxes the step of the
         // others.
         void compact();

@@ -233,3 +233,34 @@ TEST(DirtyRegions, InvalidateResetAndClearDirty)
     EXPECT_TRUE(l0.colourRegion.isEmpty());
     EXPECT_EQ(rectsOf(l0.extraRegions[0]), std::vector<IRect>{IRect(5, 5, 9, 9)});
 }
+
+TEST(DirtyRegions, SubtractRectTouchesOnlyDirtyGroups)
+{
+    DirtyRegions::Level l;
+    l.colourRegion = RectList(IRect(0, 0, 128, 64));
+    l.extraRegions[0] = RectList(IRect(0, 0, 64, 64)); // 13
+    l.extraRegions[2] = RectList(IRect(0, 0, 64, 64)); // 15
+    l.extraRegions[4] = RectList(IRect(0, 0, 64, 64)); // 17, not dirty
+    l.dirtyMask = 0x1FFEu | 0x2000u | 0x8000u;
+
+    // A group outside dirtyMask keeps its list, even when asked for.
+    EXPECT_FALSE(l.subtractRect(0x20000u, IRect(0, 0, 64, 64)));
+    EXPECT_EQ(rectsOf(l.extraRegions[4]), std::vector<IRect>{IRect(0, 0, 64, 64)});
+    // Nothing overlapped: no change.
+    EXPECT_FALSE(l.subtractRect(0x3FFFEu, IRect(200, 0, 264, 64)));
+    EXPECT_EQ(l.dirtyMask, 0x1FFEu | 0x2000u | 0x8000u);
+
+    // Half of the colour list goes; its bits stay. 13 and 15 empty and
+    // lose their bits; 14 (empty, not dirty) is not touched.
+    EXPECT_TRUE(l.subtractRect(0x2u | 0xE000u, IRect(0, 0, 64, 64)));
+    EXPECT_EQ(rectsOf(l.colourRegion), std::vector<IRect>{IRect(64, 0, 128, 64)});
+    EXPECT_TRUE(l.extraRegions[0].isEmpty());
+    EXPECT_TRUE(l.extraRegions[2].isEmpty());
+    EXPECT_EQ(l.dirtyMask, 0x1FFEu);
+
+    // The rest of the colour list clears all colour bits at once.
+    EXPECT_TRUE(l.subtractRect(0x10u, IRect(0, 0, 200, 200)));
+    EXPECT_TRUE(l.colourRegion.isEmpty());
+    EXPECT_EQ(l.dirtyMask, 0u);
+    EXPECT_FALSE(l.subtractRect(0x3FFFEu, IRect(0, 0, 200, 200)));
+}
