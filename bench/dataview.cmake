@@ -1,0 +1,2 @@
+# Brush masks and coverage strokes of the retouching brushes.
+calmora_bench(bench_dataview_brush SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dataview_brush.cpp LIBS calmora_dataview)
