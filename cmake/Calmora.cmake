@@ -1,14 +1,32 @@
 # Helpers shared by every folder.
 
-# calmora_library(<name> [QT] [DEPS <targets...>])
+# calmora_library(<name> [QT] [DEPS <targets...>] [EXCLUDE <paths...>])
 # One library per source folder, made of every .cpp/.c/.h in the folder
-# (headers too, so that AUTOMOC sees them). A folder without sources yet is
-# an interface library carrying its include path and dependencies.
+# (headers too, so that AUTOMOC sees them). EXCLUDE names files or subfolders,
+# relative to the folder, that stay out of the library (a program's main, for
+# one). A folder without sources yet is an interface library carrying its
+# include path and dependencies.
 function(calmora_library name)
-  cmake_parse_arguments(A "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "QT" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(path ${A_EXCLUDE})
+    get_filename_component(path "${path}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT EXISTS "${path}")
+      message(FATAL_ERROR "calmora_library(${name}): nothing to exclude at ${path}")
+    endif()
+    foreach(list srcs hdrs)
+      set(kept "")
+      foreach(file ${${list}})
+        string(FIND "${file}/" "${path}/" at)
+        if(NOT at EQUAL 0)
+          list(APPEND kept "${file}")
+        endif()
+      endforeach()
+      set(${list} ${kept})
+    endforeach()
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs} ${hdrs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)

@@ -3,7 +3,7 @@
 // through the filter window or, without a dialog, straight over the host
 // image behind a progress window.
 
-#include "hostbridge/FilterEntry.h"
+#include "filter/FilterEntry.h"
 
 #include "filter/CalcThread.h"
 #include "filter/DenoiseContext.h"

@@ -25,7 +25,8 @@
 
 namespace {
 
-PIEntryProc const entryTable[2] = {&slave_ENTRYPOINT, &entryNotAvailable};
+// Index 0 holds the entry the program registers.
+PIEntryProc entryTable[2] = {&entryNotAvailable, &entryNotAvailable};
 PIEntryProc active_entrypoint = nullptr;
 int activeIndex = -1;
 
@@ -81,6 +82,8 @@ int32_t automationEntry(const char*, const char*, AutomationMessage*) { return 0
 } // namespace
 
 int activeEntryIndex() { return activeIndex; }
+
+void registerFilterEntry(PIEntryProc entry) { entryTable[0] = entry ? entry : &entryNotAvailable; }
 
 void entryNotAvailable(int16, FilterRecord*, intptr_t*, int16*)
 {

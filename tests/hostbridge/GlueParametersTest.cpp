@@ -7,6 +7,7 @@
 #include "RPC/GlueHandles.h"
 #include "RPC/GlueParameters.h"
 #include "RPC/RpcText.h"
+#include "hostbridge/FilterEntry.h"
 #include "hostbridge/SlaveLoop.h"
 
 #include "SlaveBrokerFixture.h"
@@ -365,6 +366,8 @@ TEST_F(ParameterTransport, StartSendsWrittenParametersAndReleasesTheTrees)
         m.send_message(M2S_Start, &start, sizeof start);
         host.serve();
     });
+    // A filter entry that succeeds, registered as the program's main does.
+    registerFilterEntry([](int16, FilterRecord*, intptr_t*, int16* result) { *result = 0; });
     ASSERT_TRUE(connectToMaster());
     ASSERT_EQ(RpcSlaveBroker::message_code(), M2S_Start);
     // What a filter entry would do during Start.

@@ -127,9 +127,7 @@ void actions(FilterRecord* r)
     std::fprintf(out(), "control %s %d %d\n", code(type).c_str(), int(history), calls);
 }
 
-} // namespace
-
-void slave_ENTRYPOINT(int16 selector, FilterRecord* record, intptr_t*, int16* result)
+void probeEntry(int16 selector, FilterRecord* record, intptr_t*, int16* result)
 {
     *result = 0;
     const char* probe = std::getenv("GLUE_PROBE");
@@ -147,4 +145,10 @@ void slave_ENTRYPOINT(int16 selector, FilterRecord* record, intptr_t*, int16* re
     std::fflush(out());
 }
 
-int main(int argc, char** argv) { return GlueMain(argc, argv); }
+} // namespace
+
+int main(int argc, char** argv)
+{
+    registerFilterEntry(&probeEntry);
+    return GlueMain(argc, argv);
+}

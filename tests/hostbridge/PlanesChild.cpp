@@ -10,7 +10,9 @@
 
 using namespace Vorla::DataStorage;
 
-void slave_ENTRYPOINT(int16 selector, FilterRecord* record, intptr_t*, int16* result)
+namespace {
+
+void planesEntry(int16 selector, FilterRecord* record, intptr_t*, int16* result)
 {
     *result = 0;
     if (selector != kFilterSelectorStart)
@@ -33,8 +35,11 @@ void slave_ENTRYPOINT(int16 selector, FilterRecord* record, intptr_t*, int16* re
     }
 }
 
+} // namespace
+
 int main(int argc, char** argv)
 {
     Vorla::Style::installKernelServices();
+    registerFilterEntry(&planesEntry);
     return GlueMain(argc, argv);
 }

@@ -118,6 +118,29 @@ TEST(SlaveHandshake, RefusedWithoutInitOrWithAnotherFirstMessageOrEntry)
     }
 }
 
+// Index 1 of the entry table has no filter behind it, nor has index 0 in a
+// program that registered no entry: the first call aborts the process.
+TEST(SlaveHandshake, EntriesWithoutAFilterAbortAtTheFirstCall)
+{
+    struct Case {
+        int32_t entry;
+        bool registered;
+    } cases[] = {{1, true}, {0, false}};
+    for (const Case& c : cases) {
+        std::map<std::string, const char*> env{{"VORLA_RPC_LOG", "1"}};
+        if (!c.registered)
+            env["STUB_CHILD_NO_ENTRY"] = "1";
+        Master m(false, env);
+        m.start();
+        ASSERT_TRUE(m.handshake(c.entry)) << c.entry;
+        EXPECT_FALSE(m.send(M2S_Start, filterRecord(0, 0).data(), 600));
+        EXPECT_EQ(m.wait(), 1000 + SIGABRT) << c.entry;
+        const std::string log = m.log();
+        EXPECT_TRUE(contains(log, "[S]: selected EP # " + std::to_string(c.entry) + "\n")) << log;
+        EXPECT_TRUE(contains(log, "[S]: Error at this point: ")) << log;
+    }
+}
+
 TEST(SlaveLoop, WorkSelectorsAreAnsweredUntilFinishEndsTheRun)
 {
     Master m;

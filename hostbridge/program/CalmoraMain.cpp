@@ -1,0 +1,15 @@
+// The program the plug-in starts for every filter run. It hands the
+// program's message box and styles to the kernel and the filter's entry to
+// the slave loop, then the process to GlueMain.
+
+#include "filter/FilterEntry.h"
+#include "hostbridge/FilterEntry.h"
+#include "hostbridge/GlueMain.h"
+#include "styles/Style.h"
+
+int main(int argc, char** argv)
+{
+    Vorla::Style::installKernelServices();
+    registerFilterEntry(&slave_ENTRYPOINT);
+    return GlueMain(argc, argv);
+}
