@@ -46,6 +46,12 @@ struct DPoint {
     constexpr bool operator!=(const DPoint& o) const { return !(*this == o); }
 };
 
+// A viewport vertex as the GL passes take it.
+struct FPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
 // Right and bottom are exclusive; empty when x0 >= x1 or y0 >= y1.
 struct DRect {
     double x0 = 0.0;
