@@ -152,6 +152,11 @@ IRect coverPixels(const DRect& r)
     return IRect(clampedFloor(r.x0) - 1, clampedFloor(r.y0) - 1, clampedCeil(r.x1), clampedCeil(r.y1));
 }
 
+IRect outerPixels(const DRect& r)
+{
+    return IRect(clampedFloor(r.x0), clampedFloor(r.y0), clampedCeil(r.x1), clampedCeil(r.y1));
+}
+
 IRect alignToGrid8(const IRect& r)
 {
     return IRect(r.x0 & ~7, r.y0 & ~7, (r.x1 & ~7) + 8, (r.y1 & ~7) + 8);

@@ -126,6 +126,9 @@ struct DAffineTransform {
 // top: (floor(x0) - 1, floor(y0) - 1, ceil(x1), ceil(y1)). Coordinates are
 // held within +-2^30 so that the integer arithmetic cannot overflow.
 IRect coverPixels(const DRect& r);
+// The whole pixels a rectangle touches: (floor(x0), floor(y0), ceil(x1),
+// ceil(y1)), held within +-2^30 like coverPixels.
+IRect outerPixels(const DRect& r);
 // Screen areas are kept on an 8-pixel grid: left and top rounded down to a
 // multiple of 8 (two's-complement masking, so -3 becomes -8), right and
 // bottom rounded down to a multiple of 8 and then one cell added.
