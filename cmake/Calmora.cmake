@@ -126,3 +126,24 @@ function(calmora_bundle_plist)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/Info.plist.in "${A_BUNDLE}/Contents/Info.plist" @ONLY)
   file(MAKE_DIRECTORY "${A_BUNDLE}/Contents/Resources" "${A_BUNDLE}/Contents/MacOS")
 endfunction()
+
+# calmora_translations(<out_var> <name> <ts files...>)
+# Compiles Qt Linguist sources with lrelease into <binary dir>/<name>/ and
+# writes <name>.qrc listing the catalogues under ":/translate/Translations",
+# where the application object loads them. <out_var> receives the generated
+# resource source (and the catalogues) to add to a target.
+function(calmora_translations out name)
+  find_package(Qt5 5.15 REQUIRED COMPONENTS LinguistTools)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  set_source_files_properties(${ARGN} PROPERTIES OUTPUT_LOCATION ${dir})
+  qt5_add_translation(qm_files ${ARGN})
+  set(text "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/translate/Translations\">\n")
+  foreach(qm ${qm_files})
+    get_filename_component(file ${qm} NAME)
+    string(APPEND text "    <file alias=\"${file}\">${qm}</file>\n")
+  endforeach()
+  string(APPEND text "</qresource>\n</RCC>\n")
+  file(CONFIGURE OUTPUT ${dir}.qrc CONTENT "${text}" @ONLY)
+  qt5_add_resources(rcc_sources ${dir}.qrc)
+  set(${out} ${rcc_sources} ${qm_files} PARENT_SCOPE)
+endfunction()

@@ -5,6 +5,7 @@
 
 #include "filter/FilterEntry.h"
 
+#include "filter/AboutBox.h"
 #include "filter/CalcThread.h"
 #include "filter/DenoiseContext.h"
 #include "filter/EntryExceptions.h"
@@ -13,7 +14,6 @@
 #include "filter/NoiseEstimate.h"
 #include "filter/PluginUI.h"
 #include "filter/ScriptParameters.h"
-#include "gui/VorlaMessageBox.h"
 #include "gui/VorlaProgressWindow.h"
 #include "hostbridge/HostCalls.h"
 #include "hostbridge/HostPlanes.h"
@@ -24,7 +24,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QThread>
-#include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
@@ -64,14 +63,6 @@ void chooseOffscreenWithoutDisplay()
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
-// Nobody can press a button off screen or under tests.
-bool nobodyToAnswer()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") ||
-           std::getenv("CALMORA_TEST_ROOT") != nullptr;
-}
-
 void showError(const QString& title, const QString& text)
 {
     Platform::showAlert(title.toStdString(), text.toStdString(), "Ok");
@@ -105,14 +96,7 @@ void about(int16* result)
     try {
         chooseOffscreenWithoutDisplay();
         createPluginApplication();
-        {
-            const QString text = QStringLiteral("%1 %2\nVersion %3")
-                                     .arg(Product::companyName(), Product::fullName(), Product::version());
-            VorlaMessageBox box(1, Product::fullName(), text, QMessageBox::Ok);
-            if (nobodyToAnswer())
-                QTimer::singleShot(0, &box, &QDialog::accept);
-            box.exec();
-        }
+        showAboutBox();
         destroyPluginApplication();
         *result = kResultDone;
     } catch (const char* text) {

@@ -13,6 +13,7 @@ packages=(
   libfmt-dev libssl-dev libtiff-dev
   libopencv-imgproc-dev
   libopencv-photo-dev
+  qttools5-dev-tools qttools5-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core libxcb1-dev
 )
 

@@ -1,0 +1,198 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en">
+<context>
+    <name>CommonText</name>
+    <message>
+        <source>Load image from file</source>
+        <translation>从文件加载图像</translation>
+    </message>
+    <message>
+        <source>LoadImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;加载图像&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;从磁盘打开图像文件。</translation>
+    </message>
+    <message>
+        <source>Save result image into file</source>
+        <translation>将结果图像保存到文件</translation>
+    </message>
+    <message>
+        <source>SaveImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;保存图像&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;将处理后的图像保存到文件。</translation>
+    </message>
+    <message>
+        <source>Print result image on printer</source>
+        <translation>打印结果图像</translation>
+    </message>
+    <message>
+        <source>Print_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;打印&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;打印处理后的图像。</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>Help_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;帮助&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;打开用户指南：随程序安装的帮助；如果没有，则打开在线教程。</translation>
+    </message>
+    <message>
+        <source>About the program</source>
+        <translation>关于本程序</translation>
+    </message>
+    <message>
+        <source>Info_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;关于&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;显示程序的名称、版本和开发商。</translation>
+    </message>
+    <message>
+        <source>Apply the result to the image</source>
+        <translation>将结果应用到图像</translation>
+    </message>
+    <message>
+        <source>Apply_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;应用&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;将结果写入宿主程序中的图像并关闭窗口。</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>偏好设置</translation>
+    </message>
+    <message>
+        <source>BTN_OPTION_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;偏好设置&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;设置界面语言、样式和缩放比例、预览大小、初始缩放以及提示的显示位置。</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>运行</translation>
+    </message>
+    <message>
+        <source>Run_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;运行&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;使用当前设置处理整幅图像。预览只显示预览框内的区域。</translation>
+    </message>
+    <message>
+        <source>Cancel the result</source>
+        <translation>放弃结果</translation>
+    </message>
+    <message>
+        <source>Cancel_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;取消&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;放弃结果并关闭窗口，不更改图像。</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>撤销</translation>
+    </message>
+    <message>
+        <source>BTN_UNDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;撤销&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;撤销最后一笔画笔操作。</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>重做</translation>
+    </message>
+    <message>
+        <source>BTN_REDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;重做&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;重做最后撤销的画笔操作。</translation>
+    </message>
+    <message>
+        <source>Batch processing</source>
+        <translation>批量处理</translation>
+    </message>
+    <message>
+        <source>BTN_BATCH_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;批量处理&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;使用相同设置处理一系列图像文件。</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>分享</translation>
+    </message>
+    <message>
+        <source>BTN_SHARE_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;分享&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;分享结果图像。</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorNN</name>
+    <message>
+        <source>ERROR</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Probably, one of the third - party programs interferes with the operation of the neural network.</source>
+        <translation>可能有第三方程序干扰了神经网络的运行。</translation>
+    </message>
+</context>
+<context>
+    <name>MacMenu</name>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>&amp;Run</source>
+        <translation>运行(&amp;R)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>帮助(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;help...</source>
+        <translation>帮助(&amp;H)...</translation>
+    </message>
+    <message>
+        <source>VORLA web-site</source>
+        <translation>VORLA 网站</translation>
+    </message>
+    <message>
+        <source>About VORLA</source>
+        <translation>关于 VORLA</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>偏好设置...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>%1 home page...</source>
+        <translation>%1 主页...</translation>
+    </message>
+</context>
+<context>
+    <name>Profiles</name>
+    <message>
+        <source>Import profile</source>
+        <translation>导入配置文件</translation>
+    </message>
+    <message>
+        <source>Incompatible profile color space</source>
+        <translation>配置文件的色彩空间不兼容</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+</context>
+<context>
+    <name>StyleName</name>
+    <message>
+        <source>ModernDarkShadow</source>
+        <translation>深色</translation>
+    </message>
+    <message>
+        <source>ModernLightShadow</source>
+        <translation>浅色</translation>
+    </message>
+    <message>
+        <source>ModernMidShadow</source>
+        <translation>灰色</translation>
+    </message>
+</context>
+</TS>

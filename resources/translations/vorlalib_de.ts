@@ -1,0 +1,198 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en">
+<context>
+    <name>CommonText</name>
+    <message>
+        <source>Load image from file</source>
+        <translation>Bild aus Datei laden</translation>
+    </message>
+    <message>
+        <source>LoadImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Bild laden&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Öffnet eine Bilddatei von der Festplatte.</translation>
+    </message>
+    <message>
+        <source>Save result image into file</source>
+        <translation>Ergebnisbild in Datei speichern</translation>
+    </message>
+    <message>
+        <source>SaveImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Bild speichern&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Speichert das bearbeitete Bild in einer Datei.</translation>
+    </message>
+    <message>
+        <source>Print result image on printer</source>
+        <translation>Ergebnisbild drucken</translation>
+    </message>
+    <message>
+        <source>Print_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Drucken&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Druckt das bearbeitete Bild.</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Help_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Hilfe&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Öffnet das Benutzerhandbuch: die mit dem Programm installierte Hilfe oder, falls sie fehlt, die Online-Anleitung.</translation>
+    </message>
+    <message>
+        <source>About the program</source>
+        <translation>Über das Programm</translation>
+    </message>
+    <message>
+        <source>Info_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Über&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Zeigt Name, Version und Hersteller des Programms.</translation>
+    </message>
+    <message>
+        <source>Apply the result to the image</source>
+        <translation>Ergebnis auf das Bild anwenden</translation>
+    </message>
+    <message>
+        <source>Apply_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Anwenden&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Schreibt das Ergebnis in das Bild im Host-Programm und schließt das Fenster.</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>BTN_OPTION_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Einstellungen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Legt Sprache, Stil und Skalierung der Oberfläche, die Vorschaugröße, den anfänglichen Zoom und den Ort der Hinweise fest.</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>Ausführen</translation>
+    </message>
+    <message>
+        <source>Run_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Ausführen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Bearbeitet das ganze Bild mit den aktuellen Einstellungen. Die Vorschau zeigt nur den Bereich im Vorschaurahmen.</translation>
+    </message>
+    <message>
+        <source>Cancel the result</source>
+        <translation>Ergebnis verwerfen</translation>
+    </message>
+    <message>
+        <source>Cancel_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Abbrechen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Verwirft das Ergebnis und schließt das Fenster, ohne das Bild zu ändern.</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>BTN_UNDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Rückgängig&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Nimmt den letzten Pinselstrich zurück.</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>BTN_REDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Wiederholen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Stellt den zuletzt zurückgenommenen Pinselstrich wieder her.</translation>
+    </message>
+    <message>
+        <source>Batch processing</source>
+        <translation>Stapelverarbeitung</translation>
+    </message>
+    <message>
+        <source>BTN_BATCH_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Stapelverarbeitung&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Bearbeitet eine Reihe von Bilddateien mit denselben Einstellungen.</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Teilen</translation>
+    </message>
+    <message>
+        <source>BTN_SHARE_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Teilen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Teilt das Ergebnisbild.</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorNN</name>
+    <message>
+        <source>ERROR</source>
+        <translation>FEHLER</translation>
+    </message>
+    <message>
+        <source>Probably, one of the third - party programs interferes with the operation of the neural network.</source>
+        <translation>Wahrscheinlich stört ein Programm eines anderen Herstellers den Betrieb des neuronalen Netzes.</translation>
+    </message>
+</context>
+<context>
+    <name>MacMenu</name>
+    <message>
+        <source>Apply</source>
+        <translation>Anwenden</translation>
+    </message>
+    <message>
+        <source>&amp;Run</source>
+        <translation>&amp;Ausführen</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;help...</source>
+        <translation>&amp;Hilfe...</translation>
+    </message>
+    <message>
+        <source>VORLA web-site</source>
+        <translation>VORLA-Website</translation>
+    </message>
+    <message>
+        <source>About VORLA</source>
+        <translation>Über VORLA</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>Einstellungen...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden:</translation>
+    </message>
+    <message>
+        <source>%1 home page...</source>
+        <translation>%1-Homepage...</translation>
+    </message>
+</context>
+<context>
+    <name>Profiles</name>
+    <message>
+        <source>Import profile</source>
+        <translation>Profil importieren</translation>
+    </message>
+    <message>
+        <source>Incompatible profile color space</source>
+        <translation>Inkompatibler Farbraum des Profils</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+</context>
+<context>
+    <name>StyleName</name>
+    <message>
+        <source>ModernDarkShadow</source>
+        <translation>Dunkel</translation>
+    </message>
+    <message>
+        <source>ModernLightShadow</source>
+        <translation>Hell</translation>
+    </message>
+    <message>
+        <source>ModernMidShadow</source>
+        <translation>Grau</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,198 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name>CommonText</name>
+    <message>
+        <source>Load image from file</source>
+        <translation>Load image from file</translation>
+    </message>
+    <message>
+        <source>LoadImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Load Image&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Opens an image file from disk.</translation>
+    </message>
+    <message>
+        <source>Save result image into file</source>
+        <translation>Save result image into file</translation>
+    </message>
+    <message>
+        <source>SaveImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Save Image&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Saves the processed image to a file.</translation>
+    </message>
+    <message>
+        <source>Print result image on printer</source>
+        <translation>Print result image on printer</translation>
+    </message>
+    <message>
+        <source>Print_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Print&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Prints the processed image.</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Help_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Help&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Opens the user guide: the help installed with the program or, without it, the online tutorial.</translation>
+    </message>
+    <message>
+        <source>About the program</source>
+        <translation>About the program</translation>
+    </message>
+    <message>
+        <source>Info_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;About&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Shows the program's name, version and maker.</translation>
+    </message>
+    <message>
+        <source>Apply the result to the image</source>
+        <translation>Apply the result to the image</translation>
+    </message>
+    <message>
+        <source>Apply_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Apply&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Writes the result into the image in the host application and closes the window.</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message>
+        <source>BTN_OPTION_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Preferences&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Sets the interface language, style and scale, the preview size, the initial zoom and where hints are shown.</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>Run_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Run&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Processes the whole image with the current settings. The preview shows only the area inside the preview box.</translation>
+    </message>
+    <message>
+        <source>Cancel the result</source>
+        <translation>Cancel the result</translation>
+    </message>
+    <message>
+        <source>Cancel_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Cancel&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Discards the result and closes the window without changing the image.</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>BTN_UNDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Undo&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Takes back the last brush stroke.</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>BTN_REDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Redo&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Brings back the brush stroke that was taken back last.</translation>
+    </message>
+    <message>
+        <source>Batch processing</source>
+        <translation>Batch processing</translation>
+    </message>
+    <message>
+        <source>BTN_BATCH_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Batch Processing&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Processes a series of image files with the same settings.</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Share</translation>
+    </message>
+    <message>
+        <source>BTN_SHARE_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Share&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Shares the result image.</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorNN</name>
+    <message>
+        <source>ERROR</source>
+        <translation>ERROR</translation>
+    </message>
+    <message>
+        <source>Probably, one of the third - party programs interferes with the operation of the neural network.</source>
+        <translation>Probably, one of the third - party programs interferes with the operation of the neural network.</translation>
+    </message>
+</context>
+<context>
+    <name>MacMenu</name>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>&amp;Run</source>
+        <translation>&amp;Run</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>&amp;help...</source>
+        <translation>&amp;help...</translation>
+    </message>
+    <message>
+        <source>VORLA web-site</source>
+        <translation>VORLA web-site</translation>
+    </message>
+    <message>
+        <source>About VORLA</source>
+        <translation>About VORLA</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>Preferences...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>%1 home page...</source>
+        <translation>%1 home page...</translation>
+    </message>
+</context>
+<context>
+    <name>Profiles</name>
+    <message>
+        <source>Import profile</source>
+        <translation>Import profile</translation>
+    </message>
+    <message>
+        <source>Incompatible profile color space</source>
+        <translation>Incompatible profile color space</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+</context>
+<context>
+    <name>StyleName</name>
+    <message>
+        <source>ModernDarkShadow</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>ModernLightShadow</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>ModernMidShadow</source>
+        <translation>Grey</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,198 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es_ES" sourcelanguage="en">
+<context>
+    <name>CommonText</name>
+    <message>
+        <source>Load image from file</source>
+        <translation>Cargar imagen desde archivo</translation>
+    </message>
+    <message>
+        <source>LoadImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Cargar imagen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Abre un archivo de imagen del disco.</translation>
+    </message>
+    <message>
+        <source>Save result image into file</source>
+        <translation>Guardar la imagen resultante en un archivo</translation>
+    </message>
+    <message>
+        <source>SaveImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Guardar imagen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Guarda la imagen procesada en un archivo.</translation>
+    </message>
+    <message>
+        <source>Print result image on printer</source>
+        <translation>Imprimir la imagen resultante</translation>
+    </message>
+    <message>
+        <source>Print_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Imprimir&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Imprime la imagen procesada.</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Ayuda</translation>
+    </message>
+    <message>
+        <source>Help_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Ayuda&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Abre la guía del usuario: la ayuda instalada con el programa o, si falta, el tutorial en línea.</translation>
+    </message>
+    <message>
+        <source>About the program</source>
+        <translation>Acerca del programa</translation>
+    </message>
+    <message>
+        <source>Info_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Acerca de&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Muestra el nombre, la versión y el fabricante del programa.</translation>
+    </message>
+    <message>
+        <source>Apply the result to the image</source>
+        <translation>Aplicar el resultado a la imagen</translation>
+    </message>
+    <message>
+        <source>Apply_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Aplicar&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Escribe el resultado en la imagen de la aplicación anfitriona y cierra la ventana.</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferencias</translation>
+    </message>
+    <message>
+        <source>BTN_OPTION_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Preferencias&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Ajusta el idioma, el estilo y la escala de la interfaz, el tamaño de la vista previa, el zoom inicial y dónde se muestran las sugerencias.</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>Ejecutar</translation>
+    </message>
+    <message>
+        <source>Run_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Ejecutar&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Procesa toda la imagen con los ajustes actuales. La vista previa solo muestra la zona del marco de vista previa.</translation>
+    </message>
+    <message>
+        <source>Cancel the result</source>
+        <translation>Descartar el resultado</translation>
+    </message>
+    <message>
+        <source>Cancel_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Cancelar&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Descarta el resultado y cierra la ventana sin cambiar la imagen.</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Deshacer</translation>
+    </message>
+    <message>
+        <source>BTN_UNDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Deshacer&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Deshace la última pincelada.</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Rehacer</translation>
+    </message>
+    <message>
+        <source>BTN_REDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Rehacer&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Rehace la última pincelada deshecha.</translation>
+    </message>
+    <message>
+        <source>Batch processing</source>
+        <translation>Procesamiento por lotes</translation>
+    </message>
+    <message>
+        <source>BTN_BATCH_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Procesamiento por lotes&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Procesa una serie de archivos de imagen con los mismos ajustes.</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Compartir</translation>
+    </message>
+    <message>
+        <source>BTN_SHARE_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Compartir&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Comparte la imagen resultante.</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorNN</name>
+    <message>
+        <source>ERROR</source>
+        <translation>ERROR</translation>
+    </message>
+    <message>
+        <source>Probably, one of the third - party programs interferes with the operation of the neural network.</source>
+        <translation>Probablemente un programa de terceros interfiere con el funcionamiento de la red neuronal.</translation>
+    </message>
+</context>
+<context>
+    <name>MacMenu</name>
+    <message>
+        <source>Apply</source>
+        <translation>Aplicar</translation>
+    </message>
+    <message>
+        <source>&amp;Run</source>
+        <translation>&amp;Ejecutar</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>A&amp;yuda</translation>
+    </message>
+    <message>
+        <source>&amp;help...</source>
+        <translation>a&amp;yuda...</translation>
+    </message>
+    <message>
+        <source>VORLA web-site</source>
+        <translation>Sitio web de VORLA</translation>
+    </message>
+    <message>
+        <source>About VORLA</source>
+        <translation>Acerca de VORLA</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>Preferencias...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Salir de</translation>
+    </message>
+    <message>
+        <source>%1 home page...</source>
+        <translation>Página de inicio de %1...</translation>
+    </message>
+</context>
+<context>
+    <name>Profiles</name>
+    <message>
+        <source>Import profile</source>
+        <translation>Importar perfil</translation>
+    </message>
+    <message>
+        <source>Incompatible profile color space</source>
+        <translation>Espacio de color del perfil incompatible</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Auto</source>
+        <translation>Automático</translation>
+    </message>
+</context>
+<context>
+    <name>StyleName</name>
+    <message>
+        <source>ModernDarkShadow</source>
+        <translation>Oscuro</translation>
+    </message>
+    <message>
+        <source>ModernLightShadow</source>
+        <translation>Claro</translation>
+    </message>
+    <message>
+        <source>ModernMidShadow</source>
+        <translation>Gris</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,198 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR" sourcelanguage="en">
+<context>
+    <name>CommonText</name>
+    <message>
+        <source>Load image from file</source>
+        <translation>Charger une image depuis un fichier</translation>
+    </message>
+    <message>
+        <source>LoadImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Charger une image&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Ouvre un fichier image depuis le disque.</translation>
+    </message>
+    <message>
+        <source>Save result image into file</source>
+        <translation>Enregistrer l'image résultante dans un fichier</translation>
+    </message>
+    <message>
+        <source>SaveImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Enregistrer l'image&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Enregistre l'image traitée dans un fichier.</translation>
+    </message>
+    <message>
+        <source>Print result image on printer</source>
+        <translation>Imprimer l'image résultante</translation>
+    </message>
+    <message>
+        <source>Print_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Imprimer&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Imprime l'image traitée.</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Aide</translation>
+    </message>
+    <message>
+        <source>Help_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Aide&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Ouvre le guide de l'utilisateur : l'aide installée avec le programme ou, à défaut, le didacticiel en ligne.</translation>
+    </message>
+    <message>
+        <source>About the program</source>
+        <translation>À propos du programme</translation>
+    </message>
+    <message>
+        <source>Info_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;À propos&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Affiche le nom, la version et l'éditeur du programme.</translation>
+    </message>
+    <message>
+        <source>Apply the result to the image</source>
+        <translation>Appliquer le résultat à l'image</translation>
+    </message>
+    <message>
+        <source>Apply_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Appliquer&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Écrit le résultat dans l'image de l'application hôte et ferme la fenêtre.</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Préférences</translation>
+    </message>
+    <message>
+        <source>BTN_OPTION_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Préférences&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Règle la langue, le style et l'échelle de l'interface, la taille de l'aperçu, le zoom initial et l'emplacement des conseils.</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>Exécuter</translation>
+    </message>
+    <message>
+        <source>Run_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Exécuter&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Traite toute l'image avec les réglages actuels. L'aperçu ne montre que la zone du cadre d'aperçu.</translation>
+    </message>
+    <message>
+        <source>Cancel the result</source>
+        <translation>Abandonner le résultat</translation>
+    </message>
+    <message>
+        <source>Cancel_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Annuler&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Abandonne le résultat et ferme la fenêtre sans modifier l'image.</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>BTN_UNDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Annuler&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Annule le dernier coup de pinceau.</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Rétablir</translation>
+    </message>
+    <message>
+        <source>BTN_REDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Rétablir&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Rétablit le dernier coup de pinceau annulé.</translation>
+    </message>
+    <message>
+        <source>Batch processing</source>
+        <translation>Traitement par lots</translation>
+    </message>
+    <message>
+        <source>BTN_BATCH_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Traitement par lots&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Traite une série de fichiers image avec les mêmes réglages.</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Partager</translation>
+    </message>
+    <message>
+        <source>BTN_SHARE_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Partager&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Partage l'image résultante.</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorNN</name>
+    <message>
+        <source>ERROR</source>
+        <translation>ERREUR</translation>
+    </message>
+    <message>
+        <source>Probably, one of the third - party programs interferes with the operation of the neural network.</source>
+        <translation>Un programme tiers perturbe probablement le fonctionnement du réseau neuronal.</translation>
+    </message>
+</context>
+<context>
+    <name>MacMenu</name>
+    <message>
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+    <message>
+        <source>&amp;Run</source>
+        <translation>&amp;Exécuter</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Aide</translation>
+    </message>
+    <message>
+        <source>&amp;help...</source>
+        <translation>&amp;aide...</translation>
+    </message>
+    <message>
+        <source>VORLA web-site</source>
+        <translation>Site web de VORLA</translation>
+    </message>
+    <message>
+        <source>About VORLA</source>
+        <translation>À propos de VORLA</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>Préférences...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <source>%1 home page...</source>
+        <translation>Page d'accueil de %1...</translation>
+    </message>
+</context>
+<context>
+    <name>Profiles</name>
+    <message>
+        <source>Import profile</source>
+        <translation>Importer un profil</translation>
+    </message>
+    <message>
+        <source>Incompatible profile color space</source>
+        <translation>Espace colorimétrique du profil incompatible</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+</context>
+<context>
+    <name>StyleName</name>
+    <message>
+        <source>ModernDarkShadow</source>
+        <translation>Sombre</translation>
+    </message>
+    <message>
+        <source>ModernLightShadow</source>
+        <translation>Clair</translation>
+    </message>
+    <message>
+        <source>ModernMidShadow</source>
+        <translation>Gris</translation>
+    </message>
+</context>
+</TS>

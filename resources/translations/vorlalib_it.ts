@@ -1,0 +1,198 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="it_IT" sourcelanguage="en">
+<context>
+    <name>CommonText</name>
+    <message>
+        <source>Load image from file</source>
+        <translation>Carica immagine da file</translation>
+    </message>
+    <message>
+        <source>LoadImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Carica immagine&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Apre un file immagine dal disco.</translation>
+    </message>
+    <message>
+        <source>Save result image into file</source>
+        <translation>Salva l'immagine risultante su file</translation>
+    </message>
+    <message>
+        <source>SaveImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Salva immagine&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Salva l'immagine elaborata in un file.</translation>
+    </message>
+    <message>
+        <source>Print result image on printer</source>
+        <translation>Stampa l'immagine risultante</translation>
+    </message>
+    <message>
+        <source>Print_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Stampa&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Stampa l'immagine elaborata.</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Guida</translation>
+    </message>
+    <message>
+        <source>Help_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Guida&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Apre la guida dell'utente: quella installata con il programma o, se manca, l'esercitazione online.</translation>
+    </message>
+    <message>
+        <source>About the program</source>
+        <translation>Informazioni sul programma</translation>
+    </message>
+    <message>
+        <source>Info_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Informazioni&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Mostra il nome, la versione e il produttore del programma.</translation>
+    </message>
+    <message>
+        <source>Apply the result to the image</source>
+        <translation>Applica il risultato all'immagine</translation>
+    </message>
+    <message>
+        <source>Apply_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Applica&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Scrive il risultato nell'immagine dell'applicazione host e chiude la finestra.</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferenze</translation>
+    </message>
+    <message>
+        <source>BTN_OPTION_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Preferenze&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Imposta la lingua, lo stile e la scala dell'interfaccia, la dimensione dell'anteprima, lo zoom iniziale e dove compaiono i suggerimenti.</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>Esegui</translation>
+    </message>
+    <message>
+        <source>Run_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Esegui&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Elabora l'intera immagine con le impostazioni attuali. L'anteprima mostra solo l'area nel riquadro di anteprima.</translation>
+    </message>
+    <message>
+        <source>Cancel the result</source>
+        <translation>Scarta il risultato</translation>
+    </message>
+    <message>
+        <source>Cancel_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Annulla&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Scarta il risultato e chiude la finestra senza modificare l'immagine.</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Annulla</translation>
+    </message>
+    <message>
+        <source>BTN_UNDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Annulla&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Annulla l'ultima pennellata.</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Ripeti</translation>
+    </message>
+    <message>
+        <source>BTN_REDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Ripeti&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Ripristina l'ultima pennellata annullata.</translation>
+    </message>
+    <message>
+        <source>Batch processing</source>
+        <translation>Elaborazione in serie</translation>
+    </message>
+    <message>
+        <source>BTN_BATCH_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Elaborazione in serie&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Elabora una serie di file immagine con le stesse impostazioni.</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Condividi</translation>
+    </message>
+    <message>
+        <source>BTN_SHARE_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Condividi&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Condivide l'immagine risultante.</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorNN</name>
+    <message>
+        <source>ERROR</source>
+        <translation>ERRORE</translation>
+    </message>
+    <message>
+        <source>Probably, one of the third - party programs interferes with the operation of the neural network.</source>
+        <translation>Probabilmente un programma di terze parti interferisce con il funzionamento della rete neurale.</translation>
+    </message>
+</context>
+<context>
+    <name>MacMenu</name>
+    <message>
+        <source>Apply</source>
+        <translation>Applica</translation>
+    </message>
+    <message>
+        <source>&amp;Run</source>
+        <translation>&amp;Esegui</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Guida</translation>
+    </message>
+    <message>
+        <source>&amp;help...</source>
+        <translation>&amp;guida...</translation>
+    </message>
+    <message>
+        <source>VORLA web-site</source>
+        <translation>Sito web di VORLA</translation>
+    </message>
+    <message>
+        <source>About VORLA</source>
+        <translation>Informazioni su VORLA</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>Preferenze...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Esci da</translation>
+    </message>
+    <message>
+        <source>%1 home page...</source>
+        <translation>Home page di %1...</translation>
+    </message>
+</context>
+<context>
+    <name>Profiles</name>
+    <message>
+        <source>Import profile</source>
+        <translation>Importa profilo</translation>
+    </message>
+    <message>
+        <source>Incompatible profile color space</source>
+        <translation>Spazio colore del profilo incompatibile</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Auto</source>
+        <translation>Automatico</translation>
+    </message>
+</context>
+<context>
+    <name>StyleName</name>
+    <message>
+        <source>ModernDarkShadow</source>
+        <translation>Scuro</translation>
+    </message>
+    <message>
+        <source>ModernLightShadow</source>
+        <translation>Chiaro</translation>
+    </message>
+    <message>
+        <source>ModernMidShadow</source>
+        <translation>Grigio</translation>
+    </message>
+</context>
+</TS>

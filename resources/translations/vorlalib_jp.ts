@@ -1,0 +1,198 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP" sourcelanguage="en">
+<context>
+    <name>CommonText</name>
+    <message>
+        <source>Load image from file</source>
+        <translation>ファイルから画像を読み込む</translation>
+    </message>
+    <message>
+        <source>LoadImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;画像を開く&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;ディスクから画像ファイルを開きます。</translation>
+    </message>
+    <message>
+        <source>Save result image into file</source>
+        <translation>結果画像をファイルに保存</translation>
+    </message>
+    <message>
+        <source>SaveImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;画像を保存&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;処理した画像をファイルに保存します。</translation>
+    </message>
+    <message>
+        <source>Print result image on printer</source>
+        <translation>結果画像を印刷</translation>
+    </message>
+    <message>
+        <source>Print_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;印刷&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;処理した画像を印刷します。</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>ヘルプ</translation>
+    </message>
+    <message>
+        <source>Help_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;ヘルプ&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;ユーザーガイドを開きます。プログラムと一緒にインストールされたヘルプがない場合は、オンラインのチュートリアルを開きます。</translation>
+    </message>
+    <message>
+        <source>About the program</source>
+        <translation>このプログラムについて</translation>
+    </message>
+    <message>
+        <source>Info_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;バージョン情報&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;プログラムの名前、バージョン、開発元を表示します。</translation>
+    </message>
+    <message>
+        <source>Apply the result to the image</source>
+        <translation>結果を画像に適用</translation>
+    </message>
+    <message>
+        <source>Apply_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;適用&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;結果をホストアプリケーションの画像に書き込み、ウィンドウを閉じます。</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>環境設定</translation>
+    </message>
+    <message>
+        <source>BTN_OPTION_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;環境設定&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;インターフェースの言語、スタイル、拡大率、プレビューのサイズ、最初のズーム、ヒントの表示場所を設定します。</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>実行</translation>
+    </message>
+    <message>
+        <source>Run_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;実行&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;現在の設定で画像全体を処理します。プレビューにはプレビュー枠内の部分だけが表示されます。</translation>
+    </message>
+    <message>
+        <source>Cancel the result</source>
+        <translation>結果を破棄</translation>
+    </message>
+    <message>
+        <source>Cancel_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;キャンセル&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;結果を破棄し、画像を変更せずにウィンドウを閉じます。</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>元に戻す</translation>
+    </message>
+    <message>
+        <source>BTN_UNDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;元に戻す&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;最後のブラシストロークを取り消します。</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>やり直し</translation>
+    </message>
+    <message>
+        <source>BTN_REDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;やり直し&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;最後に取り消したブラシストロークをやり直します。</translation>
+    </message>
+    <message>
+        <source>Batch processing</source>
+        <translation>一括処理</translation>
+    </message>
+    <message>
+        <source>BTN_BATCH_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;一括処理&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;同じ設定で複数の画像ファイルを処理します。</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>共有</translation>
+    </message>
+    <message>
+        <source>BTN_SHARE_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;共有&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;結果の画像を共有します。</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorNN</name>
+    <message>
+        <source>ERROR</source>
+        <translation>エラー</translation>
+    </message>
+    <message>
+        <source>Probably, one of the third - party programs interferes with the operation of the neural network.</source>
+        <translation>他社製のプログラムがニューラルネットワークの動作を妨げている可能性があります。</translation>
+    </message>
+</context>
+<context>
+    <name>MacMenu</name>
+    <message>
+        <source>Apply</source>
+        <translation>適用</translation>
+    </message>
+    <message>
+        <source>&amp;Run</source>
+        <translation>実行(&amp;R)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>ヘルプ(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;help...</source>
+        <translation>ヘルプ(&amp;H)...</translation>
+    </message>
+    <message>
+        <source>VORLA web-site</source>
+        <translation>VORLA ウェブサイト</translation>
+    </message>
+    <message>
+        <source>About VORLA</source>
+        <translation>バージョン情報: VORLA</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>環境設定...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>終了:</translation>
+    </message>
+    <message>
+        <source>%1 home page...</source>
+        <translation>%1 ホームページ...</translation>
+    </message>
+</context>
+<context>
+    <name>Profiles</name>
+    <message>
+        <source>Import profile</source>
+        <translation>プロファイルの読み込み</translation>
+    </message>
+    <message>
+        <source>Incompatible profile color space</source>
+        <translation>プロファイルのカラースペースに互換性がありません</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Auto</source>
+        <translation>自動</translation>
+    </message>
+</context>
+<context>
+    <name>StyleName</name>
+    <message>
+        <source>ModernDarkShadow</source>
+        <translation>ダーク</translation>
+    </message>
+    <message>
+        <source>ModernLightShadow</source>
+        <translation>ライト</translation>
+    </message>
+    <message>
+        <source>ModernMidShadow</source>
+        <translation>グレー</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,198 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="pt_BR" sourcelanguage="en">
+<context>
+    <name>CommonText</name>
+    <message>
+        <source>Load image from file</source>
+        <translation>Carregar imagem de arquivo</translation>
+    </message>
+    <message>
+        <source>LoadImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Carregar imagem&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Abre um arquivo de imagem do disco.</translation>
+    </message>
+    <message>
+        <source>Save result image into file</source>
+        <translation>Salvar a imagem resultante em arquivo</translation>
+    </message>
+    <message>
+        <source>SaveImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Salvar imagem&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Salva a imagem processada em um arquivo.</translation>
+    </message>
+    <message>
+        <source>Print result image on printer</source>
+        <translation>Imprimir a imagem resultante</translation>
+    </message>
+    <message>
+        <source>Print_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Imprimir&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Imprime a imagem processada.</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Ajuda</translation>
+    </message>
+    <message>
+        <source>Help_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Ajuda&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Abre o guia do usuário: a ajuda instalada com o programa ou, na falta dela, o tutorial on-line.</translation>
+    </message>
+    <message>
+        <source>About the program</source>
+        <translation>Sobre o programa</translation>
+    </message>
+    <message>
+        <source>Info_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Sobre&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Mostra o nome, a versão e o fabricante do programa.</translation>
+    </message>
+    <message>
+        <source>Apply the result to the image</source>
+        <translation>Aplicar o resultado à imagem</translation>
+    </message>
+    <message>
+        <source>Apply_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Aplicar&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Grava o resultado na imagem do aplicativo hospedeiro e fecha a janela.</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferências</translation>
+    </message>
+    <message>
+        <source>BTN_OPTION_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Preferências&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Define o idioma, o estilo e a escala da interface, o tamanho da pré-visualização, o zoom inicial e onde as dicas aparecem.</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>Executar</translation>
+    </message>
+    <message>
+        <source>Run_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Executar&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Processa a imagem inteira com as configurações atuais. A pré-visualização mostra apenas a área dentro do quadro de pré-visualização.</translation>
+    </message>
+    <message>
+        <source>Cancel the result</source>
+        <translation>Descartar o resultado</translation>
+    </message>
+    <message>
+        <source>Cancel_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Cancelar&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Descarta o resultado e fecha a janela sem alterar a imagem.</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Desfazer</translation>
+    </message>
+    <message>
+        <source>BTN_UNDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Desfazer&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Desfaz a última pincelada.</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Refazer</translation>
+    </message>
+    <message>
+        <source>BTN_REDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Refazer&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Refaz a última pincelada desfeita.</translation>
+    </message>
+    <message>
+        <source>Batch processing</source>
+        <translation>Processamento em lote</translation>
+    </message>
+    <message>
+        <source>BTN_BATCH_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Processamento em lote&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Processa uma série de arquivos de imagem com as mesmas configurações.</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Compartilhar</translation>
+    </message>
+    <message>
+        <source>BTN_SHARE_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Compartilhar&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Compartilha a imagem resultante.</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorNN</name>
+    <message>
+        <source>ERROR</source>
+        <translation>ERRO</translation>
+    </message>
+    <message>
+        <source>Probably, one of the third - party programs interferes with the operation of the neural network.</source>
+        <translation>Provavelmente um programa de terceiros está interferindo no funcionamento da rede neural.</translation>
+    </message>
+</context>
+<context>
+    <name>MacMenu</name>
+    <message>
+        <source>Apply</source>
+        <translation>Aplicar</translation>
+    </message>
+    <message>
+        <source>&amp;Run</source>
+        <translation>&amp;Executar</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>Aj&amp;uda</translation>
+    </message>
+    <message>
+        <source>&amp;help...</source>
+        <translation>aj&amp;uda...</translation>
+    </message>
+    <message>
+        <source>VORLA web-site</source>
+        <translation>Site da VORLA</translation>
+    </message>
+    <message>
+        <source>About VORLA</source>
+        <translation>Sobre o VORLA</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>Preferências...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Sair do</translation>
+    </message>
+    <message>
+        <source>%1 home page...</source>
+        <translation>Página inicial do %1...</translation>
+    </message>
+</context>
+<context>
+    <name>Profiles</name>
+    <message>
+        <source>Import profile</source>
+        <translation>Importar perfil</translation>
+    </message>
+    <message>
+        <source>Incompatible profile color space</source>
+        <translation>Espaço de cor do perfil incompatível</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Auto</source>
+        <translation>Automático</translation>
+    </message>
+</context>
+<context>
+    <name>StyleName</name>
+    <message>
+        <source>ModernDarkShadow</source>
+        <translation>Escuro</translation>
+    </message>
+    <message>
+        <source>ModernLightShadow</source>
+        <translation>Claro</translation>
+    </message>
+    <message>
+        <source>ModernMidShadow</source>
+        <translation>Cinza</translation>
+    </message>
+</context>
+</TS>

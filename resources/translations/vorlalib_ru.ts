@@ -1,0 +1,198 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU" sourcelanguage="en">
+<context>
+    <name>CommonText</name>
+    <message>
+        <source>Load image from file</source>
+        <translation>Загрузить изображение из файла</translation>
+    </message>
+    <message>
+        <source>LoadImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Загрузить изображение&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Открывает файл изображения с диска.</translation>
+    </message>
+    <message>
+        <source>Save result image into file</source>
+        <translation>Сохранить результат в файл</translation>
+    </message>
+    <message>
+        <source>SaveImage_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Сохранить изображение&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Сохраняет обработанное изображение в файл.</translation>
+    </message>
+    <message>
+        <source>Print result image on printer</source>
+        <translation>Напечатать результат</translation>
+    </message>
+    <message>
+        <source>Print_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Печать&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Печатает обработанное изображение.</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Справка</translation>
+    </message>
+    <message>
+        <source>Help_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Справка&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Открывает руководство пользователя: справку, установленную вместе с программой, а если её нет, учебник в интернете.</translation>
+    </message>
+    <message>
+        <source>About the program</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Info_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;О программе&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Показывает название, версию и разработчика программы.</translation>
+    </message>
+    <message>
+        <source>Apply the result to the image</source>
+        <translation>Применить результат к изображению</translation>
+    </message>
+    <message>
+        <source>Apply_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Применить&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Записывает результат в изображение основного приложения и закрывает окно.</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>BTN_OPTION_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Настройки&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Задаёт язык, стиль и масштаб интерфейса, размер предпросмотра, начальный масштаб изображения и место вывода подсказок.</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>Запустить</translation>
+    </message>
+    <message>
+        <source>Run_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Запустить&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Обрабатывает всё изображение с текущими настройками. Предпросмотр показывает только область внутри рамки предпросмотра.</translation>
+    </message>
+    <message>
+        <source>Cancel the result</source>
+        <translation>Отменить результат</translation>
+    </message>
+    <message>
+        <source>Cancel_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Отмена&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Отбрасывает результат и закрывает окно, не изменяя изображение.</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Отменить</translation>
+    </message>
+    <message>
+        <source>BTN_UNDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Отменить&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Отменяет последний мазок кисти.</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Повторить</translation>
+    </message>
+    <message>
+        <source>BTN_REDO_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Повторить&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Возвращает последний отменённый мазок кисти.</translation>
+    </message>
+    <message>
+        <source>Batch processing</source>
+        <translation>Пакетная обработка</translation>
+    </message>
+    <message>
+        <source>BTN_BATCH_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Пакетная обработка&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Обрабатывает серию файлов изображений с одинаковыми настройками.</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Поделиться</translation>
+    </message>
+    <message>
+        <source>BTN_SHARE_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Поделиться&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Позволяет поделиться результатом.</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorNN</name>
+    <message>
+        <source>ERROR</source>
+        <translation>ОШИБКА</translation>
+    </message>
+    <message>
+        <source>Probably, one of the third - party programs interferes with the operation of the neural network.</source>
+        <translation>Вероятно, одна из сторонних программ мешает работе нейронной сети.</translation>
+    </message>
+</context>
+<context>
+    <name>MacMenu</name>
+    <message>
+        <source>Apply</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>&amp;Run</source>
+        <translation>&amp;Запустить</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Справка</translation>
+    </message>
+    <message>
+        <source>&amp;help...</source>
+        <translation>&amp;справка...</translation>
+    </message>
+    <message>
+        <source>VORLA web-site</source>
+        <translation>Веб-сайт VORLA</translation>
+    </message>
+    <message>
+        <source>About VORLA</source>
+        <translation>О программе VORLA</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>Настройки...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Выйти из</translation>
+    </message>
+    <message>
+        <source>%1 home page...</source>
+        <translation>Домашняя страница %1...</translation>
+    </message>
+</context>
+<context>
+    <name>Profiles</name>
+    <message>
+        <source>Import profile</source>
+        <translation>Импорт профиля</translation>
+    </message>
+    <message>
+        <source>Incompatible profile color space</source>
+        <translation>Несовместимое цветовое пространство профиля</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Auto</source>
+        <translation>Авто</translation>
+    </message>
+</context>
+<context>
+    <name>StyleName</name>
+    <message>
+        <source>ModernDarkShadow</source>
+        <translation>Тёмный</translation>
+    </message>
+    <message>
+        <source>ModernLightShadow</source>
+        <translation>Светлый</translation>
+    </message>
+    <message>
+        <source>ModernMidShadow</source>
+        <translation>Серый</translation>
+    </message>
+</context>
+</TS>
