@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QTranslator>
@@ -134,6 +136,37 @@ TEST(Translations, SourcesTranslateEveryKeyInEveryLanguage)
                 EXPECT_EQ(count, 1) << (key.first + " / " + key.second).toStdString();
         }
     }
+}
+
+// Every text the program's sources hand to the translator is in the
+// catalogues (and so, by the test above, in every language): a new text
+// without its translations fails here, before a user sees a key.
+TEST(Translations, EveryTextOfTheSourcesIsInTheCatalogues)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString extracted = temp.filePath("sources.ts");
+    QStringList arguments = {"-recursive"};
+    for (const char* folder : {"kernel", "cmm", "datastorage", "hostbridge", "nn", "gui", "styles", "filter", "gpu",
+                               "dataview", "app"})
+        arguments << QStringLiteral(CALMORA_SOURCE_DIR "/") + folder;
+    arguments << "-locations" << "none" << "-ts" << extracted;
+    QProcess lupdate;
+    lupdate.start(QStringLiteral(CALMORA_LUPDATE), arguments);
+    ASSERT_TRUE(lupdate.waitForFinished(120000));
+    ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
+
+    std::map<std::pair<QString, QString>, int> known;
+    QString error;
+    for (const QString& catalogue : kCatalogues)
+        for (const Message& m : readCatalogue(sourceFolder() + "/" + catalogue + "_en.ts", &error))
+            known[{m.context, m.source}] = 1;
+    const QList<Message> used = readCatalogue(extracted, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_FALSE(used.isEmpty());
+    for (const Message& m : used)
+        EXPECT_EQ(known.count({m.context, m.source}), 1u)
+            << "not in the catalogues: " << (m.context + " / " + m.source).toStdString();
 }
 
 // The catalogues are compiled into the resources under the names the
