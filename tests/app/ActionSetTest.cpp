@@ -237,6 +237,10 @@ TEST(ActionSet, RunMenuItemStandsForRunOrCancel)
     QSignalSpy run(set.runAction(), &QAction::triggered);
     QSignalSpy cancel(set.cancelAction(), &QAction::triggered);
 
+    // Before the menu was ever opened the item stands for nothing.
+    set.proxyRunAction()->trigger();
+    EXPECT_EQ(run.count() + cancel.count(), 0);
+
     // Running: "Cancel", enabled, and choosing it cancels.
     set.setRunState(1);
     emit set.runMenu()->aboutToShow();
