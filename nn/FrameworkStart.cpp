@@ -1,5 +1,6 @@
 #include "nn/FrameworkStart.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -7,6 +8,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
 
+#include "kernel/SharedLibrary.h"
 #include "nn/Framework.h"
 #include "nn/FrameworkSlot.h"
 #include "nn/Log.h"
@@ -38,14 +40,66 @@ std::unique_ptr<FrameworkApi> loadTensorflow(std::string, boost::filesystem::pat
     throw std::runtime_error("Api_Tensorflow - Not implemented yet");
 }
 
-// At exit the model manager goes first, then the current framework, then a
-// pending start is dropped (which waits for its task). Exit handlers run in the reverse order of
-// their registration, and the engine library registers the destructors of
-// its own static objects when it is opened; so the handler is registered
-// again by every engine load, right after it, and the engine is torn down
-// while it is still whole. The library itself closes last.
+// Starts whose loader still runs on a thread of its own. Nothing static may
+// go while one runs: the loader uses the engine's static objects and ours.
+struct RunningStarts {
+    std::mutex lock;
+    std::condition_variable done;
+    int count = 0;
+};
+
+RunningStarts& runningStarts()
+{
+    static RunningStarts instance;
+    return instance;
+}
+
+void waitForRunningStarts()
+{
+    RunningStarts& r = runningStarts();
+    std::unique_lock<std::mutex> lock(r.lock);
+    r.done.wait(lock, [&r] { return r.count == 0; });
+}
+
+void startEnded()
+{
+    RunningStarts& r = runningStarts();
+    std::lock_guard<std::mutex> lock(r.lock);
+    if (--r.count == 0)
+        r.done.notify_all();
+}
+
+// A thread that launched a start waits for it when it ends. For the thread
+// that calls exit() this runs before any exit handler and any static
+// destructor, so an exit right after init() cannot tear down what the
+// loader is still using.
+struct StartWaiter {
+    ~StartWaiter() { waitForRunningStarts(); }
+};
+
+// The loader on its thread; the engine library pinned by init() stays open
+// until the loader has opened it for itself.
+std::unique_ptr<FrameworkApi> runLoader(Loader loader, SharedLibrary pinned, std::string options,
+                                        boost::filesystem::path library, boost::filesystem::path extra)
+{
+    struct Ended {
+        ~Ended() { startEnded(); }
+    } ended;
+    std::unique_ptr<FrameworkApi> framework = loader(std::move(options), std::move(library), std::move(extra));
+    pinned = SharedLibrary();
+    return framework;
+}
+
+// At exit a running start is waited for, then the model manager goes, then
+// the current framework, then a pending start is dropped. Exit handlers run
+// in the reverse order of their registration, and the engine library
+// registers the destructors of its own static objects when it is opened; so
+// init() opens the library before it registers this handler, every engine
+// load registers it again right after it, and the engine is torn down while
+// it is still whole. The library itself closes last.
 void cleanUpAtExit()
 {
+    waitForRunningStarts();
     release();
     ManagerCore::destroyInstance(); // one left behind without a framework
     detail::slot().pending = {};
@@ -96,11 +150,31 @@ void init(FrameworkKind kind, std::string_view options, const boost::filesystem:
     }
 
     std::string opts(options);
+    // The engine library opens here, before the clean-up at exit is
+    // registered (see cleanUpAtExit). A path the file system refuses is left
+    // to the loader, which reports it.
+    SharedLibrary pinned;
+    if (kind == FrameworkKind::Onxxruntime) {
+        try {
+            pinned = SharedLibrary(Onnxruntime::API::libraryFile(library));
+        } catch (const std::exception&) {
+        }
+    }
+    {
+        // Made before the clean-up is registered, so that it outlives it.
+        RunningStarts& r = runningStarts();
+        std::lock_guard<std::mutex> lock(r.lock);
+        ++r.count;
+    }
     registerExitCleanUp();
+    static thread_local StartWaiter waiter;
+    (void)waiter;
     try {
-        s.pending = std::async(std::launch::async, loader, opts, library, extra);
+        s.pending = std::async(std::launch::async, &runLoader, loader, std::move(pinned), opts, library, extra);
     } catch (...) {
-        // No thread could be made: the loader runs in the adopting thread.
+        // No thread could be made: the loader runs in the adopting thread,
+        // and nothing runs meanwhile.
+        startEnded();
         s.pending = std::async(std::launch::deferred, loader, opts, library, extra);
     }
 }

@@ -54,15 +54,18 @@ API::API(const Ort::OrtApi* api) : api_(api)
     gInstance = this;
 }
 
-std::unique_ptr<FrameworkApi> API::fw(const boost::filesystem::path& library, std::string_view options)
+boost::filesystem::path API::libraryFile(const boost::filesystem::path& library)
 {
     namespace fs = boost::filesystem;
     fs::path path = library;
-    // Any error but a missing file or folder throws filesystem_error.
     if (fs::status(path).type() == fs::file_not_found && !endsWith(path.string(), ".so"))
         path += ".so";
+    return path;
+}
 
-    SharedLibrary lib(path);
+std::unique_ptr<FrameworkApi> API::fw(const boost::filesystem::path& library, std::string_view options)
+{
+    SharedLibrary lib(libraryFile(library));
     auto getApiBase = reinterpret_cast<Ort::GetApiBaseFn>(lib.symbol("OrtGetApiBase"));
     if (!getApiBase)
         return nullptr;

@@ -27,6 +27,11 @@ public:
     // was built.
     static std::unique_ptr<FrameworkApi> fw(const boost::filesystem::path& library, std::string_view options);
 
+    // The file fw opens for the path: the path, with ".so" added when nothing
+    // exists there. Throws boost::filesystem::filesystem_error for any error
+    // but a missing file or folder.
+    static boost::filesystem::path libraryFile(const boost::filesystem::path& library);
+
     // The one binding of the process, or null.
     static API* instance();
 

@@ -1,7 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include <QSettings>
 
@@ -165,6 +175,58 @@ TEST(StartUp, ExitWithoutReleaseEndsCleanly)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The process ends while the engine starts: before the library is open,
+// while it opens, while the environment and the self-test run, and after the
+// start has finished without being adopted. Each exit is a copy of this
+// program running this case with CALMORA_EXIT_AFTER_US set; the copies run
+// at the same time, which also loads the machine. The delays grow
+// geometrically, so that they cover a start on a fast machine and on a slow
+// one.
+TEST(StartUp, ExitAtAnyPointOfAStartEndsCleanly)
+{
+    SKIP_WITHOUT_ENGINE();
+    if (const char* after = std::getenv("CALMORA_EXIT_AFTER_US")) {
+        logCallback = nullptr;
+        init(FrameworkKind::Onxxruntime, "", realEnginePath(), "");
+        std::this_thread::sleep_for(std::chrono::microseconds(std::atoll(after)));
+        std::exit(0);
+    }
+
+    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + self->test_suite_name() + "." + self->name();
+    char* argv[] = {const_cast<char*>("/proc/self/exe"), filter.data(), nullptr};
+    posix_spawn_file_actions_t quiet;
+    ::posix_spawn_file_actions_init(&quiet);
+    ::posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+
+    constexpr int Exits = 20;
+    std::vector<std::pair<pid_t, long long>> children;
+    long long delayUs = 0;
+    for (int i = 0; i < Exits; ++i) {
+        std::string setting = "CALMORA_EXIT_AFTER_US=" + std::to_string(delayUs);
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e)
+            env.push_back(*e);
+        env.push_back(setting.data());
+        env.push_back(nullptr);
+        pid_t pid = 0;
+        const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &quiet, nullptr, argv, env.data());
+        EXPECT_EQ(spawned, 0) << std::strerror(spawned);
+        if (spawned == 0)
+            children.emplace_back(pid, delayUs);
+        delayUs = delayUs == 0 ? 500 : delayUs * 3 / 2;
+    }
+    ::posix_spawn_file_actions_destroy(&quiet);
+    for (const auto& [pid, delay] : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (WIFSIGNALED(status))
+            ADD_FAILURE() << "exit " << delay / 1000.0 << " ms after the start: signal " << WTERMSIG(status);
+        else
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "exit " << delay / 1000.0 << " ms after the start";
+    }
 }
 
 // --------------------------------------------------------------------------
