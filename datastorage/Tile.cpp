@@ -12,6 +12,8 @@ namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
+std::atomic<int64_t> gAlive{0};
+
 inline uint32_t word(const unsigned char* p)
 {
     uint32_t v;
@@ -38,9 +40,16 @@ Tile::Tile(int size)
     data = static_cast<unsigned char*>(std::aligned_alloc(64, bytes));
     if (!data)
         throw std::bad_alloc();
+    gAlive.fetch_add(1, relaxed);
 }
 
-Tile::~Tile() { std::free(data); }
+Tile::~Tile()
+{
+    std::free(data);
+    gAlive.fetch_sub(1, relaxed);
+}
+
+int64_t Tile::alive() { return gAlive.load(relaxed); }
 
 // Release ordering on the way down and acquire on the final drop, so the
 // thread that frees the tile sees every write made through other counts.

@@ -65,6 +65,9 @@ public:
     // its slot to UniformTilePool::replaceUniform).
     int refreshState();
 
+    // Tiles alive in the process: made and not yet freed.
+    static int64_t alive();
+
     int stateNow() const { return state.load(std::memory_order_relaxed); }
     int size() const { return elementSize; }
     unsigned char* bytes() { return data; }

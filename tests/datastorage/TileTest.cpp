@@ -192,8 +192,9 @@ TEST(Tile, LastOwnerDropWhileReaderHolds)
 TEST(Tile, ConcurrentLastDropsFreeExactlyOnce)
 {
     // Owners and readers of many tiles drop their last counts at the same
-    // moment on different threads.
+    // moment on different threads: every tile is freed, none twice.
     constexpr int N = 2000;
+    const int64_t before = Tile::alive();
     for (int round = 0; round < 5; ++round) {
         std::vector<Tile*> tiles(N);
         const uint8_t v = 1;
@@ -215,11 +216,13 @@ TEST(Tile, ConcurrentLastDropsFreeExactlyOnce)
                     t->unlock(1);
             }
         };
+        EXPECT_EQ(Tile::alive(), before + N);
         std::thread a(worker, 0), b(worker, 1), c(worker, 2);
         go = 1;
         a.join();
         b.join();
         c.join();
+        ASSERT_EQ(Tile::alive(), before) << "round " << round;
     }
 }
 
