@@ -43,15 +43,35 @@ endfunction()
 
 set(CALMORA_TEST_WRAPPER ${PROJECT_SOURCE_DIR}/tests/run-isolated.sh)
 
-# calmora_test(<name> SOURCES <files...> LIBS <targets...> [KIND plain|offscreen|display] [QT])
+# The test programs each sanitizer stage of scripts/sanitize.sh runs, so that
+# a sanitizer build makes only those (and what they need):
+#   calmora_tests_address: kinds plain and offscreen, and label 'asan';
+#   calmora_tests_thread: label 'tsan'.
+# Neither holds a program labelled 'long' (exhaustive sweeps run only in the
+# default build).
+add_custom_target(calmora_tests_address)
+add_custom_target(calmora_tests_thread)
+
+# calmora_test(<name> SOURCES <files...> LIBS <targets...> [KIND plain|offscreen|display]
+#              [LABELS <labels...>] [TIMEOUT <seconds>] [QT])
 # A GoogleTest binary whose cases are discovered when the tests run. Every
 # case runs through tests/run-isolated.sh, which gives it its own HOME, XDG
 # folders and channel folder, and a display for the 'display' kind.
+# Every case carries the ctest label of its kind, the labels of the folder's
+# CALMORA_TEST_LABELS variable and those of LABELS:
+#   asan  a display program the ASan stage runs too (plain and offscreen
+#         programs always run there);
+#   tsan  run by the TSan stage (code whose threads TSan sees: no Qt threads);
+#   long  an exhaustive sweep, run only in the default build.
+# Labels belong to the whole program: a case that needs other labels goes into
+# a program of its own.
 function(calmora_test name)
-  cmake_parse_arguments(A "QT" "KIND;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "QT" "KIND;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT A_KIND)
     set(A_KIND plain)
   endif()
+  set(labels ${A_KIND} ${CALMORA_TEST_LABELS} ${A_LABELS})
+  list(REMOVE_DUPLICATES labels)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -70,6 +90,23 @@ function(calmora_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS ${A_KIND})
+  # The discovery passes its properties on as a flat list, which would split
+  # a list of labels; the whole set is applied to the discovered cases by a
+  # file ctest reads after the discovery's.
+  if(NOT labels STREQUAL A_KIND)
+    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${label_file}
+      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  endif()
+  if(NOT "long" IN_LIST labels)
+    if(A_KIND MATCHES "^(plain|offscreen)$" OR "asan" IN_LIST labels)
+      add_dependencies(calmora_tests_address ${name})
+    endif()
+    if("tsan" IN_LIST labels)
+      add_dependencies(calmora_tests_thread ${name})
+    endif()
+  endif()
 endfunction()
 
 # Info.plist lines for key/value pairs of strings.

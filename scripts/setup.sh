@@ -2,12 +2,19 @@
 # Shared set-up for ./test.sh and ./run.sh: installs what is missing (Debian
 # packages, ONNX Runtime from the npm registry), then configures and builds
 # build/. Installs and downloads nothing when everything is there.
+# Usage: setup.sh [--packages-only | cmake arguments...]; --packages-only
+# stops after the installs (scripts/sanitize.sh builds folders of its own).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+packages_only=0
+if [ "${1:-}" = "--packages-only" ]; then
+  packages_only=1
+  shift
+fi
 
 packages=(
-  cmake g++ make pkg-config ninja-build libgtest-dev libgmock-dev libbenchmark-dev
+  cmake g++ make pkg-config ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
   qtbase5-dev libqt5svg5-dev libqt5opengl5-dev
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-date-time-dev
   libfmt-dev libssl-dev libtiff-dev
@@ -46,6 +53,8 @@ if [ ! -f "$ort_lib" ]; then
   [ -f "$ort_dir/package.json" ] || echo '{ "name": "calmora-third-party", "private": true }' > "$ort_dir/package.json"
   (cd "$ort_dir" && npm install --ignore-scripts --no-audit --no-fund --save-exact onnxruntime-node@1.20.1 </dev/null)
 fi
+
+[ "$packages_only" = 1 ] && exit 0
 
 jobs=$(nproc)
 launcher=()

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the tests under a sanitizer in a build folder of its own and runs them.
+#
+#   scripts/sanitize.sh address   ASan + UBSan in build-asan/: the plain and
+#                                 offscreen tests and the display tests
+#                                 labelled 'asan'
+#   scripts/sanitize.sh thread    TSan in build-tsan/: the tests labelled
+#                                 'tsan' (those whose threads TSan sees)
+#
+# Tests labelled 'long' run only in the default build. Only the test programs
+# the stage runs are built, with what they need (ccache shares the objects
+# between runs). JOBS sets the parallelism of the build and of ctest (default:
+# the cores this process may use). Further arguments go to ctest, e.g.
+# -R <pattern>. The exit status is ctest's.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+kind=${1:-}
+case "$kind" in
+  address) dir=build-asan; stage="ASan+UBSan"; labels='^(plain|offscreen|asan)$' ;;
+  thread) dir=build-tsan; stage="TSan"; labels='^tsan$' ;;
+  *) echo "usage: scripts/sanitize.sh address|thread [ctest arguments]" >&2; exit 2 ;;
+esac
+shift
+
+"$root/scripts/setup.sh" --packages-only
+jobs=${JOBS:-$(nproc)}
+
+cd "$root"
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+generator=()
+if [ ! -f "$dir/CMakeCache.txt" ]; then
+  generator=(-G Ninja)
+fi
+start=$(date +%s)
+cmake -S . -B "$dir" "${generator[@]}" "${launcher[@]}" -DCALMORA_SANITIZE="$kind"
+cmake --build "$dir" -j "$jobs" --target "calmora_tests_$kind"
+built=$(date +%s)
+
+supp="$root/tests/sanitizers"
+# Stop at the first report, with a stack; the child programs the tests start
+# inherit these.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
+
+status=0
+(cd "$dir" && ctest -j "$jobs" -L "$labels" -LE '^long$' --output-on-failure "$@" </dev/null) || status=$?
+done_at=$(date +%s)
+"$root/scripts/test-summary.sh" "$root/$dir" "$stage ($dir)"
+echo "== $stage ($dir): build $((built - start)) s, tests $((done_at - built)) s, ctest status $status"
+exit $status
