@@ -2,6 +2,7 @@
 // Real ICC profiles from Debian packages, fetched at test time into the
 // build tree. Tests skip with a clear message when they cannot be fetched.
 
+#include "TestData.h"
 #include <QDirIterator>
 #include <QStringList>
 
@@ -24,7 +25,7 @@ inline QStringList iccCorpus() {
 
 #define CMM_REQUIRE_CORPUS(files)                                                                        \
   if ((files).isEmpty())                                                                                 \
-  GTEST_SKIP() << "no ICC test profiles: apt-get download of icc-profiles-free, colord-data, "           \
+  SKIP_WITHOUT_DATA() << "no ICC test profiles: apt-get download of icc-profiles-free, colord-data, "           \
                   "libgs-common and scribus-data failed"
 
 } // namespace CmmTest

@@ -3,6 +3,7 @@
 // directory, XYZ, sf32, text, curv/para, lut8/lut16/lutAtoB/lutBtoA
 // and the matrix-shaper model. Tolerances: measured once, pinned with a
 // margin.
+#include "TestData.h"
 #include "cmm/ColorMath.h"
 #include "cmm/GridLut.h"
 #include "cmm/Profile.h"
@@ -365,7 +366,7 @@ bool rawDescription(const Raw& r, std::string& out) {
 
 TEST(ProfileReference, HeadersTagsTextsAndCurves) {
   const std::vector<Pair> all = loadAll();
-  if (all.size() < 2) GTEST_SKIP() << "no ICC test profiles could be fetched";
+  if (all.size() < 2) SKIP_WITHOUT_DATA() << "no ICC test profiles could be fetched";
   double worstXYZ = 0;
   int worstCurv = 0, worstParam = 0;
   for (const Pair& p : all) {
@@ -450,7 +451,7 @@ sCIELab unitToLab(const double* v, bool legacy) {
 
 TEST(ProfileReference, LutTags) {
   const std::vector<Pair> all = loadAll();
-  if (all.size() < 2) GTEST_SKIP() << "no ICC test profiles could be fetched";
+  if (all.size() < 2) SKIP_WITHOUT_DATA() << "no ICC test profiles could be fetched";
   const char* sigs[] = {"A2B0", "A2B1", "A2B2", "B2A0", "B2A1", "B2A2"};
   int worst16 = 0;
   double worstDE = 0;
@@ -532,7 +533,7 @@ TEST(ProfileReference, LutTags) {
 
 TEST(ProfileReference, InputShapers) {
   const std::vector<Pair> all = loadAll();
-  if (all.size() < 2) GTEST_SKIP() << "no ICC test profiles could be fetched";
+  if (all.size() < 2) SKIP_WITHOUT_DATA() << "no ICC test profiles could be fetched";
   int worst = 0, compared = 0;
   std::mt19937 rng(23);
   for (const Pair& p : all) {

@@ -2,6 +2,7 @@
 // against double-precision evaluation of the profiles' own colorants and
 // curves; precalculated LUT transforms against their stage pipeline, as
 // colour differences through the output profile.
+#include "TestData.h"
 #include "TransformTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ TEST(TransformAccuracy, MatrixShaperPairsAgainstDoubleReference) {
   std::vector<std::pair<QString, cProfile::ptr_t>> profiles;
   for (const char* name : kMatrixProfiles)
     if (auto p = corpusProfile(QString::fromLatin1(name))) profiles.emplace_back(QString::fromLatin1(name), p);
-  if (profiles.size() < 2) GTEST_SKIP() << "ICC test profiles missing";
+  if (profiles.size() < 2) SKIP_WITHOUT_DATA() << "ICC test profiles missing";
   const auto pixels = testPixels8();
   const size_t count = pixels.size() / 3;
   for (const auto& [inName, in] : profiles)

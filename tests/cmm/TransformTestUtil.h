@@ -2,6 +2,7 @@
 // Helpers of the colour transform tests: corpus profiles by name, pixel
 // conversion through a transform, Lab decoding.
 
+#include "TestData.h"
 #include "IccCorpus.h"
 #include "cmm/ColorMath.h"
 #include "cmm/ColorProcessing.h"
@@ -40,7 +41,7 @@ inline cProfile::ptr_t corpusProfile(const QString& relative) {
 }
 
 #define CMM_REQUIRE_PROFILE(p) \
-  if (!(p)) GTEST_SKIP() << "ICC test profile missing: the corpus could not be fetched"
+  if (!(p)) SKIP_WITHOUT_DATA() << "ICC test profile missing: the corpus could not be fetched"
 
 // Built-in RGB profile with the sRGB primaries and a pure gamma.
 inline cProfile::ptr_t gammaRGB(float gamma, int entries = 1024) {

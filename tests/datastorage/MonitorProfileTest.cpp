@@ -2,6 +2,7 @@
 // the "Profiles/Screen0" override and the "*sRGB" fallback. Each case sets
 // the property on its own X server before the manager's first call.
 
+#include "TestData.h"
 #include "datastorage/ProfileManager.h"
 
 #include "ProfileTestSupport.h"
@@ -68,7 +69,7 @@ TEST_F(MonitorProfile, RootWindowPropertyIsTheScreenProfile)
   const QString path = CmmTest::iccCorpusDir() + QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc");
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    GTEST_SKIP() << "colord's AdobeRGB1998.icc could not be fetched";
+    SKIP_WITHOUT_DATA() << "colord's AdobeRGB1998.icc could not be fetched";
   setRootProperty(file.readAll());
   start();
 

@@ -2,6 +2,7 @@
 // in place with another profile, conversions during replacement, and the
 // compiled converters against the engine's own processing.
 
+#include "TestData.h"
 #include "cmm/ColorProcessing.h"
 #include "cmm/IccCorpus.h"
 #include "datastorage/ColorProcessingFactory.h"
@@ -55,7 +56,7 @@ TEST(RealTransforms, CompiledConverterEqualsTheEngineProcessing)
 {
   cProfile::ptr_t srgb = corpusProfile("sRGB.icc"), adobe = corpusProfile("AdobeRGB1998.icc");
   if (!srgb || !adobe)
-    GTEST_SKIP() << "colord profiles could not be fetched";
+    SKIP_WITHOUT_DATA() << "colord profiles could not be fetched";
   cManagerCMM_Profile* m = cManagerCMM_Profile::instance();
   ASSERT_TRUE(m);
   const cXForm::ptr_t t = m->xformManager()->xform(srgb, FormatCode::RGB8, adobe, FormatCode::RGB8);
@@ -91,7 +92,7 @@ TEST(RealTransforms, ReplacementRebuildsHeldTransforms)
 {
   cProfile::ptr_t adobe = corpusProfile("AdobeRGB1998.icc");
   if (!adobe)
-    GTEST_SKIP() << "colord profiles could not be fetched";
+    SKIP_WITHOUT_DATA() << "colord profiles could not be fetched";
   cManagerCMM_Profile* m = cManagerCMM_Profile::instance();
   ASSERT_TRUE(m);
   cProfile::ptr_t first = cProfile::createSRGB();
@@ -124,7 +125,7 @@ TEST(RealTransforms, ConversionsDuringReplacement)
 {
   cProfile::ptr_t adobe = corpusProfile("AdobeRGB1998.icc");
   if (!adobe)
-    GTEST_SKIP() << "colord profiles could not be fetched";
+    SKIP_WITHOUT_DATA() << "colord profiles could not be fetched";
   cManagerCMM_Profile* m = cManagerCMM_Profile::instance();
   ASSERT_TRUE(m);
   const cProfile::ptr_t versions[2] = {cProfile::createSRGB(), adobe};

@@ -2,6 +2,7 @@
 // The engine the run context starts: the bundle's ONNX Runtime, or a path
 // that does not exist, through the user's NN/EnginePath setting.
 
+#include "TestData.h"
 #include <QSettings>
 #include <QString>
 
@@ -27,4 +28,4 @@ inline void useEngine(const std::string& path)
 
 #define REQUIRE_ENGINE()                                                                       \
     if (!boost::filesystem::exists(enginePath()))                                              \
-    GTEST_SKIP() << "ONNX Runtime is not in the bundle; run scripts/setup.sh"
+    SKIP_WITHOUT_DATA() << "ONNX Runtime is not in the bundle; run scripts/setup.sh"

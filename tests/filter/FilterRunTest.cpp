@@ -2,6 +2,7 @@
 // plug-in and the real program over a noisy document, replaying recorded
 // classic settings.
 
+#include "TestData.h"
 #include "host/ImageFile.h"
 #include "host/ImageNoise.h"
 
@@ -304,7 +305,7 @@ TEST_P(FilterRunAi, RemovesNoiseFromAHeldOutPhoto)
         << "the build did not encipher " << model << " into the bundle";
     const std::string photos = CALMORA_BUILD_DIR "/test-data/heldout";
     if (std::system(("'" CALMORA_SOURCE_DIR "/tests/nn/fetch_heldout_photos.sh' '" + photos + "'").c_str()) != 0)
-        GTEST_SKIP() << "no held-out photograph: apt-get download of python3-skimage failed";
+        SKIP_WITHOUT_DATA() << "no held-out photograph: apt-get download of python3-skimage failed";
 
     const host::HostImage clean = read(photos + "/astronaut.png");
     ASSERT_EQ(clean.colorPlanes(), 3);

@@ -1,6 +1,7 @@
 // The blur on a real photograph against an independent Gaussian blur
 // (OpenCV's, float32, kernel size from sigma, replicated border).
 
+#include "TestData.h"
 #include "filter/GaussianBlur.h"
 
 #include "datastorage/ChannelTransfer.h"
@@ -22,7 +23,7 @@ TEST(GaussianBlurPhoto, MatchesAnIndependentGaussianBlur)
 {
     const cv::Mat photo = TestPhotos::grayPhoto();
     if (photo.empty())
-        GTEST_SKIP() << "no test photograph: apt-get download of scribus-data failed";
+        SKIP_WITHOUT_DATA() << "no test photograph: apt-get download of scribus-data failed";
     const ISize size(photo.cols, photo.rows);
     DataChannel::ptr_t channel(new DataChannel(size, ChannelType_Float));
     Vorla::DataStorage::setData(*channel, size.rect(), photo.ptr<float>(0), unsigned(photo.step));

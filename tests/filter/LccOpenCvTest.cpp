@@ -1,5 +1,6 @@
 // Lcc of a real photograph against OpenCV's float RGB to YCrCb conversion:
 // L ~ Y, c1 ~ Cb, c2 ~ Cr.
+#include "TestData.h"
 #include "filter/LccConversion.h"
 
 #include "datastorage/ChannelTransfer.h"
@@ -20,7 +21,7 @@ TEST(LccPhoto, MatchesOpenCvYCrCb)
 {
     const QImage img = TestPhotos::photo("kites.jpg", QImage::Format_RGB888);
     if (img.isNull())
-        GTEST_SKIP() << "no test photograph: apt-get download of scribus-data failed";
+        SKIP_WITHOUT_DATA() << "no test photograph: apt-get download of scribus-data failed";
 
     const ISize size(img.width(), img.height());
     PixelPlane rgb(channelBit(2) | channelBit(3) | channelBit(4), ChannelType_UInt8, size,

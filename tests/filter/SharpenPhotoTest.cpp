@@ -3,6 +3,7 @@
 // blur, a screened copy of the photograph descreened, and the estimate of
 // the colour photograph with more and more noise.
 
+#include "TestData.h"
 #include "filter/MixAndSharp.h"
 #include "filter/NoiseEstimate.h"
 #include "filter/RestoreHalftone.h"
@@ -65,7 +66,7 @@ TEST(SharpenPhoto, UnsharpMaskMatchesOneFromAnIndependentBlur)
 {
     const cv::Mat photo = TestPhotos::grayPhoto();
     if (photo.empty())
-        GTEST_SKIP() << "no test photograph: apt-get download of scribus-data failed";
+        SKIP_WITHOUT_DATA() << "no test photograph: apt-get download of scribus-data failed";
     const ISize size(photo.cols, photo.rows);
     const PixelPlane lum = planeOf(photo, ChannelId_Lcc0);
     PixelPlane out(channelBit(1), ChannelType_Float, size, Vorla::CMM::cProfile::ptr_t());
@@ -90,7 +91,7 @@ TEST(HalftonePhoto, AScreenedPhotographIsDescreened)
 {
     const cv::Mat photo = TestPhotos::grayPhoto();
     if (photo.empty())
-        GTEST_SKIP() << "no test photograph: apt-get download of scribus-data failed";
+        SKIP_WITHOUT_DATA() << "no test photograph: apt-get download of scribus-data failed";
     // A clustered-dot screen of 4 x 4 pixels: each pixel black or white.
     static const int order[4][4] = {{12, 5, 6, 13}, {4, 0, 1, 7}, {11, 3, 2, 8}, {15, 10, 9, 14}};
     cv::Mat screened(photo.size(), CV_32F);
@@ -117,7 +118,7 @@ TEST(NoiseEstimatePhoto, LuminanceLevelRisesWithTheNoise)
 {
     const QImage img = TestPhotos::photo("kites.jpg", QImage::Format_RGB888);
     if (img.isNull())
-        GTEST_SKIP() << "no test photograph: apt-get download of scribus-data failed";
+        SKIP_WITHOUT_DATA() << "no test photograph: apt-get download of scribus-data failed";
     const ISize size(img.width(), img.height());
     int32_t previous = -1;
     for (double sigma : {0.0, 2.0, 5.0, 10.0, 20.0}) {

@@ -3,6 +3,7 @@
 // and the program's tile path against a direct run of the same file on the
 // same mirrored input. A case runs once its model file is in the tree and is
 // skipped before.
+#include "TestData.h"
 #include "nn/NoiseCacheAI.h"
 
 #include "datastorage/PixelPlane.h"
@@ -255,7 +256,7 @@ TEST_P(DenoiseModel, ProgramTileMatchesADirectRunOnTheSameMirroredInput)
 {
     const Image photo = heldOutPhoto("astronaut");
     if (photo.px.empty())
-        GTEST_SKIP() << "no held-out photograph: apt-get download of python3-skimage failed";
+        SKIP_WITHOUT_DATA() << "no held-out photograph: apt-get download of python3-skimage failed";
     installSealed();
     const int T = tileSize(GetParam().type);
     ASSERT_EQ(T, 1024);
@@ -295,7 +296,7 @@ TEST_P(DenoiseModelTiles, SmallTilesBlendIntoOneWholeRun)
 {
     const Image photo = heldOutPhoto("coffee");
     if (photo.px.empty())
-        GTEST_SKIP() << "no held-out photograph: apt-get download of python3-skimage failed";
+        SKIP_WITHOUT_DATA() << "no held-out photograph: apt-get download of python3-skimage failed";
     installSealed();
     const int M = NoiseCacheAI::MirrorSize;
     NoiseCacheAI cache(ISize(photo.W, photo.H), GetParam().type, 256, 32, 0);
