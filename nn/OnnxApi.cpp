@@ -5,6 +5,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include <dlfcn.h>
+
 #include <boost/filesystem/operations.hpp>
 #include <fmt/chrono.h>
 
@@ -65,7 +67,8 @@ boost::filesystem::path API::libraryFile(const boost::filesystem::path& library)
 
 std::unique_ptr<FrameworkApi> API::fw(const boost::filesystem::path& library, std::string_view options)
 {
-    SharedLibrary lib(libraryFile(library));
+    const boost::filesystem::path path = libraryFile(library);
+    SharedLibrary lib(path);
     auto getApiBase = reinterpret_cast<Ort::GetApiBaseFn>(lib.symbol("OrtGetApiBase"));
     if (!getApiBase)
         return nullptr;
@@ -84,6 +87,13 @@ std::unique_ptr<FrameworkApi> API::fw(const boost::filesystem::path& library, st
     // An engine failure takes the half-built binding down (handles released,
     // unregistered, library closed) on its way out, so a later load can work.
     binding->load();
+    // The engine keeps state of its own for the life of the process (made
+    // once while the first environment is created, and by its static
+    // objects), which an unload would drop unreleased and a reload make
+    // again. So once an engine has loaded, its library stays mapped to the
+    // end; the binding still releases all it made, and its handle.
+    if (void* kept = ::dlopen(path.native().c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD | RTLD_NODELETE))
+        ::dlclose(kept);
     return binding;
 }
 

@@ -12,8 +12,6 @@
 #include "kernel/Locations.h"
 #include "nn/ModelKey.h"
 #include "nn/OnnxWriter.h"
-// Under the address sanitizer, keeps the engine loaded to the end (see there).
-#include "nn/OrtLibrary.h"
 
 #include <QMutex>
 #include <QRegExp>
