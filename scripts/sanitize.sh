@@ -48,8 +48,11 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
 
 status=0
-(cd "$dir" && ctest -j "$jobs" -L "$labels" -LE '^long$' --output-on-failure "$@" </dev/null) || status=$?
+console="$root/$dir/Testing/console.log"
+mkdir -p "$root/$dir/Testing"
+(cd "$dir" && ctest -j "$jobs" -L "$labels" -LE '^long$' --output-on-failure "$@" </dev/null) 2>&1 | tee "$console" ||
+  status=$?
 done_at=$(date +%s)
-"$root/scripts/test-summary.sh" "$root/$dir" "$stage ($dir)"
+"$root/scripts/test-summary.sh" "$root/$dir" "$stage ($dir)" "$console"
 echo "== $stage ($dir): build $((built - start)) s, tests $((done_at - built)) s, ctest status $status"
 exit $status

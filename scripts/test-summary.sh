@@ -1,37 +1,47 @@
 #!/usr/bin/env bash
-# Lists the tests of a build folder's last ctest run that were skipped, with
-# the reason each gave, and prints one summary line.
-# Usage: test-summary.sh <build folder> <stage name>
+# Lists the skipped tests of a ctest run with the reason each gave, and
+# prints one summary line.
+# Usage: test-summary.sh <build folder> <stage name> <ctest console output>
+# The verdicts come from the console output; the reasons from the build's
+# Testing/Temporary/LastTest.log (the line after GoogleTest's
+# "file:line: Skipped", else the test's last output line).
 set -u
 build=$1
 stage=$2
+console=$3
 log="$build/Testing/Temporary/LastTest.log"
-if [ ! -f "$log" ]; then
-  echo "== $stage: no test log in $build"
-  exit 0
-fi
-# A test's block in the log runs from its "N/M Test: name" line to its
-# "Test Passed." / "Test Failed." / "Test Skipped." line (other texts
-# for a timeout or a crash). The skip reason is the line after GoogleTest's
-# "file:line: Skipped", else the block's last output line.
+[ -f "$log" ] || log=/dev/null
 awk -v stage="$stage" '
-  /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); reason = ""; last = ""; next_is_reason = 0; inout = 0; next }
-  /^Output:$/ { inout = 1; next }
-  /^<end of output>$/ { inout = 0; next }
-  inout {
-    if (next_is_reason && reason == "") { reason = $0; next_is_reason = 0 }
-    if ($0 ~ /: Skipped$/) next_is_reason = 1
-    if ($0 != "" && $0 !~ /^-+$/) last = $0
+  FNR == 1 { file++ }
+  file == 1 {
+    if ($0 ~ /^[0-9]+\/[0-9]+ Test: /) {
+      name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); inout = 0; after = 0; last[name] = ""
+    } else if ($0 == "Output:") { inout = 1 }
+    else if ($0 == "<end of output>") { inout = 0 }
+    else if (inout) {
+      if (after && !(name in reason)) { reason[name] = $0; after = 0 }
+      if ($0 ~ /: Skipped$/) after = 1
+      if ($0 != "" && $0 !~ /^-+$/) last[name] = $0
+    }
     next
   }
-  /^Test Passed\.$/ { passed++; next }
-  /^Test Skipped\.$/ { skipped++; if (reason == "") reason = last; list[skipped] = name " -- " reason; next }
-  /^Test (Failed|Not Run)/ || /^Test Timeout/ || /^Test (Crashed|Exception)/ { failed++; next }
-  END {
-    if (skipped > 0) {
-      print "== " stage ": skipped tests"
-      for (i = 1; i <= skipped; i++) print "   " list[i]
-    }
-    printf "== %s: %d passed, %d failed, %d skipped\n", stage, passed, failed, skipped
+  /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+    line = $0
+    sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", line)
+    name = line; sub(/ \.+.*$/, "", name); sub(/ +(\*\*\*)?[A-Z].*$/, "", name)
+    if (line ~ /\*\*\*Skipped/) skipped[++s] = name
+    else if (line ~ /Not Run \(Disabled\)/) disabled++
+    else if (line ~ / Passed /) passed++
+    else failed++
   }
-' "$log"
+  END {
+    if (s > 0) {
+      print "== " stage ": skipped tests"
+      for (i = 1; i <= s; i++) {
+        n = skipped[i]; r = (n in reason) ? reason[n] : last[n]
+        print "   " n " -- " r
+      }
+    }
+    printf "== %s: %d passed, %d failed, %d skipped, %d disabled\n", stage, passed, failed, s, disabled
+  }
+' "$log" "$console"
