@@ -137,6 +137,108 @@ constexpr SampleT<P> fullWeight()
     return P == ChannelType_UInt8 ? SampleT<P>(255) : P == ChannelType_UInt16 ? SampleT<P>(65535) : SampleT<P>(1);
 }
 
+// Calls f(i) for every element of a block, i the element's offset from the
+// block's start: height rows of width elements, rows 64 elements apart.
+template <class F>
+inline void forEachBlockElement(const BlockExtent* extent, F&& f)
+{
+    const ptrdiff_t width = extent->width;
+    for (int32_t y = 0; y < extent->height; ++y) {
+        const ptrdiff_t row = ptrdiff_t(y) * 64;
+        for (ptrdiff_t x = 0; x < width; ++x)
+            f(row + x);
+    }
+}
+
+// The weight precision of a masked blend: 16-bit when either source or the
+// mask is 16-bit, float when all three are float, else 8-bit. Its blends by
+// opacity x mask run at this precision; those by the mask alone or by one
+// weight per block run at the sources' blendPrecision.
+constexpr ChannelType maskWeightPrecision(ChannelType src1, ChannelType src2, ChannelType mask)
+{
+    return src1 == ChannelType_UInt16 || src2 == ChannelType_UInt16 || mask == ChannelType_UInt16 ? ChannelType_UInt16
+           : src1 == ChannelType_Float && src2 == ChannelType_Float && mask == ChannelType_Float ? ChannelType_Float
+                                                                                                 : ChannelType_UInt8;
+}
+
+// A weight times a mask value, both in precision P: (w x m + 127) / 255,
+// (w x m + 32767) / 65535, or w x m (+0.0, so never a negative zero).
+template <ChannelType P>
+inline SampleT<P> weightTimesMask(SampleT<P> w, SampleT<P> m)
+{
+    // The same exact divisions as blend() below.
+    if constexpr (P == ChannelType_UInt8) {
+        const uint16_t t = uint16_t(uint16_t(w * m) + 127);
+        return uint8_t(uint16_t(t + 1 + (t >> 8)) >> 8);
+    } else if constexpr (P == ChannelType_UInt16) {
+        const uint32_t t = uint32_t(w) * m + 32767u;
+        return uint16_t((t + 1u + (t >> 16)) >> 16);
+    } else {
+        return w * m + 0.0f;
+    }
+}
+
+// A blend result of precision P stored as Out; a float result of a float
+// blend gets +0.0 added, so a negative zero is stored as +0.0.
+template <ChannelType Out, ChannelType P>
+inline SampleT<Out> storeMaskedBlend(SampleT<P> v)
+{
+    if constexpr (Out == ChannelType_Float && P == ChannelType_Float)
+        return v + 0.0f;
+    else
+        return fromPrecision<Out, P>(v);
+}
+
+// The masked blend's three per-block loops; rows 64 elements apart in every
+// block, each element read before it is written (a source may be the
+// destination block itself).
+
+// The mask alone weighs each pixel (full opacity): mask and sources at the
+// sources' precision, blended there.
+template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType Mask>
+inline void blendRowsByMask(const BlockExtent* extent, SampleT<Out>* dst, const SampleT<Src1>* s1,
+                            const SampleT<Src2>* s2, const SampleT<Mask>* mask)
+{
+    constexpr ChannelType D = blendPrecision(Src1, Src2);
+    forEachBlockElement(extent, [&](ptrdiff_t i) {
+        const SampleT<D> k = fromPrecision<D, Mask>(mask[i]);
+        const SampleT<D> a = toPrecision<D, Src1>(s1[i]);
+        const SampleT<D> b = toPrecision<D, Src2>(s2[i]);
+        dst[i] = storeMaskedBlend<Out, D>(blend<D>(a, b, k));
+    });
+}
+
+// One weight for the whole block, given in precision W and brought once to
+// the sources' precision, where the sources are blended.
+template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType W>
+inline void blendRowsByBlockWeight(const BlockExtent* extent, SampleT<W> weight, SampleT<Out>* dst,
+                                   const SampleT<Src1>* s1, const SampleT<Src2>* s2)
+{
+    constexpr ChannelType D = blendPrecision(Src1, Src2);
+    const SampleT<D> k = fromPrecision<D, W>(weight);
+    forEachBlockElement(extent, [&](ptrdiff_t i) {
+        const SampleT<D> a = toPrecision<D, Src1>(s1[i]);
+        const SampleT<D> b = toPrecision<D, Src2>(s2[i]);
+        dst[i] = storeMaskedBlend<Out, D>(blend<D>(a, b, k));
+    });
+}
+
+// Opacity x mask weighs each pixel: opacity, mask and sources at the weight
+// precision, blended there.
+template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType Mask>
+inline void blendRowsByMaskOpacity(const BlockExtent* extent,
+                                   SampleT<maskWeightPrecision(Src1, Src2, Mask)> opacity, SampleT<Out>* dst,
+                                   const SampleT<Src1>* s1, const SampleT<Src2>* s2, const SampleT<Mask>* mask)
+{
+    constexpr ChannelType P = maskWeightPrecision(Src1, Src2, Mask);
+    forEachBlockElement(extent, [&](ptrdiff_t i) {
+        const SampleT<P> k = weightTimesMask<P>(opacity, toPrecision<P, Mask>(mask[i]));
+        const SampleT<P> a = toPrecision<P, Src1>(s1[i]);
+        const SampleT<P> b = toPrecision<P, Src2>(s2[i]);
+        dst[i] = storeMaskedBlend<Out, P>(blend<P>(a, b, k));
+    });
+}
+
 // The per-sample loop: height rows of width elements, rows 64 elements
 // apart in all three blocks. Each element is read before it is written, so
 // a source may be the destination itself (the same block, never one that
@@ -145,15 +247,11 @@ template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType P>
 inline void blendRowsByWeight(const BlockExtent* extent, SampleT<P> w, SampleT<Out>* dst, const SampleT<Src1>* s1,
                               const SampleT<Src2>* s2)
 {
-    const ptrdiff_t width = extent->width;
-    for (int32_t y = 0; y < extent->height; ++y) {
-        const ptrdiff_t row = ptrdiff_t(y) * 64;
-        for (ptrdiff_t x = 0; x < width; ++x) {
-            const SampleT<P> a = toPrecision<P, Src1>(s1[row + x]);
-            const SampleT<P> b = toPrecision<P, Src2>(s2[row + x]);
-            dst[row + x] = fromPrecision<Out, P>(blend<P>(a, b, w));
-        }
-    }
+    forEachBlockElement(extent, [&](ptrdiff_t i) {
+        const SampleT<P> a = toPrecision<P, Src1>(s1[i]);
+        const SampleT<P> b = toPrecision<P, Src2>(s2[i]);
+        dst[i] = fromPrecision<Out, P>(blend<P>(a, b, w));
+    });
 }
 
 } // namespace BlendMath

@@ -3,16 +3,16 @@
 namespace Vorla {
 namespace DataStorage {
 
-namespace Detail {
+namespace BlendPathCounter {
 std::atomic<uint64_t> blendRowKernelBlocks{0};
 std::atomic<uint64_t> blendScalarLoopBlocks{0};
-} // namespace Detail
+} // namespace BlendPathCounter
 
 BlendPathCounts blendPathCounts()
 {
     BlendPathCounts c;
-    c.rowKernel = Detail::blendRowKernelBlocks.load(std::memory_order_relaxed);
-    c.scalarLoop = Detail::blendScalarLoopBlocks.load(std::memory_order_relaxed);
+    c.rowKernel = BlendPathCounter::blendRowKernelBlocks.load(std::memory_order_relaxed);
+    c.scalarLoop = BlendPathCounter::blendScalarLoopBlocks.load(std::memory_order_relaxed);
     return c;
 }
 

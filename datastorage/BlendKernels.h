@@ -1,15 +1,25 @@
 #pragma once
 // Row kernels of the blend processors: a whole block (rows 64 elements
 // apart, width a multiple of 16) handed over in one call, for the vector
-// units to work 16 elements per step.
+// units to work 16 elements per step. The inputs are only read and the
+// output only written; the output may be an input block of its own type.
 //
 // sseBlendByWeight<Out, Src1, Src2, W> writes src1 x (1 - w) + src2 x w by
-// one weight given in precision W, blending at that precision. The vector
-// bodies are not written yet: every member runs the per-sample loop of the
-// same formula, so the processors' dispatch already has its final shape
-// and both paths agree. A vector body may round float-to-integer ties to
-// even and store -0.0 where the loop stores +0.0; for everything else it
-// must equal the loop.
+// one weight given in precision W. The blend runs at the sources'
+// precision: a weight of another precision is brought to it once per call
+// (the masked blend's block weight; the two-source blend passes its weight
+// in that precision already).
+// sseBlendByMask<Out, Src1, Src2, Mask> weighs each pixel by its mask value
+// alone, at the sources' precision.
+// sseBlendByMaskOpacity<Out, Src1, Src2, Mask> weighs each pixel by
+// opacity x mask, at the masked blend's weight precision.
+//
+// The vector bodies are not written yet: every member runs the per-sample
+// loop of the same formula, so the processors' dispatch already has its
+// final shape and both paths agree. A vector body may round
+// float-to-integer ties to even and store -0.0 where the loop stores +0.0;
+// for everything else it must equal the loop. Each returns 0, which the
+// callers ignore.
 
 #include "datastorage/BlendFormula.h"
 
@@ -23,7 +33,26 @@ template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType W>
 int sseBlendByWeight(const BlockExtent* extent, SampleT<W> weight, SampleT<Out>* dst, const SampleT<Src1>* src1,
                      const SampleT<Src2>* src2)
 {
-    BlendMath::blendRowsByWeight<Out, Src1, Src2, W>(extent, weight, dst, src1, src2);
+    constexpr ChannelType D = BlendMath::blendPrecision(Src1, Src2);
+    BlendMath::blendRowsByWeight<Out, Src1, Src2, D>(extent, BlendMath::fromPrecision<D, W>(weight), dst, src1,
+                                                     src2);
+    return 0;
+}
+
+template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType Mask>
+int sseBlendByMask(const BlockExtent* extent, SampleT<Out>* dst, const SampleT<Src1>* src1,
+                   const SampleT<Src2>* src2, const SampleT<Mask>* mask)
+{
+    BlendMath::blendRowsByMask<Out, Src1, Src2, Mask>(extent, dst, src1, src2, mask);
+    return 0;
+}
+
+template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType Mask>
+int sseBlendByMaskOpacity(const BlockExtent* extent,
+                          SampleT<BlendMath::maskWeightPrecision(Src1, Src2, Mask)> opacity, SampleT<Out>* dst,
+                          const SampleT<Src1>* src1, const SampleT<Src2>* src2, const SampleT<Mask>* mask)
+{
+    BlendMath::blendRowsByMaskOpacity<Out, Src1, Src2, Mask>(extent, opacity, dst, src1, src2, mask);
     return 0;
 }
 
@@ -36,10 +65,12 @@ struct BlendPathCounts {
 };
 BlendPathCounts blendPathCounts();
 
-namespace Detail {
+// Not named Detail: that would hide Vorla::Detail (RectList and friends)
+// from storage headers included after this one.
+namespace BlendPathCounter {
 extern std::atomic<uint64_t> blendRowKernelBlocks;
 extern std::atomic<uint64_t> blendScalarLoopBlocks;
-} // namespace Detail
+} // namespace BlendPathCounter
 
 } // namespace DataStorage
 } // namespace Vorla

@@ -1,5 +1,6 @@
 #include "datastorage/DataProcessingIpol.h"
 
+#include "datastorage/BlendFactory.h"
 #include "datastorage/DsLog.h"
 
 #include <array>
@@ -10,6 +11,10 @@ namespace DataStorage {
 
 namespace {
 
+using BlendFactory::codeAt;
+using BlendFactory::isBlendType;
+using BlendFactory::positionOf;
+
 using Maker = BaseDataProcessing* (*)();
 
 template <ChannelType Out, ChannelType Src1, ChannelType Src2>
@@ -17,9 +22,6 @@ BaseDataProcessing* make()
 {
     return new DataProcessing_ipol<Out, Src1, Src2>();
 }
-
-// Codes -1, -2, -3 at positions 0, 1, 2.
-constexpr ChannelType codeAt(size_t i) { return ChannelType(-1 - int(i)); }
 
 template <size_t... I>
 constexpr std::array<Maker, sizeof...(I)> makers(std::index_sequence<I...>)
@@ -29,8 +31,6 @@ constexpr std::array<Maker, sizeof...(I)> makers(std::index_sequence<I...>)
 
 constexpr std::array<Maker, 27> kMakers = makers(std::make_index_sequence<27>());
 
-bool isBlendType(ChannelType t) { return t <= ChannelType_UInt8 && t >= ChannelType_Float; }
-
 } // namespace
 
 BaseDataProcessing::ptr_t createIpol(ChannelType out, ChannelType src1, ChannelType src2)
@@ -39,7 +39,7 @@ BaseDataProcessing::ptr_t createIpol(ChannelType out, ChannelType src1, ChannelT
         qCCritical(dsLogCategory(), "( %d, %d, %d ) unsupported parameters type\n", int(out), int(src1), int(src2));
         return nullptr;
     }
-    const size_t index = size_t(-1 - out) * 9 + size_t(-1 - src1) * 3 + size_t(-1 - src2);
+    const size_t index = positionOf(out) * 9 + positionOf(src1) * 3 + positionOf(src2);
     return BaseDataProcessing::ptr_t(kMakers[index]());
 }
 

@@ -74,11 +74,11 @@ public:
         const auto* a = static_cast<const SampleT<Src1>*>(s1);
         const auto* b = static_cast<const SampleT<Src2>*>(s2);
         if (extent->width >= 2 && hasSSE2() > 0 && (extent->width & 15) == 0) {
-            Detail::blendRowKernelBlocks.fetch_add(1, std::memory_order_relaxed);
+            BlendPathCounter::blendRowKernelBlocks.fetch_add(1, std::memory_order_relaxed);
             sseBlendByWeight<Out, Src1, Src2, Precision>(extent, m_weight, d, a, b);
             return;
         }
-        Detail::blendScalarLoopBlocks.fetch_add(1, std::memory_order_relaxed);
+        BlendPathCounter::blendScalarLoopBlocks.fetch_add(1, std::memory_order_relaxed);
         BlendMath::blendRowsByWeight<Out, Src1, Src2, Precision>(extent, m_weight, d, a, b);
     }
 

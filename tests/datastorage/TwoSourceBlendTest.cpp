@@ -1,9 +1,6 @@
-#include "datastorage/ApplyProcessing.h"
-#include "datastorage/ChannelTransfer.h"
-#include "datastorage/Conversion.h"
-#include "datastorage/CpuFeatures.h"
 #include "datastorage/DataProcessingIpol.h"
-#include "datastorage/UniformTilePool.h"
+
+#include "BlendTestSupport.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -25,43 +22,14 @@ using Vorla::Detail::RectList;
 
 namespace {
 
-template <ChannelType T>
-using Code = std::integral_constant<ChannelType, T>;
+using namespace BlendTest;
 
 // Calls f(Code<Out>, Code<Src1>, Code<Src2>) for all 27 members.
-template <class F, size_t... I>
-void forEachMemberImpl(F&& f, std::index_sequence<I...>)
-{
-    (f(Code<ChannelType(-1 - int(I / 9))>(), Code<ChannelType(-1 - int(I / 3 % 3))>(),
-       Code<ChannelType(-1 - int(I % 3))>()),
-     ...);
-}
 template <class F>
 void forEachMember(F&& f)
 {
-    forEachMemberImpl(f, std::make_index_sequence<27>());
+    forEachTypeCombination<3>(f);
 }
-
-// ---- Reference arithmetic, written apart from the library's ----
-
-constexpr ChannelType refPrecision(ChannelType a, ChannelType b)
-{
-    if (a == -2 || b == -2)
-        return -2;
-    return a == -3 && b == -3 ? -3 : -1;
-}
-
-// x * scale + 0.5 truncated, limited to [0, max], NaN 0.
-uint32_t refQuantise(float x, float scale, float max)
-{
-    const float t = x * scale + 0.5f;
-    return std::isnan(t) ? 0u : uint32_t(std::min(std::max(t, 0.0f), max));
-}
-
-// A source sample at an integer precision of full value `full`.
-uint32_t refBring(uint8_t s, uint32_t full) { return full == 255 ? s : uint32_t(s) * 257u; }
-uint32_t refBring(uint16_t s, uint32_t) { return s; }
-uint32_t refBring(float s, uint32_t full) { return refQuantise(s, float(full), float(full)); }
 
 template <ChannelType Out, ChannelType S1, ChannelType S2>
 SampleT<Out> reference(SampleT<S1> a, SampleT<S2> b, SampleT<refPrecision(S1, S2)> w)
@@ -70,14 +38,15 @@ SampleT<Out> reference(SampleT<S1> a, SampleT<S2> b, SampleT<refPrecision(S1, S2
     if constexpr (P == -3) {
         const float v = a * (1.0f - w) + b * w;
         if constexpr (Out == -1)
-            return SampleT<Out>(refQuantise(v, 255.0f, 255.0f));
+            return SampleT<Out>(refQuantise(v, 255.0f));
         else if constexpr (Out == -2)
-            return SampleT<Out>(refQuantise(v, 65535.0f, 65535.0f));
+            return SampleT<Out>(refQuantise(v, 65535.0f));
         else
             return v;
     } else {
         const uint64_t full = P == -1 ? 255 : 65535;
-        const uint64_t v = (refBring(a, uint32_t(full)) * (full - w) + refBring(b, uint32_t(full)) * uint64_t(w) +
+        const FloatRounding r = FloatRounding::HalfUp;
+        const uint64_t v = (refAt(a, uint32_t(full), r) * (full - w) + refAt(b, uint32_t(full), r) * uint64_t(w) +
                             full / 2) / full;
         if constexpr (Out == -3)
             return float(v) * (P == -1 ? 0.003921569f : 0.000015259022f);
@@ -88,57 +57,6 @@ SampleT<Out> reference(SampleT<S1> a, SampleT<S2> b, SampleT<refPrecision(S1, S2
         else
             return SampleT<Out>((v + 127) / 257);
     }
-}
-
-template <class T>
-bool sameSample(T a, T b)
-{
-    if constexpr (std::is_floating_point_v<T>)
-        return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
-    else
-        return a == b;
-}
-
-// Source values per type. 8-bit sources at 8-bit precision: all of them.
-template <ChannelType T>
-std::vector<SampleT<T>> sampleValues(bool exhaustive8, std::mt19937& rng)
-{
-    std::vector<SampleT<T>> v;
-    if constexpr (T == -1) {
-        for (int i = 0; i < 256; ++i)
-            v.push_back(uint8_t(i));
-    } else if constexpr (T == -2) {
-        for (int e : {0, 1, 127, 128, 255, 256, 257, 32767, 32768, 65278, 65279, 65534, 65535})
-            v.push_back(uint16_t(e));
-        for (int i = 0; i < 300; ++i)
-            v.push_back(uint16_t(rng()));
-    } else {
-        const float inf = std::numeric_limits<float>::infinity();
-        for (float e : {0.0f, -0.0f, 1.0f, 0.5f, 0.5f / 255, 0.5f / 65535, 1.002f, -0.1f, 2.0f, 1e-30f, -inf, inf,
-                        std::numeric_limits<float>::quiet_NaN()})
-            v.push_back(e);
-        if (exhaustive8)
-            for (int i = 0; i < 256; ++i)
-                v.push_back(float(i) * 0.003921569f);
-        std::uniform_real_distribution<float> unit(0.0f, 1.0f), wide(-0.5f, 1.5f);
-        for (int i = 0; i < 150; ++i)
-            v.push_back(unit(rng));
-        for (int i = 0; i < 30; ++i)
-            v.push_back(wide(rng));
-    }
-    return v;
-}
-
-// Mutes the test's own processor choice for the scope.
-struct ScalarOnly {
-    ScalarOnly() { Vorla::forceScalarPathsForTesting(true); }
-    ~ScalarOnly() { Vorla::forceScalarPathsForTesting(false); }
-};
-
-std::vector<std::pair<QString, QString>> g_messages;
-void capture(QtMsgType, const QMessageLogContext& ctx, const QString& text)
-{
-    g_messages.emplace_back(QString::fromUtf8(ctx.category), text);
 }
 
 } // namespace
@@ -161,16 +79,16 @@ TEST(TwoSourceBlend, FactoryMakesEveryMemberAndRefusesOtherCodes)
     });
     EXPECT_EQ(made, 27);
 
-    qInstallMessageHandler(capture);
+    MessageCapture capture;
     const ChannelType bad[][3] = {{-4, -1, -1}, {-1, 0, -1}, {-1, -1, -4}, {1, -2, -3}};
     for (const auto& c : bad)
         EXPECT_EQ(createIpol(c[0], c[1], c[2]).get(), nullptr);
-    qInstallMessageHandler(nullptr);
-    ASSERT_EQ(g_messages.size(), 4u);
-    EXPECT_EQ(g_messages[0].first, "lib.ds");
-    EXPECT_EQ(g_messages[0].second, "( -4, -1, -1 ) unsupported parameters type\n");
-    EXPECT_EQ(g_messages[1].second, "( -1, 0, -1 ) unsupported parameters type\n");
-    EXPECT_EQ(g_messages[3].second, "( 1, -2, -3 ) unsupported parameters type\n");
+    const auto& logged = capture.logged();
+    ASSERT_EQ(logged.size(), 4u);
+    EXPECT_EQ(logged[0].first, "lib.ds");
+    EXPECT_EQ(logged[0].second, "( -4, -1, -1 ) unsupported parameters type\n");
+    EXPECT_EQ(logged[1].second, "( -1, 0, -1 ) unsupported parameters type\n");
+    EXPECT_EQ(logged[3].second, "( 1, -2, -3 ) unsupported parameters type\n");
 }
 
 TEST(TwoSourceBlend, WeightFromParameter)
@@ -390,43 +308,6 @@ TEST(TwoSourceBlend, DispatchByBlockShape)
             }
     }
 }
-
-namespace {
-
-template <class T>
-DataChannel channelOf(ISize size, ChannelType type, const std::vector<T>& values)
-{
-    DataChannel c(size, type);
-    setData(c, size.rect(), values.data(), unsigned(size.width * int(sizeof(T))));
-    return c;
-}
-
-template <class T>
-std::vector<T> pixelsOf(const DataChannel& c)
-{
-    std::vector<T> v(size_t(c.size.width) * size_t(c.size.height));
-    getData(c, c.size.rect(), v.data(), unsigned(c.size.width * int(sizeof(T))));
-    return v;
-}
-
-Tile* poolTileOf(int elementSize, const void* value)
-{
-    Tile* slot = nullptr;
-    UniformTilePool::instance()->uniformTile(&slot, elementSize, value);
-    Tile* t = slot;
-    t->dropOwner();
-    return t;
-}
-
-ProcessingTarget wholeOf(DataChannel& c)
-{
-    ProcessingTarget t;
-    t.channel = &c;
-    t.region = RectList(c.size.rect());
-    return t;
-}
-
-} // namespace
 
 TEST(TwoSourceBlend, TrivialWeightsNeverCompute)
 {
