@@ -3,11 +3,20 @@
 // scalar path) and at weight 0 (every tile shared from source 1), beside a
 // memcpy of the destination's bytes. Goals: the computed blend within 10x
 // of memcpy; weight 0 at least 50x faster than weight 0.5.
+//
+// The masked blend over the same channels, all four types equal, on the
+// scalar path: mode 0 (opacity 0.5 over a noisy mask), mode 1 (opacity 1.0
+// over a noisy mask), mode 2 (uniform mask tiles of 128) and a uniform mask
+// of 0 (every tile shared from source 1). Goals: mode 0 within 2x the time
+// of the two-source blend at 0.5; the mask-0 apply no dearer per tile than
+// the two-source blend at weight 0.
 
 #include "datastorage/ApplyProcessing.h"
 #include "datastorage/ChannelTransfer.h"
 #include "datastorage/CpuFeatures.h"
+#include "datastorage/Conversion.h"
 #include "datastorage/DataProcessingIpol.h"
+#include "datastorage/DataProcessingIpol3.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +60,9 @@ void blend(benchmark::State& state)
     target.region = Vorla::Detail::RectList(IRect(0, 0, kSide, kSide));
     const ProcessingSource s1{&a, 0, 0}, s2{&b, 0, 0};
     Vorla::forceScalarPathsForTesting(true);
+    // Untimed: the destination takes its own tiles (allocation and page
+    // faults) before the timing starts.
+    applyProcessing(fn.get(), &target, &s1, &s2, nullptr);
     for (auto _ : state)
         applyProcessing(fn.get(), &target, &s1, &s2, nullptr);
     Vorla::forceScalarPathsForTesting(false);
@@ -70,8 +82,40 @@ void copy(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
 
+// Masks: 0 noisy at opacity 0.5, 1 noisy at opacity 1.0, 2 uniform 128,
+// 3 uniform 0.
+template <ChannelType T>
+void maskedBlend(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    const DataChannel a = input<T>(1), b = input<T>(2);
+    DataChannel mask = input<T>(3);
+    if (kind >= 2) {
+        const uint8_t byte = kind == 2 ? 128 : 0;
+        unsigned char value[8] = {};
+        convertMemory(value, &byte, T, ChannelType_UInt8, 1);
+        mask.fillRect(mask.size.rect(), value);
+    }
+    DataChannel d(ISize(kSide, kSide), T);
+    BaseDataProcessing::ptr_t fn = createIpol3(T, T, T, T);
+    fn->setParameter(kind == 0 ? 0.5f : 1.0f);
+    ProcessingTarget target;
+    target.channel = &d;
+    target.region = Vorla::Detail::RectList(IRect(0, 0, kSide, kSide));
+    const ProcessingSource s1{&a, 0, 0}, s2{&b, 0, 0}, sm{&mask, 0, 0};
+    Vorla::forceScalarPathsForTesting(true);
+    applyProcessing(fn.get(), &target, &s1, &s2, &sm, nullptr); // untimed, as above
+    for (auto _ : state)
+        applyProcessing(fn.get(), &target, &s1, &s2, &sm, nullptr);
+    Vorla::forceScalarPathsForTesting(false);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+}
+
 } // namespace
 
+BENCHMARK_TEMPLATE(maskedBlend, -1)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(maskedBlend, -2)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(maskedBlend, -3)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(blend, -1)->Arg(50)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(copy, -1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(blend, -2)->Arg(50)->Arg(0)->Unit(benchmark::kMillisecond);
