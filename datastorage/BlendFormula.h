@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace Vorla {
 namespace DataStorage {
@@ -237,6 +238,24 @@ inline void blendRowsByMaskOpacity(const BlockExtent* extent,
         const SampleT<P> b = toPrecision<P, Src2>(s2[i]);
         dst[i] = storeMaskedBlend<Out, P>(blend<P>(a, b, k));
     });
+}
+
+// Zero and full in a sample's own type: 0 and 255, 65535 or 1.0; floats
+// compared exactly (-0.0 is zero, NaN neither zero nor full).
+template <class T>
+constexpr bool isZeroSample(T v)
+{
+    return v == T(0);
+}
+template <class T>
+constexpr bool isFullSample(T v)
+{
+    if constexpr (std::is_same_v<T, uint8_t>)
+        return v == 255;
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        return v == 65535;
+    else
+        return v == 1.0f;
 }
 
 // The per-sample loop: height rows of width elements, rows 64 elements

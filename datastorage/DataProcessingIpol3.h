@@ -19,7 +19,6 @@
 #include "datastorage/BlendKernels.h"
 #include "datastorage/CpuFeatures.h"
 
-#include <type_traits>
 
 namespace Vorla {
 namespace DataStorage {
@@ -77,22 +76,25 @@ public:
     // Weight 0 or full: the driver then asks about every tile, so weight 0
     // shares source 1 everywhere and full weight blends varying masks by the
     // mask alone.
-    bool isTrivial() const override { return isZero(m_weight) || isFull(m_weight); }
+    bool isTrivial() const override
+    {
+        return BlendMath::isZeroSample(m_weight) || BlendMath::isFullSample(m_weight);
+    }
 
     // Only the mask's uniform value is read; the sources' values are only
     // tested for presence.
     TileShortcut classifyTile(const void* u1, const void* u2, const void* mask) override
     {
-        if (isZero(m_weight))
+        if (BlendMath::isZeroSample(m_weight))
             return 1;
         if (!mask) {
-            m_mode = isFull(m_weight) ? MaskBlendMode_Mask : MaskBlendMode_OpacityTimesMask;
+            m_mode = BlendMath::isFullSample(m_weight) ? MaskBlendMode_Mask : MaskBlendMode_OpacityTimesMask;
             return TileShortcut_Compute;
         }
         const SampleT<Mask> m = *static_cast<const SampleT<Mask>*>(mask);
-        if (isZero(m))
+        if (BlendMath::isZeroSample(m))
             return 1;
-        if (isFull(m) && isFull(m_weight))
+        if (BlendMath::isFullSample(m) && BlendMath::isFullSample(m_weight))
             return 2;
         m_mode = MaskBlendMode_BlockWeight;
         return u1 && u2 ? TileShortcut_Uniform : TileShortcut_Compute;
@@ -139,24 +141,6 @@ public:
     MaskBlendMode blendMode() const { return m_mode; }
 
 private:
-    // Zero and full in a value's own type; for floats exact comparisons
-    // (-0.0 is zero, NaN neither).
-    template <class T>
-    static bool isZero(T v)
-    {
-        return v == T(0);
-    }
-    template <class T>
-    static bool isFull(T v)
-    {
-        if constexpr (std::is_same_v<T, uint8_t>)
-            return v == 255;
-        else if constexpr (std::is_same_v<T, uint16_t>)
-            return v == 65535;
-        else
-            return v == 1.0f;
-    }
-
     Weight m_weight;
     MaskBlendMode m_mode = MaskBlendMode_OpacityTimesMask;
 };
