@@ -10,6 +10,12 @@
 // of 0 (every tile shared from source 1). Goals: mode 0 within 2x the time
 // of the two-source blend at 0.5; the mask-0 apply no dearer per tile than
 // the two-source blend at weight 0.
+//
+// The layered alpha blend, <-1,-1,-1,-1> and <-2,-2,-2,-2>, with noisy
+// alphas and mask that are never 0 or full (every pixel mixes, one division
+// each) and over a uniform mask of 0. Goals: at least 1/4 of the masked
+// blend's pixel rate in mode 0; the mask-0 apply no dearer per tile than
+// the two-source blend at weight 0.
 
 #include "datastorage/ApplyProcessing.h"
 #include "datastorage/ChannelTransfer.h"
@@ -17,6 +23,7 @@
 #include "datastorage/Conversion.h"
 #include "datastorage/DataProcessingIpol.h"
 #include "datastorage/DataProcessingIpol3.h"
+#include "datastorage/DataProcessingIpol5.h"
 
 #include <benchmark/benchmark.h>
 
@@ -111,8 +118,48 @@ void maskedBlend(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
 
+// Noise that is never 0 or full.
+template <ChannelType T>
+DataChannel strictlyInside(unsigned seed)
+{
+    DataChannel c(ISize(kSide, kSide), T);
+    std::vector<SampleT<T>> buf(size_t(kSide) * kSide);
+    const unsigned full = T == -1 ? 255 : 65535;
+    for (size_t i = 0; i < buf.size(); ++i) {
+        const unsigned v = 1 + unsigned(i * 13 + seed) % (full - 1);
+        if constexpr (T == -3)
+            buf[i] = float(v) / 65535.0f;
+        else
+            buf[i] = SampleT<T>(v);
+    }
+    setData(c, c.size.rect(), buf.data(), unsigned(kSide * int(sizeof(SampleT<T>))));
+    return c;
+}
+
+// Masks: 0 noisy, 1 uniform 0.
+template <ChannelType T>
+void layeredBlend(benchmark::State& state)
+{
+    const DataChannel c1 = input<T>(1), c2 = input<T>(2), a1 = strictlyInside<T>(3), a2 = strictlyInside<T>(4);
+    DataChannel mask = strictlyInside<T>(5);
+    if (state.range(0) == 1)
+        mask.fillRect(mask.size.rect(), nullptr);
+    DataChannel d(ISize(kSide, kSide), T);
+    BaseDataProcessing::ptr_t fn = createIpol5(T, T, T, T);
+    ProcessingTarget target;
+    target.channel = &d;
+    target.region = Vorla::Detail::RectList(IRect(0, 0, kSide, kSide));
+    const ProcessingSource s1{&c1, 0, 0}, s2{&a1, 0, 0}, s3{&c2, 0, 0}, s4{&a2, 0, 0}, s5{&mask, 0, 0};
+    applyProcessing(fn.get(), &target, &s1, &s2, &s3, &s4, &s5, nullptr); // untimed, as above
+    for (auto _ : state)
+        applyProcessing(fn.get(), &target, &s1, &s2, &s3, &s4, &s5, nullptr);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+}
+
 } // namespace
 
+BENCHMARK_TEMPLATE(layeredBlend, -1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(layeredBlend, -2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(maskedBlend, -1)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(maskedBlend, -2)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(maskedBlend, -3)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

@@ -16,13 +16,6 @@ using Vorla::ISize;
 
 namespace {
 
-// Calls f(Code<Out>, Code<Src1>, Code<Src2>, Code<Mask>) for all 81 members.
-template <class F>
-void forEachMember(F&& f)
-{
-    forEachTypeCombination<4>(f);
-}
-
 // Puts p into blend mode `mode` the way the driver does: mode 1 needs full
 // weight and a varying mask, mode 2 a uniform mask tile, mode 0 is where
 // every block leaves it.
@@ -75,7 +68,7 @@ SampleT<Out> blendOne(int mode, float opacity, SampleT<S1> a, SampleT<S2> b, Sam
 TEST(MaskedBlend, FactoryMakesEveryMemberAndRefusesOtherCodes)
 {
     int made = 0;
-    forEachMember([&](auto o, auto a, auto b, auto m) {
+    forEachTypeCombination<4>([&](auto o, auto a, auto b, auto m) {
         constexpr ChannelType Out = decltype(o)::value, S1 = decltype(a)::value, S2 = decltype(b)::value,
                               M = decltype(m)::value;
         using Member = DataProcessing_ipol3<Out, S1, S2, M>;
@@ -346,7 +339,7 @@ TEST(MaskedBlend, EveryMemberEqualsTheReferenceOnBothPaths)
     ASSERT_GT(Vorla::hasSSE2(), 0) << "the dispatched path needs SSE2 here";
     std::mt19937 rng(83);
     const std::vector<float> opacities = {0.0f, 0.001f, 0.3f, 0.5f, 0.999f, 1.0f};
-    forEachMember([&](auto o, auto sa, auto sb, auto sm) {
+    forEachTypeCombination<4>([&](auto o, auto sa, auto sb, auto sm) {
         constexpr ChannelType Out = decltype(o)::value, S1 = decltype(sa)::value, S2 = decltype(sb)::value,
                               M = decltype(sm)::value;
         // Every combination of the edge values, then random picks from the
