@@ -94,7 +94,7 @@ public:
         // Saturating: an opacity outside [0, 1] acts as 0 or 1 (NaN as 0).
         const uint16_t opacity16 = BlendMath::floatTo16(parameter);
         BlendMath::forEachBlockElement(
-            extent, [&](ptrdiff_t i) { d[i] = pixel(opacity16, pc1[i], pa1[i], pc2[i], pa2[i], pm[i]); });
+            extent, [=](ptrdiff_t i) { d[i] = pixel(opacity16, pc1[i], pa1[i], pc2[i], pa2[i], pm[i]); });
     }
 
 private:
