@@ -324,7 +324,7 @@ void nonLocalRows(const NonLocalCoefficients& c, int W, int H, int tx0, int tx1,
                 const int inFirst = std::max({cFirst, 0, -j});
                 const int inEnd = std::min({cEnd, W, W - j});
                 // Tile columns whose partner lies in the row.
-                const int lFirst = std::max(tx0, -j);
+                const int lFirst = std::min(tx1, std::max(tx0, -j));
                 const int lEnd = std::max(lFirst, std::min(tx1, W - j));
                 const int r = clampIndex(k + i, H);
                 for (int u = -o; u <= o; ++u) {

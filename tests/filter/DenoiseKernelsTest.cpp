@@ -404,3 +404,76 @@ TEST(DenoiseNonLocal, ProgressAndCancel)
     EXPECT_GE(cancelling.steps.load(), 1);
     EXPECT_LE(cancelling.steps.load(), 4);
 }
+
+// Buffers no larger than the search window: every width and height 1-9, and
+// tiles that end closer to the buffer's left edge than the search radius
+// (the partner of every tile column lies left of the buffer for the widest
+// offsets). Each against the reference; under the address sanitizer this
+// also shows any read or write past the buffers.
+TEST(DenoiseSmallPlanes, NonLocalMatchesReferenceOnEverySizeUpTo9)
+{
+    struct Radii {
+        int patch, search;
+    };
+    for (const Radii r : {Radii{2, 6}, Radii{1, 3}, Radii{3, 10}}) {
+        const NonLocalCoefficients c = nonLocalCoefficients(true, 30, 30, r.patch, r.search);
+        for (int W = 1; W <= 9; ++W) {
+            for (int H = 1; H <= 9; ++H) {
+                const int n = W * H;
+                // Exactly sized buffers, so that the sanitizer sees any overrun.
+                const auto S = noisyRamp(W, H, 51u + n, 0.05f);
+                const auto G = noisyRamp(W, H, 52u + n, 0.02f);
+                std::vector<float> weights(n), out(n);
+                ASSERT_TRUE(denoiseNonLocal(c, W, H, 0, 0, W, H, S.data(), G.data(), weights.data(), out.data(),
+                                            nullptr));
+                const auto ref = refNonLocal(c, W, H, 0, 0, W, H, S, G);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_NEAR(out[i], ref[i], 1e-5) << W << "x" << H << " radii " << r.patch << "/" << r.search
+                                                      << " at " << i;
+            }
+        }
+    }
+}
+
+TEST(DenoiseSmallPlanes, NarrowTilesAtTheLeftEdgeOfAWiderBuffer)
+{
+    const int W = 30, H = 12;
+    const auto S = noisyRamp(W, H, 61, 0.05f);
+    const auto G = noisyRamp(W, H, 62, 0.02f);
+    const NonLocalCoefficients c = nonLocalCoefficients(false, 30, 30, 2, 6);
+    for (int tx1 = 1; tx1 <= 7; ++tx1) {
+        std::vector<float> weights(W * H), out(W * H);
+        ASSERT_TRUE(denoiseNonLocal(c, W, H, 0, 2, tx1, 9, S.data(), G.data(), weights.data(), out.data(), nullptr));
+        const auto ref = refNonLocal(c, W, H, 0, 2, tx1, 9, S, G);
+        for (int y = 2; y < 9; ++y)
+            for (int x = 0; x < tx1; ++x)
+                ASSERT_NEAR(out[y * W + x], ref[y * W + x], 1e-5) << "tile width " << tx1 << " at " << x << "," << y;
+        // Nothing outside the tile is written.
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                if (y < 2 || y >= 9 || x >= tx1) {
+                    ASSERT_EQ(out[y * W + x], 0.0f) << "tile width " << tx1 << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(DenoiseSmallPlanes, SeparableMatchesReferenceOnEverySizeUpTo9)
+{
+    for (bool luminance : {true, false}) {
+        const SeparableCoefficients c = separableCoefficients(luminance, 30, 30);
+        for (int W = 1; W <= 9; ++W) {
+            for (int H = 1; H <= 9; ++H) {
+                const int n = W * H;
+                const auto S = randomPlane(n, 71u + n, -0.2f, 1.2f);
+                const auto G = noisyRamp(W, H, 72u + n, 0.02f);
+                std::vector<float> scratch(n), out(n);
+                ASSERT_TRUE(denoiseSeparable(c, W, H, S.data(), G.data(), scratch.data(), out.data(), nullptr));
+                const auto ref = refSeparable(c, W, H, S, G);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_NEAR(out[i], ref[i], 1e-5) << W << "x" << H << (luminance ? " lum" : " chroma") << " at " << i;
+            }
+        }
+    }
+}
