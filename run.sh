@@ -5,17 +5,23 @@
 #
 # Usage: ./run.sh [INPUT OUTPUT] [--descriptor FILE] [host options]
 #   INPUT   a PNG or TIFF file (8 or 16 bit); OUTPUT gets the denoised image in
-#           the same format.
+#           the same format (.png, .tif or .tiff, in an existing folder).
 #   --descriptor FILE  replays another recording (default: the classic
 #           settings in host/samples/classic.descriptor, "kMNo" 1).
 #   other host options are passed on (see build/host/calmora_host without
 #   arguments).
 # Without INPUT and OUTPUT it makes a noisy photo from a clean one, filters
-# it, writes the result under build/run/ and prints its path and the PSNR of
-# the noisy and of the denoised image.
-# Exits 0 only when the filter returned 0 and OUTPUT was written.
+# it, writes the noisy and the denoised image under build/run/ and prints
+# their paths and the PSNR of the noisy and of the denoised image.
+# Exits 0 only when the filter returned 0 and OUTPUT was written; 2 for bad
+# arguments, found before anything is built or filtered. A failed run leaves
+# an existing OUTPUT as it was.
+# CALMORA_RUN_NO_BUILD=1 skips installing and building: the build must be
+# there already, in build/ or in the folder CALMORA_BUILD names.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build=$root/build
+if [ "${CALMORA_RUN_NO_BUILD:-}" = 1 ]; then build=${CALMORA_BUILD:-$build}; fi
 
 input=""
 output=""
@@ -37,48 +43,66 @@ if [ -n "$input" ] && [ -z "$output" ]; then
   echo "run: give INPUT and OUTPUT, or neither" >&2; exit 2
 fi
 
-"$root/scripts/setup.sh" >&2
-cmake --build "$root/build" --target calmora_host calmora_imagetool Calmora CalmoraThunk >&2
+# What would make the run fail at its end is found now.
+[ -f "$descriptor" ] || { echo "run: no descriptor file $descriptor" >&2; exit 2; }
+if [ -n "$input" ]; then
+  [ -f "$input" ] && [ -r "$input" ] || { echo "run: cannot read $input" >&2; exit 2; }
+  if [ -e "$output" ] && [ ! -f "$output" ]; then
+    echo "run: $output exists and is not a regular file" >&2; exit 2
+  fi
+  case "${output,,}" in
+    *.png|*.tif|*.tiff) ;;
+    *) echo "run: $output: unknown output type; use .tif, .tiff or .png" >&2; exit 2 ;;
+  esac
+  folder=$(dirname -- "$output")
+  [ -d "$folder" ] || { echo "run: $output: no folder $folder" >&2; exit 2; }
+  [ -w "$folder" ] || { echo "run: $output: cannot write into the folder $folder" >&2; exit 2; }
+fi
 
-work="$root/build/run"
-mkdir -p "$work"
-tool="$root/build/host/calmora_imagetool"
+if [ "${CALMORA_RUN_NO_BUILD:-}" != 1 ]; then
+  "$root/scripts/setup.sh" >&2
+  cmake --build "$build" --target calmora_host calmora_imagetool Calmora CalmoraThunk >&2
+fi
+
+# Every run works in a folder of its own, removed at the end, so that runs at
+# the same time never touch each other's files.
+mkdir -p "$build/run"
+work=$(mktemp -d "$build/run/work.XXXXXX")
+trap 'rm -rf -- "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+echo "run: work folder $work" >&2
+tool="$build/host/calmora_imagetool"
 demo=0
 if [ -z "$input" ]; then
   demo=1
   "$tool" clean "$work/clean.png" 640 480
   "$tool" noise "$work/clean.png" "$work/noisy.png" 20 1
   input="$work/noisy.png"
-  output="$work/denoised.png"
+  output="$build/run/denoised.png"
 fi
 
 # The stand-in saves the descriptor the plug-in writes back into the file it
 # replays: replay a copy so that the recording stays as it is.
-[ -f "$descriptor" ] || { echo "run: no descriptor file $descriptor" >&2; exit 2; }
 replay="$work/replay.descriptor"
 cp -- "$descriptor" "$replay"
-# The result goes to a file of our own first and replaces OUTPUT only when the
-# run succeeded: a failed run leaves an existing OUTPUT as it was.
-if [ -e "$output" ] && [ ! -f "$output" ]; then
-  echo "run: $output exists and is not a regular file" >&2; exit 2
-fi
-result="$work/result"
-case "$(basename -- "$output")" in *.*) result="$result.${output##*.}" ;; esac
-rm -f -- "$result"
 
-plugin="$root/build/Calmora.app/Contents/PlugIns/CalmoraThunk.plugin"
+plugin="$build/Calmora.app/Contents/PlugIns/CalmoraThunk.plugin"
 echo "run: plug-in $plugin" >&2
 echo "run: input $input, output $output" >&2
+# The stand-in writes OUTPUT through a new file in OUTPUT's folder that
+# replaces it only when complete.
 status=0
-"$root/build/host/calmora_host" --plugin "$plugin" --in "$input" --out "$result" \
+"$build/host/calmora_host" --plugin "$plugin" --in "$input" --out "$output" \
   --no-dialog --descriptor "$replay" "${options[@]+"${options[@]}"}" </dev/null || status=$?
 if [ $status -ne 0 ]; then exit $status; fi
-if [ ! -f "$result" ]; then echo "run: no output was written" >&2; exit 1; fi
-mv -f -- "$result" "$output"
+if [ ! -f "$output" ]; then echo "run: no output was written" >&2; exit 1; fi
 
 if [ $demo -eq 1 ]; then
   echo "denoised image: $output"
   echo "PSNR noisy:    $("$tool" psnr "$work/clean.png" "$work/noisy.png") dB"
   echo "PSNR denoised: $("$tool" psnr "$work/clean.png" "$output") dB"
+  mv -f -- "$work/noisy.png" "$build/run/noisy.png"
+  echo "noisy image:    $build/run/noisy.png"
 fi
 exit 0

@@ -1,5 +1,9 @@
 #include "host/HostImage.h"
 
+#include <unistd.h>
+
+#include <fstream>
+
 namespace host {
 
 bool HostImage::allocate(std::string* error)
@@ -13,11 +17,42 @@ bool HostImage::allocate(std::string* error)
         return false;
     }
     const uint64_t bytes = uint64_t(width) * uint64_t(height) * uint64_t(pixelBytes());
+    if (!fitsInMemory(bytes, error)) return false;
+    data.assign(size_t(bytes), 0);
+    return true;
+}
+
+namespace {
+
+// MemAvailable of /proc/meminfo, else the physical memory; 0 when unknown.
+uint64_t availableMemory()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    uint64_t kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib >> unit)
+        if (key == "MemAvailable:") return kib << 10;
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : 0;
+}
+
+}  // namespace
+
+bool fitsInMemory(uint64_t bytes, std::string* error)
+{
     if (bytes > kMaxImageBytes) {
         *error = "image of " + std::to_string(bytes) + " bytes is too large";
         return false;
     }
-    data.assign(size_t(bytes), 0);
+    // A document passes through a few copies of this size (file, host
+    // planes, the plug-in's buffers): refuse one that cannot fit three times.
+    const uint64_t available = availableMemory();
+    if (available > 0 && bytes > available / 3) {
+        *error = "image of " + std::to_string(bytes >> 20) + " MiB does not fit in the memory available (" +
+                 std::to_string(available >> 20) + " MiB)";
+        return false;
+    }
     return true;
 }
 

@@ -51,6 +51,10 @@ struct HostImage {
 constexpr int kMaxImageSide = 300000;
 constexpr uint64_t kMaxImageBytes = uint64_t(4) << 30;
 
+// Whether an image of this many bytes may be allocated: at most
+// kMaxImageBytes, and a third of the memory available.
+bool fitsInMemory(uint64_t bytes, std::string* error);
+
 // 16-bit file samples (0-65535) to host samples (0-32768) and back, rounded
 // to nearest, so that a file the stand-in wrote reads back unchanged.
 inline uint16_t fileToHost16(uint16_t v) { return uint16_t((uint32_t(v) * 32768u + 32767u) / 65535u); }

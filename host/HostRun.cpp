@@ -178,7 +178,16 @@ int runHost(const Options& options)
     } reset;
 
     std::string error;
+    // A result that could not be written is known before the filter runs.
+    if (!options.output.empty() && !checkOutputPath(options.output, &error)) {
+        say("host: %s\n", error);
+        return 2;
+    }
     if (!readImage(options.input, s.source, &error)) {
+        say("host: %s\n", error);
+        return 2;
+    }
+    if (!options.output.empty() && !checkOutput(options.output, s.source, &error)) {
         say("host: %s\n", error);
         return 2;
     }

@@ -17,7 +17,14 @@ bool writePng(const std::string& path, const HostImage& image, std::string* erro
 
 // Chooses the reader by the file's first bytes.
 bool readImage(const std::string& path, HostImage& image, std::string* error);
-// Chooses the writer by the name's extension (.tif, .tiff or .png).
+// Chooses the writer by the name's extension (.tif, .tiff or .png). The image
+// is written to a new file in path's folder that replaces path only when it
+// is complete: on failure an existing file at path is left as it was.
 bool writeImage(const std::string& path, const HostImage& image, std::string* error);
+// Whether writeImage could write path: a known extension, an existing folder
+// the user may write into, and no directory or device in the way.
+bool checkOutputPath(const std::string& path, std::string* error);
+// checkOutputPath, and whether the file type holds image's colour model.
+bool checkOutput(const std::string& path, const HostImage& image, std::string* error);
 
 }  // namespace host

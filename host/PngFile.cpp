@@ -14,6 +14,12 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -130,6 +136,16 @@ bool readPng(const std::string& path, HostImage& image, std::string* error)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     reader.setAutoTransform(false);
+    // The decoder allocates what the header claims: the size is checked
+    // first, for the widest form Qt may decode into (8 bytes a pixel).
+    const QSize declared = reader.size();
+    if (declared.isValid()) {
+        if (declared.width() > kMaxImageSide || declared.height() > kMaxImageSide)
+            return fail(error, path, "image size " + std::to_string(declared.width()) + " x " +
+                                         std::to_string(declared.height()) + " is out of range");
+        if (!fitsInMemory(uint64_t(declared.width()) * uint64_t(declared.height()) * 8u, error))
+            return fail(error, path, *error);
+    }
     QImage img = reader.read();
     if (img.isNull()) return fail(error, path, reader.errorString().toStdString());
 
@@ -184,11 +200,21 @@ bool readPng(const std::string& path, HostImage& image, std::string* error)
     return true;
 }
 
-bool writePng(const std::string& path, const HostImage& image, std::string* error)
+namespace {
+
+bool pngCanHold(const std::string& path, const HostImage& image, std::string* error)
 {
     if (image.model == ColorModel::CMYK) return fail(error, path, "PNG cannot hold CMYK; write a TIFF file");
     if (image.alpha && image.model == ColorModel::Gray)
         return fail(error, path, "gray with transparency is written as TIFF only");
+    return true;
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, const HostImage& image, std::string* error)
+{
+    if (!pngCanHold(path, image, error)) return false;
 
     const bool deep = image.depth == 16;
     QImage img;
@@ -235,8 +261,10 @@ bool writePng(const std::string& path, const HostImage& image, std::string* erro
     if (!image.icc.empty()) bytes = withIccProfile(bytes, image.icc);
 
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        return fail(error, path, "cannot write");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush())
+        return fail(error, path, "cannot write: " + file.errorString().toStdString());
+    file.close();
     return true;
 }
 
@@ -253,12 +281,106 @@ bool readImage(const std::string& path, HostImage& image, std::string* error)
     return fail(error, path, "neither a TIFF nor a PNG file");
 }
 
-bool writeImage(const std::string& path, const HostImage& image, std::string* error)
+namespace {
+
+bool isPngName(const std::string& path) { return QString::fromStdString(path).toLower().endsWith(".png"); }
+
+bool isTiffName(const std::string& path)
 {
     const QString lower = QString::fromStdString(path).toLower();
-    if (lower.endsWith(".png")) return writePng(path, image, error);
-    if (lower.endsWith(".tif") || lower.endsWith(".tiff")) return writeTiff(path, image, error);
-    return fail(error, path, "unknown output type; use .tif, .tiff or .png");
+    return lower.endsWith(".tif") || lower.endsWith(".tiff");
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a write replaces: an existing symbolic link's target, else path.
+std::string replacedFile(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            std::string target = real;
+            std::free(real);
+            return target;
+        }
+    }
+    return path;
+}
+
+bool syncFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0;
+    return close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+bool checkOutputPath(const std::string& path, std::string* error)
+{
+    const std::string target = replacedFile(path);
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return fail(error, path, "exists and is not a regular file");
+    if (!isPngName(path) && !isTiffName(path)) return fail(error, path, "unknown output type; use .tif, .tiff or .png");
+    const std::string folder = folderOf(target);
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(error, path, "no folder " + folder);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return fail(error, path, "cannot write into the folder " + folder);
+    return true;
+}
+
+bool checkOutput(const std::string& path, const HostImage& image, std::string* error)
+{
+    return checkOutputPath(path, error) && (!isPngName(path) || pngCanHold(path, image, error));
+}
+
+bool writeImage(const std::string& path, const HostImage& image, std::string* error)
+{
+    if (!checkOutput(path, image, error)) return false;
+    // The image goes to a new file in the same folder, which replaces path
+    // only once it is complete and on the disk: a failed write (a full disk)
+    // leaves an existing file as it was.
+    const std::string target = replacedFile(path);
+    const std::string folder = folderOf(target);
+    std::string temporary = folder + "/." + target.substr(target.find_last_of('/') + 1) + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) return fail(error, path, std::string("cannot create a file in ") + folder + ": " + std::strerror(errno));
+    // A new file gets the usual permissions, a replaced one keeps its own.
+    struct stat st;
+    mode_t mode;
+    if (stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+    close(fd);
+    const bool written = isPngName(path) ? writePng(temporary, image, error) : writeTiff(temporary, image, error);
+    if (!written) {
+        unlink(temporary.c_str());
+        // The reason names the file the user asked for.
+        const size_t at = error->find(temporary);
+        if (at != std::string::npos) error->replace(at, temporary.size(), path);
+        return false;
+    }
+    if (!syncFile(temporary)) {
+        const int e = errno;
+        unlink(temporary.c_str());
+        return fail(error, path, std::string("cannot write: ") + std::strerror(e));
+    }
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+        const int e = errno;
+        unlink(temporary.c_str());
+        return fail(error, path, std::string("cannot replace: ") + std::strerror(e));
+    }
+    return true;
 }
 
 }  // namespace host

@@ -50,11 +50,21 @@ int RunResult::count(const std::string& text) const
     return n;
 }
 
-RunResult runStandIn(const std::string& filterMode, const std::vector<std::string>& args)
+std::string standInCommand(const std::string& filterMode, const std::vector<std::string>& args)
 {
     std::string command = "CALMORA_TEST_FILTER='" + filterMode + "' '" CALMORA_HOST_EXE "'";
     for (const std::string& a : args) command += " '" + a + "'";
-    command += " 2>&1";
+    return command;
+}
+
+RunResult runStandIn(const std::string& filterMode, const std::vector<std::string>& args)
+{
+    return runCommand(standInCommand(filterMode, args));
+}
+
+RunResult runCommand(const std::string& shellCommand)
+{
+    const std::string command = shellCommand + " 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;

@@ -24,5 +24,9 @@ struct RunResult {
 
 // Runs the stand-in with CALMORA_TEST_FILTER set to filterMode.
 RunResult runStandIn(const std::string& filterMode, const std::vector<std::string>& args);
+// The shell command runStandIn runs.
+std::string standInCommand(const std::string& filterMode, const std::vector<std::string>& args);
+// Runs a shell command, its standard error joined to its output.
+RunResult runCommand(const std::string& shellCommand);
 
 }  // namespace hosttest

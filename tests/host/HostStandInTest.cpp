@@ -3,17 +3,21 @@
 #include "HostFixtures.h"
 #include "host/HostDescriptors.h"
 #include "host/ImageFile.h"
+#include "host/ImageNoise.h"
 
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <fstream>
 
 using host::ColorModel;
 using host::HostImage;
 using hosttest::RunResult;
+using hosttest::runCommand;
 using hosttest::runStandIn;
+using hosttest::standInCommand;
 
 namespace {
 
@@ -388,6 +392,123 @@ TEST(HostStandIn, StartupFailuresAreOneClearLine)
                                             "--out", dir + "/c.png"});
     EXPECT_EQ(cmykPng.status, 2);
     EXPECT_TRUE(cmykPng.has("PNG cannot hold CMYK")) << cmykPng.output;
+}
+
+// A PNG file whose header claims w x h RGB pixels, with no pixel data.
+std::string pngHeaderOnly(const std::string& path, uint32_t w, uint32_t h)
+{
+    auto be32 = [](std::string& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
+    };
+    auto chunk = [&](std::string& out, const std::string& type, const std::string& data) {
+        be32(out, uint32_t(data.size()));
+        const std::string body = type + data;
+        out += body;
+        be32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    };
+    std::string ihdr;
+    be32(ihdr, w);
+    be32(ihdr, h);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5); // 8 bit RGB, no interlace
+    std::string file("\x89PNG\r\n\x1a\n", 8);
+    chunk(file, "IHDR", ihdr);
+    // One row's worth of pixel data: decoding stops long before the end.
+    const std::string row(1 + 3 * size_t(std::min<uint32_t>(w, 4096)), '\0');
+    uLongf packedSize = compressBound(uLong(row.size()));
+    std::string packed(packedSize, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(row.data()),
+              uLong(row.size()), 9);
+    packed.resize(packedSize);
+    chunk(file, "IDAT", packed);
+    chunk(file, "IEND", "");
+    std::ofstream(path, std::ios::binary) << file;
+    return path;
+}
+
+// A header claiming a huge image is refused before anything of its size is
+// allocated (the run would otherwise take gigabytes).
+TEST(HostStandIn, AHugePngHeaderIsRefusedBeforeDecoding)
+{
+    const std::string dir = hosttest::scratchDir();
+    struct Case {
+        uint32_t w, h;
+        const char* expected;
+    } cases[] = {{100000, 100000, "too large"}, {400000, 10, "is out of range"}, {30000, 30000, "too large"}};
+    for (const Case& c : cases) {
+        const std::string in = pngHeaderOnly(dir + "/huge.png", c.w, c.h);
+        host::HostImage image;
+        std::string error;
+        EXPECT_FALSE(host::readImage(in, image, &error));
+        EXPECT_NE(error.find("huge.png: "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        RunResult r = runStandIn("copy", {"--plugin", kFilter, "--in", in});
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_TRUE(r.has("host: " + in + ": image")) << r.output;
+        EXPECT_TRUE(r.has(c.expected)) << r.output;
+    }
+}
+
+// An output that cannot be written is refused before the plug-in is called:
+// a missing folder, an unknown type, a folder in the way, CMYK into PNG.
+TEST(HostStandIn, AnUnwritableOutputIsRefusedBeforeTheFilterRuns)
+{
+    const std::string dir = hosttest::scratchDir();
+    const std::string rgb = write(dir, "in.tif", hosttest::patternImage(ColorModel::RGB, 8, false));
+    const std::string cmyk = write(dir, "cmyk.tif", hosttest::patternImage(ColorModel::CMYK, 8, false));
+    struct Case {
+        std::string in, out;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {rgb, dir + "/missing/out.png", "no folder"},
+        {rgb, dir + "/out.jpg", "unknown output type"},
+        {rgb, dir, "not a regular file"},
+        {cmyk, dir + "/out.png", "PNG cannot hold CMYK"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = runStandIn("copy", {"--plugin", kFilter, "--in", c.in, "--out", c.out});
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_TRUE(r.has(c.expected)) << c.expected << "\n" << r.output;
+        EXPECT_FALSE(r.has("filter: selector")) << r.output;
+    }
+}
+
+// A write that fails half-way (a full disk: a small file system in a mount
+// namespace of the test's own) leaves the existing output as it was and no
+// temporary file beside it; a write that fits replaces it.
+TEST(HostStandIn, AFailedWriteKeepsTheExistingOutput)
+{
+    if (runCommand("unshare -rm true").status != 0)
+        GTEST_SKIP() << "no user and mount namespaces here";
+    const std::string dir = hosttest::scratchDir();
+    HostImage noisy = hosttest::patternImage(ColorModel::RGB, 16, false, 400, 300);
+    host::addGaussianNoise(noisy, 0.2, 5); // no compression makes it small
+    const std::string big = write(dir, "big.tif", noisy);
+    const std::string small = write(dir, "small.tif", hosttest::patternImage(ColorModel::RGB, 8, false, 20, 10));
+    const std::string old = write(dir, "old.tif", hosttest::patternImage(ColorModel::Gray, 8, false, 40, 40));
+    const std::string disk = dir + "/disk";
+    ASSERT_EQ(runCommand("mkdir '" + disk + "'").status, 0);
+    // The disk holds 256 KiB; the big result needs more than that.
+    const std::string script = dir + "/full-disk.sh";
+    std::ofstream(script) << "set -e\n"
+                          << "mount -t tmpfs -o size=256k tmpfs '" << disk << "'\n"
+                          << "cp '" << old << "' '" << disk << "/out.tif'\n"
+                          << "set +e\n"
+                          << standInCommand("copy", {"--plugin", kFilter, "--in", big, "--out", disk + "/out.tif"})
+                          << "\necho \"status $?\"\n"
+                          << "cmp '" << old << "' '" << disk << "/out.tif' && echo 'kept'\n"
+                          << "echo \"files $(ls -A '" << disk << "' | tr '\\n' ' ')\"\n"
+                          << standInCommand("copy", {"--plugin", kFilter, "--in", small, "--out", disk + "/out.tif"})
+                          << "\necho \"status $?\"\n"
+                          << "cmp -s '" << old << "' '" << disk << "/out.tif' || echo 'replaced'\n"
+                          << "echo \"files $(ls -A '" << disk << "' | tr '\\n' ' ')\"\n";
+    RunResult r = runCommand("unshare -rm sh '" + script + "'");
+    EXPECT_EQ(r.count("status 2"), 1) << r.output;
+    EXPECT_TRUE(r.has("out.tif: ")) << r.output; // the reason names the output
+    EXPECT_TRUE(r.has("kept")) << r.output;
+    EXPECT_EQ(r.count("files out.tif \n"), 2) << r.output;
+    EXPECT_EQ(r.count("status 0"), 1) << r.output;
+    EXPECT_TRUE(r.has("replaced")) << r.output;
 }
 
 }  // namespace
