@@ -5,12 +5,35 @@
 #include "RPC/RpcErrors.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSharedPath.h"
+#include "RPC/RpcSlaveBroker.h"
 #include "RPC/SimpleMsg.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <sched.h>
 #include <stdexcept>
 #include <unistd.h>
+
+namespace {
+
+// Whether the process is stopped (state T, or t when traced) by its
+// /proc entry; false when it cannot be read.
+bool processStopped(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+        return false;
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size())
+        return false;
+    const char state = text[close + 2];
+    return state == 'T' || state == 't';
+}
+
+} // namespace
 
 RpcMasterBroker& RpcMasterBroker::instance()
 {
@@ -34,7 +57,12 @@ bool RpcMasterBroker::initBroker(bool brokenSystem)
     log_trace("RpcMasterBrocker::initBroker(), byte order = %d\n", RpcMsgPad::ByteOrderMark);
     if (end_.mapped())
         return true;
-    end_.createFile(sharedFilePath());
+    // Channels of hosts that were killed stay until someone removes them.
+    const std::string path = sharedFilePath();
+    const size_t slash = path.find_last_of('/');
+    if (const int removed = removeDeadChannels(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash)))
+        log_trace("RpcMasterBroker: removed %d names left by ended hosts\n", removed);
+    end_.createFile(path);
     end_.pad()->init(static_cast<int32_t>(::getpid()), brokenSystem);
     if (end_.spinMode()) {
         log_trace("::: Using atomic + spin-lock :::\n");
@@ -84,14 +112,32 @@ bool RpcMasterBroker::send_message(int32_t code, const void* buff, uint32_t buff
     end_.wakePeer();
 
     // No overall limit: the host stays responsive only through the child,
-    // and a child that has gone is noticed before the next slice.
-    for (;;) {
+    // and a child that has gone is noticed before the next slice. A busy
+    // child may take minutes; one that is stopped (SIGSTOP, a debugger let
+    // go) for longer than the child's own wait limit is ended.
+    using Clock = std::chrono::steady_clock;
+    const auto stopLimit = std::chrono::seconds(RpcSlaveBroker::timeLimitSeconds());
+    Clock::time_point stoppedSince{};
+    for (int slice = 0;; ++slice) {
         if (!childRunning()) {
             log_trace("RpcMasterBroker: child is not running anymore\n");
             return false;
         }
         if (end_.waitOwn(10))
             break;
+        const int pid = watch_.pid ? watch_.pid() : 0;
+        if (slice % 10 != 9 || pid <= 0)
+            continue;
+        if (!processStopped(pid)) {
+            stoppedSince = Clock::time_point{};
+        } else if (stoppedSince == Clock::time_point{}) {
+            stoppedSince = Clock::now();
+        } else if (Clock::now() - stoppedSince > stopLimit) {
+            log_always("RpcMasterBroker: child %d stopped for more than %d s, ending it\n", pid,
+                       int(stopLimit.count()));
+            ::kill(pid, SIGKILL);
+            stoppedSince = Clock::time_point{};
+        }
     }
 
     int32_t answer = p->get_message_code();

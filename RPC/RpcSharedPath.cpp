@@ -2,11 +2,18 @@
 
 #include "RPC/MappedFileImpl.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <semaphore.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <mutex>
+#include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -27,6 +34,20 @@ bool usable(const std::string& path)
 
 } // namespace
 
+std::string homeDirectory()
+{
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    struct passwd entry{};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return std::string();
+}
+
 std::string temporaryDirectory()
 {
     for (const char* name : {"TMPDIR", "TEMPDIR", "TMP", "TEMP"})
@@ -40,7 +61,7 @@ std::string chooseSharedPath(int pid)
     char file[32];
     std::snprintf(file, sizeof file, "/vorla-%08X", static_cast<unsigned>(pid));
     const char* rpcDir = std::getenv("VORLA_RPC_DIR");
-    std::string candidates[] = {rpcDir ? rpcDir : "", temporaryDirectory(), "/var/tmp", "/tmp", "~"};
+    std::string candidates[] = {rpcDir ? rpcDir : "", temporaryDirectory(), "/var/tmp", "/tmp", homeDirectory()};
     std::string chosen;
     for (const std::string& dir : candidates) {
         if (dir.empty())
@@ -71,3 +92,50 @@ std::string semaphoreBaseName(const std::string& path)
 
 std::string masterSemaphoreName(const std::string& path) { return "/" + semaphoreBaseName(path) + "_m"; }
 std::string slaveSemaphoreName(const std::string& path) { return "/" + semaphoreBaseName(path) + "_s"; }
+
+int channelProcessId(const std::string& name)
+{
+    const std::string prefix = "vorla-";
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    std::string rest = name.substr(prefix.size());
+    if (rest.size() == 10 && (rest.compare(8, 2, "_m") == 0 || rest.compare(8, 2, "_s") == 0))
+        rest.resize(8);
+    if (rest.size() != 8 || rest.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+        return 0;
+    const unsigned long pid = std::strtoul(rest.c_str(), nullptr, 16);
+    return pid > 0 && pid <= 0x7FFFFFFFul ? static_cast<int>(pid) : 0;
+}
+
+int removeDeadChannels(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        const int pid = channelProcessId(name);
+        if (pid <= 0 || pid == ::getpid() || name.size() != 14)
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        // Only a process id that belongs to no process at all: EPERM means
+        // someone else's running process.
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        if (::unlink(path.c_str()) == 0)
+            ++removed;
+        // The channel's semaphores, when they are this user's too.
+        for (const std::string& sem : {masterSemaphoreName(path), slaveSemaphoreName(path)}) {
+            const std::string file = "/dev/shm/sem." + sem.substr(1);
+            if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+                ::sem_unlink(sem.c_str()) == 0)
+                ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
+}

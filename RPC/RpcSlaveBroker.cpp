@@ -53,6 +53,9 @@ int readTimeLimit()
 
 std::atomic<int> timeLimit{-1};
 
+std::atomic<bool (*)()> hostGoneCheck{nullptr};
+std::atomic<void (*)()> hostGoneEnd{nullptr};
+
 [[noreturn]] void throwf(const char* format, long a, long b)
 {
     char text[256];
@@ -100,6 +103,12 @@ int RpcSlaveBroker::timeLimitSeconds()
 }
 
 void RpcSlaveBroker::setTimeLimitSeconds(int seconds) { timeLimit.store(seconds); }
+
+void RpcSlaveBroker::setHostWatch(bool (*gone)(), void (*end)())
+{
+    hostGoneCheck.store(gone);
+    hostGoneEnd.store(end);
+}
 
 bool RpcSlaveBroker::initBroker(const char* name)
 {
@@ -199,9 +208,12 @@ bool RpcSlaveBroker::send_message(int32_t code, const void* buff, uint32_t buff_
     const int limit = timeLimitSeconds();
     bool woken = false;
     for (;;) {
-        if (!isProcessAlive(hostId.load())) {
+        bool (*gone)() = hostGoneCheck.load();
+        if (!isProcessAlive(hostId.load()) || (gone && gone())) {
             log_trace("### Slave: host is not running anymore\n");
             log_error("Slave: host is not running anymore");
+            if (void (*end)() = hostGoneEnd.load())
+                end();
             std::_Exit(1);
         }
         // A timed wait that was interrupted (the process stopped and

@@ -54,6 +54,11 @@ public:
     // The pad of the open channel; throws when none is open.
     static RpcMsgPad* pad();
 
+    // The program's watch on its host: `gone` is asked on every wake-up slice
+    // of a wait for the plug-in (besides whether the host process exists),
+    // and `end`, which does not return, runs when the host has gone.
+    static void setHostWatch(bool (*gone)(), void (*end)());
+
     // The time limit of a wait for the plug-in, in seconds (120). The
     // environment variable VORLA_RPC_TIMEOUT can only shorten it.
     static int timeLimitSeconds();

@@ -1,4 +1,5 @@
 #include "hostbridge/GlueMachine.h"
+#include "hostbridge/HostWatch.h"
 
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
@@ -55,6 +56,7 @@ struct State_Active : sc::simple_state<State_Active, GlueMachine, State_Idle> {
     {
         log_trace("Slave: State_Active - 1\n");
         RpcSlaveBroker::initBroker(sharedNamePointer);
+        watchHost(sharedNamePointer, hostProcessId());
         if (!connectToMaster())
             throw std::runtime_error("Error connecting to master");
         log_trace("Slave: State_Active - 2\n");

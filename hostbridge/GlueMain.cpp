@@ -2,6 +2,7 @@
 
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
+#include "hostbridge/HostWatch.h"
 #include "hostbridge/SlaveLoop.h"
 #include "hostbridge/StopAtMarker.h"
 #include "kernel/Logger.h"
@@ -34,10 +35,16 @@ std::vector<std::string> processArguments(int argc, char** argv)
 // The plug-in stops its child right after writing M2S_Stop: a stop that
 // arrives then ends a finished run, with status 0. Any other stop keeps its
 // usual meaning.
+// A stop after the host's death (its parent-death signal) removes the
+// channel the host left and ends with status 1.
 void onTerminate(int signal)
 {
     if (RpcSlaveBroker::stopRequested())
         _exit(0);
+    if (Vorla::Glue::hostGone()) {
+        Vorla::Glue::removeChannelLeftovers();
+        _exit(1);
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -63,6 +70,11 @@ std::string systemInfoText()
 
 int GlueMain(int& argc, char**& argv)
 {
+    // Started by a host with its three arguments: the host's end sends
+    // SIGTERM from now on (its process id is checked against the parent's
+    // once the channel names it).
+    if (argc >= 4)
+        Vorla::Glue::watchParentDeath();
     // Taken before the switches are parsed: "--console" counts here.
     const std::vector<std::string> args = processArguments(argc, argv);
     if (parseCommandLine(argc, argv))

@@ -6,10 +6,13 @@
 #include "RPC/RpcMasterBroker.h"
 #include "plugin/ImageDump.h"
 #include "plugin/SelectorMessages.h"
+#include "plugin/ThunkChild.h"
 #include "plugin/ThunkMachine.h"
 #include "plugin/ThunkState.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <cxxabi.h>
 #include <stdexcept>
 #include <string>
@@ -132,10 +135,19 @@ void selectorSwitch(int16_t selector)
     } catch (...) {
         if (selector != kFilterSelectorAbout)
             clearHostRects(st.record);
+        // A child that died says so: which process, and how.
+        const std::string ended = childEndText();
         thunkExceptionHandler();
         // A failure is never reported as success.
         if (st.result == 0)
             st.result = kResultFatal;
+        if (!ended.empty() && st.record && selector != kFilterSelectorAbout) {
+            log_error("%s\n", ended.c_str());
+            const size_t n = std::min<size_t>(ended.size(), 255);
+            st.errorText[0] = static_cast<unsigned char>(n);
+            std::memcpy(st.errorText + 1, ended.data(), n);
+            st.record->errorString = st.errorText;
+        }
     }
 }
 

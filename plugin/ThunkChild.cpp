@@ -25,6 +25,7 @@ namespace {
 
 ChildHandle g_child; // one per host process; only the host's calling thread uses it
 bool g_pidMode = false;
+std::string g_endText; // how the run's child ended on its own
 
 std::string parentOf(const std::string& path)
 {
@@ -165,6 +166,7 @@ bool initChild()
     if (exe.empty() || ::stat(exe.c_str(), &st) != 0)
         throw std::runtime_error("Main module '" + exe + "' not found!");
 
+    g_endText.clear();
     std::string thunkLog = thunkLogPath(), appLog = appLogPath();
     const char* args[] = {shared.c_str(), thunkLog.c_str(), appLog.c_str()};
     g_child = startProcess(exe, 3, args);
@@ -194,7 +196,28 @@ void doneChild()
     }
 }
 
-bool isChildRunning() { return isProcessRunning(g_child); }
+bool isChildRunning()
+{
+    const bool running = isProcessRunning(g_child);
+    if (!running && g_child.pid > 0 && g_child.reaped && g_endText.empty())
+        g_endText = describeChildEnd(g_child.pid, g_child.status);
+    return running;
+}
+
+std::string childEndText() { return g_endText; }
+
+std::string describeChildEnd(pid_t pid, int status)
+{
+    std::string text = "The filter's program (process " + std::to_string(pid) + ") ended unexpectedly";
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        const char* name = ::sigdescr_np(signal);
+        text += ": signal " + std::to_string(signal) + (name ? std::string(" (") + name + ")" : std::string());
+    } else if (WIFEXITED(status)) {
+        text += " with status " + std::to_string(WEXITSTATUS(status));
+    }
+    return text + ".";
+}
 
 pid_t childPid() { return g_child.pid; }
 

@@ -34,6 +34,12 @@ bool initChild();
 void doneChild();
 bool isChildRunning();
 pid_t childPid();
+// When the run's child ended on its own (not stopped by doneChild): which
+// process it was and how it ended, for the host's error text. Empty while it
+// runs, after a stop, and before any child.
+std::string childEndText();
+// The text for a child that ended with this waitpid status.
+std::string describeChildEnd(pid_t pid, int status);
 
 ChildHandle startProcess(const std::string& path, int count, const char* const* args);
 // waitpid(WNOHANG): an ended child is reaped and reported as not running.

@@ -6,7 +6,10 @@
 #include <boost/interprocess/exceptions.hpp>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 using namespace channeltest;
@@ -104,6 +107,77 @@ TEST(RpcSharedPath, CandidatesInOrder)
     setenv("TMPDIR", tmp.c_str(), 1);
     unlink((tmp + "/vorla-00001A2B").c_str());
     EXPECT_EQ(chooseSharedPath(pid), tmp + "/vorla-00001A2B");
+}
+
+// With every folder before it unusable, the file goes into the user's home
+// folder, never into a folder named "~" under the working directory.
+TEST(RpcSharedPath, TheLastFallbackIsTheUsersHome)
+{
+    const int pid = 0x7E500000 | (getpid() & 0xFFFF);
+    char name[32];
+    std::snprintf(name, sizeof name, "/vorla-%08X", unsigned(pid));
+    setenv("VORLA_RPC_DIR", (dirOf("nohome") + "/missing").c_str(), 1);
+    setenv("TMPDIR", (dirOf("nohome") + "/missing").c_str(), 1);
+    for (const char* dir : {"/var/tmp", "/tmp"}) {
+        writeFile(std::string(dir) + name, "theirs");
+        ASSERT_EQ(chown((std::string(dir) + name).c_str(), Nobody, Nobody), 0);
+    }
+    const std::string home = dirOf("home");
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(chooseSharedPath(pid), home + name);
+    // A HOME that is no absolute path gives way to the password database.
+    setenv("HOME", "~", 1);
+    EXPECT_EQ(homeDirectory().front(), '/');
+    const std::string chosen = chooseSharedPath(pid);
+    EXPECT_EQ(chosen, homeDirectory() + name);
+    for (const char* dir : {"/var/tmp", "/tmp"})
+        unlink((std::string(dir) + name).c_str());
+}
+
+// A host killed during a run leaves its file and semaphores; the next
+// channel removes them, but only names of ours, this user's, whose process
+// has ended.
+TEST(RpcSharedPath, LeftoversOfEndedHostsAreRemoved)
+{
+    pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    waitpid(dead, nullptr, 0);
+    pid_t alive = fork();
+    if (alive == 0) {
+        pause();
+        _exit(0);
+    }
+    const std::string dir = dirOf("leftovers");
+    auto name = [](pid_t pid) {
+        char text[32];
+        std::snprintf(text, sizeof text, "vorla-%08X", unsigned(pid));
+        return std::string(text);
+    };
+    auto semaphores = [&](pid_t pid) {
+        for (const char* side : {"_m", "_s"})
+            RpcNamedSemaphore(RpcNamedSemaphore::Mode::CreateExclusive, "/" + name(pid) + side);
+    };
+    auto semaphoreExists = [&](pid_t pid, const char* side) { return exists("/dev/shm/sem." + name(pid) + side); };
+    RpcNamedSemaphore::remove("/" + name(dead) + "_m");
+    RpcNamedSemaphore::remove("/" + name(dead) + "_s");
+    writeFile(dir + "/" + name(dead), "left");
+    semaphores(dead);
+    writeFile(dir + "/" + name(alive), "running");
+    writeFile(dir + "/" + name(dead) + ".png", "not a channel");
+    writeFile(dir + "/vorla-1234", "not a channel");
+    writeFile(dir + "/" + name(dead + 1), "another user's");
+    ASSERT_EQ(chown((dir + "/" + name(dead + 1)).c_str(), Nobody, Nobody), 0);
+
+    EXPECT_EQ(removeDeadChannels(dir), 3);
+    EXPECT_FALSE(exists(dir + "/" + name(dead)));
+    EXPECT_FALSE(semaphoreExists(dead, "_m"));
+    EXPECT_FALSE(semaphoreExists(dead, "_s"));
+    for (const std::string& kept : {name(alive), name(dead) + ".png", std::string("vorla-1234"), name(dead + 1)})
+        EXPECT_TRUE(exists(dir + "/" + kept)) << kept;
+
+    kill(alive, SIGKILL);
+    waitpid(alive, nullptr, 0);
 }
 
 TEST(RpcSharedPath, ChosenOnceAndReusedByRuns)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -165,22 +167,49 @@ TEST(PluginEntry, ChildDeathAtEachStage)
         const char* steps;
         const char* selectors;
         const char* failing;
+        const char* ended; // the host's error text: how the child ended
     } cases[] = {
-        {"exit=1", "", "parameters", "selector Parameters (1) -> -30100"},
-        {"ok", "kill", "parameters", "selector Parameters (1) -> -30100"},
-        {"ok", "segv", "about", "selector About (0) -> -30100"},
-        {"ok", "exit=4", "parameters,run", "selector Parameters (1) -> -30100"},
-        {"ok", "sret,sret,sret,kill", "parameters,run", "selector Start (3) -> -30100"},
-        {"ok", "sret,delay=100,exit=0", "parameters,run", "selector Prepare (2) -> -30100"},
+        {"exit=1", "", "parameters", "selector Parameters (1) -> -30100", "ended unexpectedly with status 1."},
+        {"ok", "kill", "parameters", "selector Parameters (1) -> -30100", "ended unexpectedly: signal 9 (Killed)."},
+        {"ok", "segv", "about", "selector About (0) -> -30100", nullptr},
+        {"ok", "exit=4", "parameters,run", "selector Parameters (1) -> -30100", "ended unexpectedly with status 4."},
+        {"ok", "sret,sret,sret,kill", "parameters,run", "selector Start (3) -> -30100",
+         "ended unexpectedly: signal 9 (Killed)."},
+        {"ok", "sret,delay=100,exit=0", "parameters,run", "selector Prepare (2) -> -30100",
+         "ended unexpectedly with status 0."},
     };
     for (const Case& c : cases) {
         setenv("FAKE_CHILD_HANDSHAKE", c.handshake, 1);
         setenv("FAKE_CHILD_STEPS", c.steps, 1);
         HostRun r = runHost(std::string("--selectors ") + c.selectors);
         EXPECT_TRUE(contains(r.out, c.failing)) << c.steps << "\n" << r.out;
+        if (c.ended)
+            EXPECT_TRUE(contains(r.out, std::string("error string: The filter's program (process ")) &&
+                        contains(r.out, c.ended))
+                << c.steps << "\n" << r.out;
+        else
+            EXPECT_FALSE(contains(r.out, "error string:")) << c.steps << "\n" << r.out;
         EXPECT_FALSE(contains(r.err, "Unexpected message ID")) << "no server alert\n" << r.err;
         EXPECT_TRUE(folderEmpty(std::getenv("VORLA_RPC_DIR"))) << "no shared file";
     }
+}
+
+// A child that stops (SIGSTOP) is waited for as long as the child itself
+// would wait for the plug-in (here shortened to 2 s), then ended: the call
+// fails and nothing stays behind.
+TEST(PluginEntry, AStoppedChildIsEndedAfterTheChildsTimeLimit)
+{
+    setenv("FAKE_CHILD_HANDSHAKE", "ok", 1);
+    setenv("FAKE_CHILD_STEPS", "stop", 1);
+    setenv("VORLA_RPC_TIMEOUT", "2", 1);
+    const auto started = std::chrono::steady_clock::now();
+    HostRun r = runHost("--selectors parameters");
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(contains(r.out, "selector Parameters (1) -> -30100")) << r.out;
+    EXPECT_TRUE(contains(r.out, "signal 9 (Killed)")) << r.out;
+    EXPECT_GE(took, std::chrono::seconds(2));
+    EXPECT_LT(took, std::chrono::seconds(20));
+    EXPECT_TRUE(folderEmpty(std::getenv("VORLA_RPC_DIR")));
 }
 
 // ---------------------------------------------------------------- loaded into this process

@@ -12,6 +12,7 @@
 //       delay=MS           sleep first (takes no message)
 //       ignoreterm         ignore SIGTERM from now on (takes no message)
 //       exit=N | kill | segv   end now
+//       stop               stop itself (SIGSTOP; takes no message)
 //       auto               About (40 bytes): AboutReturnMsg with the words;
 //                          work selectors (600 bytes): sret; else echo
 //       sret[:key=value...] S2M_Return with a SelectorReturnMsg made from the
@@ -370,6 +371,8 @@ int main(int argc, char** argv)
                 return std::atoi(arg.c_str());
             } else if (step == "kill") {
                 raise(SIGKILL);
+            } else if (step == "stop") {
+                raise(SIGSTOP);
             } else if (step == "segv") {
                 signal(SIGSEGV, SIG_DFL);
                 raise(SIGSEGV);
