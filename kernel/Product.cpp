@@ -9,6 +9,9 @@
 #ifndef CALMORA_WEB_SITE
 #define CALMORA_WEB_SITE "www.vorla.example"
 #endif
+#ifndef CALMORA_SUPPORT_EMAIL
+#define CALMORA_SUPPORT_EMAIL "support@vorla.example"
+#endif
 
 namespace Vorla::Product {
 
@@ -23,6 +26,7 @@ QString companyName() { return QStringLiteral("VORLA"); }
 QString platformName() { return QStringLiteral("mac-intel"); }
 
 QString webSiteHost() { return QStringLiteral(CALMORA_WEB_SITE); }
+QString supportEmail() { return QStringLiteral(CALMORA_SUPPORT_EMAIL); }
 
 QString currentLanguage()
 {

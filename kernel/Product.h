@@ -17,6 +17,8 @@ QString platformName();
 
 // The maker's web site host (a build setting).
 QString webSiteHost();
+// The maker's support e-mail address (a build setting).
+QString supportEmail();
 
 // The product page in the current interface language.
 QString homePageUrl();

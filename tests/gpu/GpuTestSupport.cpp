@@ -1,0 +1,98 @@
+#include "GpuTestSupport.h"
+
+#include "gpu/OGL.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWindow>
+
+namespace GpuTest {
+
+void ensureApp()
+{
+    if (QApplication::instance())
+        return;
+    Vorla::GPU::SetDefaultSurfaceFormat();
+    static int argc = 1;
+    static char name[] = "gpu_test";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+GpuWindow::GpuWindow(QSize size)
+{
+    ensureApp();
+    top_ = std::make_unique<QWidget>();
+    top_->resize(size);
+    gpu_ = new Vorla::GPU::GPUWidget(top_.get());
+    gpu_->setGeometry(0, 0, size.width(), size.height());
+}
+
+// Receivers are the test's locals, which may already be gone.
+GpuWindow::~GpuWindow()
+{
+    QObject::disconnect(gpu_, nullptr, nullptr, nullptr);
+}
+
+bool GpuWindow::show()
+{
+    top_->show();
+    const bool exposed = pumpUntil([this] {
+        return top_->windowHandle() && top_->windowHandle()->isExposed();
+    });
+    QApplication::setActiveWindow(top_.get());
+    QCoreApplication::processEvents();
+    return exposed;
+}
+
+void GpuWindow::hide()
+{
+    top_->hide();
+    QCoreApplication::processEvents();
+}
+
+bool pumpFrames(Vorla::GPU::GPUWidget* gpu, int count, int timeoutMs)
+{
+    const int64_t target = gpu->FrameCount() + count;
+    return pumpUntil(
+        [&] {
+            if (gpu->FrameCount() >= target)
+                return true;
+            gpu->update();
+            return false;
+        },
+        timeoutMs);
+}
+
+QImage readBack(Vorla::GPU::GPUWidget* gpu)
+{
+    return gpu->grabFramebuffer();
+}
+
+QString writeScreenshot(const QImage& image, const QString& name)
+{
+    QString dir = qEnvironmentVariable("CALMORA_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = QStringLiteral(CALMORA_BUILD_DIR "/screenshots");
+    if (!QDir().mkpath(dir))
+        return QString();
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    return image.save(path, "PNG") ? path : QString();
+}
+
+} // namespace GpuTest

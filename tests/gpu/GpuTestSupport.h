@@ -1,0 +1,52 @@
+#pragma once
+// Shared plumbing of the GL tests: the application object with the
+// program's surface format, a shown top-level window holding a GPU widget,
+// event pumping until frames ran, read-back and screenshots.
+
+#include "gpu/GPUWidget.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace GpuTest {
+
+// Sets the default surface format, then makes the application object (once
+// per process).
+void ensureApp();
+
+// Pumps events until done() holds or the time runs out.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// A top-level window with a GPU widget of the given size filling it.
+class GpuWindow {
+public:
+    explicit GpuWindow(QSize size = QSize(320, 240));
+    ~GpuWindow();
+    // Shows the window, waits until it is exposed and makes it active (no
+    // window manager runs under Xvfb).
+    bool show();
+    void hide();
+    QWidget* top() const { return top_.get(); }
+    Vorla::GPU::GPUWidget* gpu() const { return gpu_; }
+
+private:
+    std::unique_ptr<QWidget> top_;
+    Vorla::GPU::GPUWidget* gpu_;
+};
+
+// Requests frames and pumps events until the widget ran `count` more frames.
+bool pumpFrames(Vorla::GPU::GPUWidget* gpu, int count, int timeoutMs = 5000);
+
+// The widget's current picture.
+QImage readBack(Vorla::GPU::GPUWidget* gpu);
+
+// Writes a PNG into CALMORA_SCREENSHOT_DIR (default: the build tree's
+// "screenshots" folder) and returns its path, empty on failure.
+QString writeScreenshot(const QImage& image, const QString& name);
+
+} // namespace GpuTest
