@@ -164,7 +164,7 @@ bool GPUCaps::Detect(uint32_t requested)
     for (int index = 0; index < kTextureFormatCount; ++index) {
         if (index == 6)
             continue;
-        const TextureFormatGL& f = TextureFormatParameters(index);
+        const TextureFormatGL& f = TextureFormatInfo(index);
         glTexImage2D(GL_PROXY_TEXTURE_2D, 0, f.internalFormat, 16, 16, 0, f.format, f.type, nullptr);
         GLint width = 0;
         glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);

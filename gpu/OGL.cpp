@@ -197,8 +197,19 @@ OGL::~OGL()
 {
     detached = true;
     if (platformContext) {
-        // The cached single-colour textures must have been released with the
-        // context current before this point.
+        if (!monotoneCache.IsEmpty()) {
+            qCritical("MonotoneCache has texture object\n");
+            // The widget's GL context outlives this object, so its textures
+            // would stay behind: delete them while it can be made current.
+            MakeCurrentNative();
+            monotoneCache.Clear();
+            if (OGL* top = Current()) {
+                if (top != this)
+                    top->MakeCurrentNative();
+            } else {
+                ClearCurrentNative();
+            }
+        }
         PopCurrent(this);
     }
     // A context deeper in the stack than its top must not stay there once
@@ -210,6 +221,7 @@ OGL::~OGL()
     if (wasTop && !stack.empty())
         stack.back().context->MakeCurrentNative();
     platformContext = nullptr;
+    monotoneCache.Forget();
 }
 
 QOpenGLWidget* OGL::glOwner() const
@@ -325,7 +337,8 @@ void OGL::Resize(int width, int height)
 
 void OGL::ReleaseCaches(bool onlyVRAM_Objects)
 {
-    Q_UNUSED(onlyVRAM_Objects);
+    if (!onlyVRAM_Objects)
+        monotoneCache.Clear();
 }
 
 bool OGL::Activate()

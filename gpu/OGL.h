@@ -10,6 +10,7 @@
 // holder of GL objects drops and re-creates them at those points.
 
 #include "gpu/GLPixelFormat.h"
+#include "gpu/GLTexture.h"
 
 #include <QPointer>
 #include <QSurfaceFormat>
@@ -86,6 +87,8 @@ public:
     QPointer<QOpenGLContext> platformContext;
     bool detached = false;
     bool updatePending = true;
+    // Shared single-colour textures of this context.
+    MonotoneCache monotoneCache;
     // Frames handed to the compositor (Flush); read by tests.
     int64_t presentedFrames = 0;
 

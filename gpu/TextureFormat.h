@@ -13,10 +13,11 @@ struct TextureFormatGL {
     GLint internalFormat;
     GLenum format;
     GLenum type;
+    int bytes;
 };
 
-// GL parameters of formats 0-7; the index must be below 8.
-const TextureFormatGL& TextureFormatParameters(int index);
+// GL parameters of formats 0-7; any other index ends the process.
+const TextureFormatGL& TextureFormatInfo(int index);
 // Bytes per texel, 0 above 7.
 int TextureFormatBytes(int index);
 // Whether the format carries alpha, false above 7.
