@@ -1,3 +1,6 @@
 # Display conversion of texture tiles.
 calmora_bench(bench_gpu_display_conversion SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gpu_display_conversion.cpp
               LIBS calmora_gpu)
+
+# Texture uploads through locks against bare uploads, and shared single-colour tiles.
+calmora_bench(bench_gpu_textures SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gpu_textures.cpp LIBS calmora_gpu)
