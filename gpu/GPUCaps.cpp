@@ -20,12 +20,13 @@ namespace GPU {
 
 namespace {
 
-const char* const kTranslationContext = "Vorla::GPU::GPUWidget";
-
-QString tr(const char* text)
+// Texts of the report, translated in the GPU widget's context.
+QString translated(const char* text)
 {
-    return QCoreApplication::translate(kTranslationContext, text);
+    return QCoreApplication::translate("Vorla::GPU::GPUWidget", text);
 }
+
+const char* const kHint = QT_TRANSLATE_NOOP("Vorla::GPU::GPUWidget", "\nPlease send us the log file \"VORLA.log\" to %1\n");
 
 // The records of all screens, kept for the whole run.
 std::map<int, RefPtr<GPUCaps>>& registry()
@@ -191,7 +192,7 @@ bool JudgeRequiredCaps(const GPUCaps& caps, bool detected, QString* logText, QSt
     QString rep;
     auto both = [&](const char* literal, const QString& arg) {
         log += QString::fromLatin1(literal).arg(arg);
-        rep += tr(literal).arg(arg);
+        rep += translated(literal).arg(arg);
     };
     if (detected) {
         const QString card = caps.glVersion.isEmpty()
@@ -227,13 +228,11 @@ bool JudgeRequiredCaps(const GPUCaps& caps, bool detected, QString* logText, QSt
         if (multitexture && combine && !marked)
             return true;
         if (caps.extensions != kRequestedExtensions)
-            rep += QCoreApplication::translate(kTranslationContext, "\nPlease send us the log file \"VORLA.log\" to %1\n")
-                       .arg(Product::supportEmail());
+            rep += translated(kHint).arg(Product::supportEmail());
     } else {
         log = QStringLiteral("No graphic 3d accelerator has been found.\n");
-        rep = tr(QT_TRANSLATE_NOOP("Vorla::GPU::GPUWidget", "No graphic 3d accelerator has been found.\n")) +
-              QCoreApplication::translate(kTranslationContext, "\nPlease send us the log file \"VORLA.log\" to %1\n")
-                  .arg(Product::supportEmail());
+        rep = translated(QT_TRANSLATE_NOOP("Vorla::GPU::GPUWidget", "No graphic 3d accelerator has been found.\n")) +
+              translated(kHint).arg(Product::supportEmail());
     }
     if (logText)
         *logText = log;

@@ -195,4 +195,45 @@
         <translation>灰色</translation>
     </message>
 </context>
+<context>
+    <name>Vorla::GPU::GPUWidget</name>
+    <message>
+        <source>
+Please send us the log file &quot;VORLA.log&quot; to %1
+</source>
+        <translation>
+请将日志文件 &quot;VORLA.log&quot; 发送至 %1
+</translation>
+    </message>
+    <message>
+        <source>Videocard &lt;%1&gt; not supported required caps:
+</source>
+        <translation>显卡 &lt;%1&gt; 不支持所需的功能:
+</translation>
+    </message>
+    <message>
+        <source> Too small texture size: %1x%1
+</source>
+        <translation> 纹理尺寸过小: %1x%1
+</translation>
+    </message>
+    <message>
+        <source> Not enough blend stages: %1
+</source>
+        <translation> 纹理单元不足: %1
+</translation>
+    </message>
+    <message>
+        <source> Not supported texture format: %1
+</source>
+        <translation> 不支持的纹理格式: %1
+</translation>
+    </message>
+    <message>
+        <source>No graphic 3d accelerator has been found.
+</source>
+        <translation>未找到 3D 图形加速器。
+</translation>
+    </message>
+</context>
 </TS>

@@ -195,4 +195,45 @@
         <translation>Grau</translation>
     </message>
 </context>
+<context>
+    <name>Vorla::GPU::GPUWidget</name>
+    <message>
+        <source>
+Please send us the log file &quot;VORLA.log&quot; to %1
+</source>
+        <translation>
+Bitte senden Sie uns die Protokolldatei &quot;VORLA.log&quot; an %1
+</translation>
+    </message>
+    <message>
+        <source>Videocard &lt;%1&gt; not supported required caps:
+</source>
+        <translation>Die Grafikkarte &lt;%1&gt; bietet nicht die benötigten Fähigkeiten:
+</translation>
+    </message>
+    <message>
+        <source> Too small texture size: %1x%1
+</source>
+        <translation> Texturgröße zu klein: %1x%1
+</translation>
+    </message>
+    <message>
+        <source> Not enough blend stages: %1
+</source>
+        <translation> Zu wenige Textureinheiten: %1
+</translation>
+    </message>
+    <message>
+        <source> Not supported texture format: %1
+</source>
+        <translation> Texturformat nicht unterstützt: %1
+</translation>
+    </message>
+    <message>
+        <source>No graphic 3d accelerator has been found.
+</source>
+        <translation>Es wurde kein 3D-Grafikbeschleuniger gefunden.
+</translation>
+    </message>
+</context>
 </TS>

@@ -195,4 +195,45 @@
         <translation>Gris</translation>
     </message>
 </context>
+<context>
+    <name>Vorla::GPU::GPUWidget</name>
+    <message>
+        <source>
+Please send us the log file &quot;VORLA.log&quot; to %1
+</source>
+        <translation>
+Envíenos el archivo de registro &quot;VORLA.log&quot; a %1
+</translation>
+    </message>
+    <message>
+        <source>Videocard &lt;%1&gt; not supported required caps:
+</source>
+        <translation>La tarjeta gráfica &lt;%1&gt; no ofrece las funciones necesarias:
+</translation>
+    </message>
+    <message>
+        <source> Too small texture size: %1x%1
+</source>
+        <translation> Tamaño de textura demasiado pequeño: %1x%1
+</translation>
+    </message>
+    <message>
+        <source> Not enough blend stages: %1
+</source>
+        <translation> No hay suficientes unidades de textura: %1
+</translation>
+    </message>
+    <message>
+        <source> Not supported texture format: %1
+</source>
+        <translation> Formato de textura no compatible: %1
+</translation>
+    </message>
+    <message>
+        <source>No graphic 3d accelerator has been found.
+</source>
+        <translation>No se ha encontrado ningún acelerador gráfico 3D.
+</translation>
+    </message>
+</context>
 </TS>

@@ -195,4 +195,45 @@
         <translation>グレー</translation>
     </message>
 </context>
+<context>
+    <name>Vorla::GPU::GPUWidget</name>
+    <message>
+        <source>
+Please send us the log file &quot;VORLA.log&quot; to %1
+</source>
+        <translation>
+ログファイル &quot;VORLA.log&quot; を %1 までお送りください
+</translation>
+    </message>
+    <message>
+        <source>Videocard &lt;%1&gt; not supported required caps:
+</source>
+        <translation>ビデオカード &lt;%1&gt; は必要な機能に対応していません:
+</translation>
+    </message>
+    <message>
+        <source> Too small texture size: %1x%1
+</source>
+        <translation> テクスチャサイズが小さすぎます: %1x%1
+</translation>
+    </message>
+    <message>
+        <source> Not enough blend stages: %1
+</source>
+        <translation> テクスチャユニットが不足しています: %1
+</translation>
+    </message>
+    <message>
+        <source> Not supported texture format: %1
+</source>
+        <translation> 対応していないテクスチャ形式: %1
+</translation>
+    </message>
+    <message>
+        <source>No graphic 3d accelerator has been found.
+</source>
+        <translation>3D グラフィックアクセラレータが見つかりません。
+</translation>
+    </message>
+</context>
 </TS>
