@@ -20,9 +20,12 @@ inline void put32(uint8_t* p, uint8_t b, uint8_t g, uint8_t r, uint8_t a)
     p[3] = a;
 }
 
+// A little-endian texel (the host is little-endian).
 inline uint32_t get32(const uint8_t* p)
 {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
 } // namespace
