@@ -1,12 +1,9 @@
 #include "datastorage/ProgressData.h"
 
+#include "kernel/SanitizerHandOff.h"
+
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-#endif
 
 namespace Vorla {
 namespace DataStorage {
@@ -20,18 +17,14 @@ ProgressLocker::ProgressLocker(BaseProgressData* p) : m_record(p)
     if (!m_record)
         return;
     m_record->mutex.lock();
-#if defined(__SANITIZE_THREAD__)
-    __tsan_acquire(&m_record->mutex);
-#endif
+    handOffAcquire(&m_record->mutex);
 }
 
 ProgressLocker::~ProgressLocker()
 {
     if (!m_record)
         return;
-#if defined(__SANITIZE_THREAD__)
-    __tsan_release(&m_record->mutex);
-#endif
+    handOffRelease(&m_record->mutex);
     m_record->mutex.unlock();
 }
 
