@@ -30,7 +30,7 @@ cProfile::TagObject::~TagObject() {
 
 cProfile::cProfile()
     : colorSpace(iccSig("RGB ")), pcs(iccSig("XYZ ")), cmmType(iccSig("VRLA")), platform(iccSig("APPL")),
-      manufacturer(iccSig("VRLA")), creator(iccSig("VRLA")), created(QDateTime::currentDateTime()) {}
+      manufacturer(iccSig("VRLA")), creator(iccSig("VRLA")), created(QDateTime::currentDateTimeUtc()) {}
 
 cProfile::~cProfile() = default;
 

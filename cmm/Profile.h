@@ -90,6 +90,11 @@ public:
   uint32_t manufacturer;
   uint32_t model = 0;
   uint32_t creator;
+  // A new profile's creation time is taken in UTC: the local-time conversion
+  // reads the process's time-zone state, which is not safe while profiles
+  // are made on several threads. Convert with toLocalTime() where a
+  // profile's date is written. A parsed profile keeps its header's date as
+  // a local date-time.
   QDateTime created;
   uint8_t profileID[16] = {0};
 

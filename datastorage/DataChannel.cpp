@@ -1,5 +1,7 @@
 #include "datastorage/DataChannel.h"
 
+#include <functional>
+
 #include "datastorage/Conversion.h"
 #include "datastorage/DsLog.h"
 #include "datastorage/Fill.h"
@@ -138,20 +140,36 @@ void DataChannel::release()
 
 DataChannel::~DataChannel() { release(); }
 
+void DataChannel::lockPair(const DataChannel& a, const DataChannel& b)
+{
+    // One global order, by address: two threads working on the same two
+    // channels in opposite roles cannot each hold one lock and wait for the
+    // other.
+    const DataChannel* first = std::less<const DataChannel*>()(&a, &b) ? &a : &b;
+    first->lock();
+    if (&a != &b)
+        (first == &a ? b : a).lock();
+}
+
+void DataChannel::unlockPair(const DataChannel& a, const DataChannel& b)
+{
+    a.unlock();
+    if (&a != &b)
+        b.unlock();
+}
+
 void DataChannel::swap(DataChannel& other)
 {
     if (&other == this)
         return;
-    lock();
-    other.lock();
+    lockPair(*this, other);
     std::swap(type, other.type);
     std::swap(elementSize, other.elementSize);
     std::swap(size, other.size);
     std::swap(tilesX, other.tilesX);
     std::swap(tilesY, other.tilesY);
     tiles.swap(other.tiles);
-    other.unlock();
-    unlock();
+    unlockPair(*this, other);
 }
 
 DataChannel& DataChannel::operator=(DataChannel&& other)
@@ -248,17 +266,13 @@ void DataChannel::shareTile(int n, const DataChannel* other, int m)
 {
     if (!other || !isValidTile(n) || !other->isValidTile(m))
         return;
-    lock();
-    if (other != this)
-        other->lock();
+    lockPair(*this, *other);
     other->resolve(m);
     Tile* t = other->tiles[size_t(m)];
     t->addOwner();
     Tile* old = tiles[size_t(n)];
     tiles[size_t(n)] = t;
-    if (other != this)
-        other->unlock();
-    unlock();
+    unlockPair(*this, *other);
     old->dropOwner();
 }
 
@@ -387,8 +401,7 @@ void DataChannel::diffRegion(const DataChannel& other, Detail::RectList& region)
     }
     if (region.size() == 1 && region[0] == whole)
         return;
-    lock();
-    other.lock();
+    lockPair(*this, other);
     for (int n = 0; n < int(tiles.size()) && n < int(other.tiles.size()); ++n) {
         resolve(n);
         other.resolve(n);
@@ -397,8 +410,7 @@ void DataChannel::diffRegion(const DataChannel& other, Detail::RectList& region)
             region.add(IRect(x, y, x + 64, y + 64));
         }
     }
-    other.unlock();
-    unlock();
+    unlockPair(*this, other);
     region.clip(whole);
 }
 

@@ -9,9 +9,10 @@
 // are not part of the image.
 //
 // Locking: each channel has a one-byte spin lock held for one slot's worth
-// of work. An operation on two channels locks the one it is called on
-// first, then the other; a spin lock may be held while the pool's mutex is
-// taken, never the reverse. Cursors on different tiles of one channel may
+// of work. An operation on two channels (swap, shareTile, diffRegion) takes
+// both locks in one global order, the lower address first, so the same two
+// channels may meet in either role on two threads; a spin lock may be held
+// while the pool's mutex is taken, never the reverse. Cursors on different tiles of one channel may
 // work in parallel on different threads.
 
 #include "datastorage/ChannelType.h"
@@ -97,6 +98,9 @@ private:
 
     void lock() const { spinLock(spinLockByte); }
     void unlock() const { spinUnlock(spinLockByte); }
+    // Both spin locks in address order (one lock when a and b are the same).
+    static void lockPair(const DataChannel& a, const DataChannel& b);
+    static void unlockPair(const DataChannel& a, const DataChannel& b);
     // Under the spin lock: settles a slot whose tile is pending its full
     // test, merging a tile just found uniform into the pool. Returns the
     // tile's state (0 data, 1 uniform).

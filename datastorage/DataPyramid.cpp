@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace Vorla {
@@ -118,7 +119,7 @@ void DataPyramid::Level::update(const IRect& rect, ChannelId id)
         return;
     Level& below = owner->m_levels[size_t(index - 1)];
     const uint32_t bit = 1u << id;
-    const bool average = !owner->m_palette && owner->m_smoothing != 0;
+    const bool average = !owner->palette() && owner->m_smoothing != 0;
     for (int r = aligned.y0 / 64; r < aligned.y1 / 64; ++r) {
         for (int c = aligned.x0 / 64; c < aligned.x1 / 64; ++c) {
             const size_t n = size_t(r) * size_t(grid.width) + size_t(c);
@@ -161,8 +162,10 @@ void DataPyramid::Level::markChanged(const IRect& rect, ChannelId id)
         return;
     lock();
     const bool added = staleRegion.add(r);
-    if (index == 0)
+    if (index == 0) {
+        std::lock_guard<std::mutex> record(owner->m_recordMutex);
         owner->m_updateRegion.add(r);
+    }
     bool hadBits = true;
     if (added && index > 0) {
         hadBits = false;
@@ -257,16 +260,87 @@ bool DataPyramid::Level::hasChannel(ChannelId id) const
     return bool(channels[id]);
 }
 
-DataPalette::ptr_t DataPyramid::Level::palette() const { return owner ? owner->m_palette : DataPalette::ptr_t(); }
+DataPalette::ptr_t DataPyramid::Level::palette() const { return owner ? owner->palette() : DataPalette::ptr_t(); }
 
 CMM::cProfile::ptr_t DataPyramid::Level::profile() const
 {
-    return owner ? owner->m_profile : CMM::cProfile::ptr_t();
+    return owner ? owner->profile() : CMM::cProfile::ptr_t();
 }
 
 DataChannel* DataPyramid::Level::slot(ChannelId id) const { return inSlots(id) ? channels[id].get() : nullptr; }
 
 // ---------------------------------------------------------------- pyramid
+
+// Nested use on the thread that holds it (an assignment that swaps) is
+// allowed; any other thread ends the process.
+DataPyramid::Restructuring::Restructuring(DataPyramid& pyramid) : m_pyramid(pyramid)
+{
+    std::thread::id holder;
+    const std::thread::id me = std::this_thread::get_id();
+    if (!pyramid.m_restructurer.compare_exchange_strong(holder, me)) {
+        if (holder != me)
+            qFatal("DataPyramid: restructured by two threads at once\n");
+        m_nested = true;
+    }
+}
+
+DataPyramid::Restructuring::~Restructuring()
+{
+    if (!m_nested)
+        m_pyramid.m_restructurer.store(std::thread::id());
+}
+
+void DataPyramid::expectNoOtherRestructurer() const
+{
+    const std::thread::id holder = m_restructurer.load();
+    if (holder != std::thread::id() && holder != std::this_thread::get_id())
+        qFatal("DataPyramid: used while another thread restructures it\n");
+}
+
+Detail::RectList DataPyramid::updateRegion() const
+{
+    expectNoOtherRestructurer();
+    std::lock_guard<std::mutex> record(m_recordMutex);
+    return m_updateRegion;
+}
+
+const std::vector<DataPyramid::Level>& DataPyramid::levels() const
+{
+    expectNoOtherRestructurer();
+    return m_levels;
+}
+
+std::vector<DataPyramid::Level>& DataPyramid::levels()
+{
+    expectNoOtherRestructurer();
+    return m_levels;
+}
+
+int DataPyramid::levelCount() const
+{
+    expectNoOtherRestructurer();
+    return int(m_levels.size());
+}
+
+DataPalette::ptr_t DataPyramid::palette() const
+{
+    expectNoOtherRestructurer();
+    std::lock_guard<std::mutex> record(m_recordMutex);
+    return m_palette;
+}
+
+CMM::cProfile::ptr_t DataPyramid::profile() const
+{
+    expectNoOtherRestructurer();
+    std::lock_guard<std::mutex> record(m_recordMutex);
+    return m_profile;
+}
+
+ISize DataPyramid::size() const
+{
+    expectNoOtherRestructurer();
+    return m_levels.empty() ? ISize() : m_levels[0].size;
+}
 
 int DataPyramid::nextTransaction()
 {
@@ -328,8 +402,8 @@ DataPyramid::DataPyramid(const PixelPlane& plane) : DataPyramid()
 }
 
 DataPyramid::DataPyramid(const DataPyramid& other, CopyTag)
-    : QObject(nullptr), m_updateRegion(), m_levels(other.m_levels), m_palette(other.m_palette),
-      m_profile(other.m_profile), m_smoothing(other.m_smoothing)
+    : QObject(nullptr), m_updateRegion(), m_levels(other.m_levels), m_palette(other.palette()),
+      m_profile(other.profile()), m_smoothing(other.m_smoothing)
 {
     if (!m_levels.empty())
         m_updateRegion = m_levels[0].size.rect();
@@ -383,34 +457,45 @@ uint32_t DataPyramid::level0Set() const { return m_levels.empty() ? 0u : m_level
 
 uint32_t DataPyramid::channelMask(uint32_t mask) const
 {
+    expectNoOtherRestructurer();
     return m_levels.empty() ? 0u : m_levels[0].channelMask(mask);
 }
 
 const DataChannel* DataPyramid::channel(const IRect& rect, ChannelId id)
 {
+    expectNoOtherRestructurer();
     return m_levels.empty() ? nullptr : m_levels[0].channel(rect, id);
 }
 
 const DataChannel* DataPyramid::channel(ChannelId id)
 {
+    expectNoOtherRestructurer();
     return m_levels.empty() ? nullptr : m_levels[0].channel(m_levels[0].size.rect(), id);
 }
 
 DataChannel* DataPyramid::channelForWrite(ChannelId id)
 {
+    expectNoOtherRestructurer();
     return m_levels.empty() ? nullptr : m_levels[0].channelForWrite(m_levels[0].size.rect(), id);
 }
 
 DataChannel* DataPyramid::channelForWrite(const IRect& rect, ChannelId id)
 {
+    expectNoOtherRestructurer();
     return m_levels.empty() ? nullptr : m_levels[0].channelForWrite(rect, id);
 }
 
 void DataPyramid::emitUpdated()
 {
-    if (m_updateRegion.isEmpty())
-        return;
+    expectNoOtherRestructurer();
+    {
+        std::lock_guard<std::mutex> record(m_recordMutex);
+        if (m_updateRegion.isEmpty())
+            return;
+    }
+    // The receivers read the region while the signal is delivered.
     emit Updated(nextTransaction());
+    std::lock_guard<std::mutex> record(m_recordMutex);
     m_updateRegion.clear();
 }
 
@@ -418,18 +503,26 @@ void DataPyramid::swap(DataPyramid& other)
 {
     if (&other == this)
         return;
+    Restructuring mine(*this), theirs(other);
     m_levels.swap(other.m_levels);
-    m_palette.swap(other.m_palette);
-    m_profile.swap(other.m_profile);
+    {
+        std::scoped_lock records(m_recordMutex, other.m_recordMutex);
+        m_palette.swap(other.m_palette);
+        m_profile.swap(other.m_profile);
+    }
     std::swap(m_smoothing, other.m_smoothing);
     repointOwners();
     other.repointOwners();
     const int t = nextTransaction();
     for (DataPyramid* p : {this, &other}) {
-        p->m_updateRegion.clear();
-        if (!p->m_levels.empty())
-            p->m_updateRegion = p->m_levels[0].size.rect();
+        {
+            std::lock_guard<std::mutex> record(p->m_recordMutex);
+            p->m_updateRegion.clear();
+            if (!p->m_levels.empty())
+                p->m_updateRegion = p->m_levels[0].size.rect();
+        }
         emit p->Recreated(t);
+        std::lock_guard<std::mutex> record(p->m_recordMutex);
         p->m_updateRegion.clear();
     }
 }
@@ -457,30 +550,49 @@ void DataPyramid::handOver(const Detail::RectList& region, uint32_t ids, const D
 
 void DataPyramid::notifyAfterAssignment(const CMM::cProfile::ptr_t& profile, const DataPalette::ptr_t& palette)
 {
-    if (profile != m_profile) {
-        m_profile = profile;
-        m_palette = palette;
-        emit ProfileChanged(nextTransaction());
-    } else if (m_palette && m_palette != palette && !(palette && *palette == *m_palette)) {
-        m_palette = palette;
-        emit PaletteChanged(nextTransaction());
-    } else if (!m_updateRegion.isEmpty()) {
-        emit Updated(nextTransaction());
+    enum { Nothing, Profile, Palette, Region } change = Nothing;
+    {
+        std::lock_guard<std::mutex> record(m_recordMutex);
+        if (profile != m_profile) {
+            m_profile = profile;
+            m_palette = palette;
+            change = Profile;
+        } else if (m_palette && m_palette != palette && !(palette && *palette == *m_palette)) {
+            m_palette = palette;
+            change = Palette;
+        } else if (!m_updateRegion.isEmpty()) {
+            change = Region;
+        }
     }
+    if (change == Profile)
+        emit ProfileChanged(nextTransaction());
+    else if (change == Palette)
+        emit PaletteChanged(nextTransaction());
+    else if (change == Region)
+        emit Updated(nextTransaction());
+    std::lock_guard<std::mutex> record(m_recordMutex);
     m_updateRegion.clear();
+}
+
+void DataPyramid::addToUpdateRegion(const Detail::RectList& region)
+{
+    std::lock_guard<std::mutex> record(m_recordMutex);
+    m_updateRegion.unite(region);
 }
 
 DataPyramid& DataPyramid::operator=(const DataPyramid& other)
 {
     if (&other == this)
         return *this;
+    Restructuring restructuring(*this);
+    other.expectNoOtherRestructurer();
     const ISize mine = m_levels.empty() ? ISize(64, 64) : m_levels[0].size;
     const ISize theirs = other.m_levels.empty() ? ISize(64, 64) : other.m_levels[0].size;
     const ChannelType myType = m_levels.empty() ? 0 : m_levels[0].channelType(0);
     const ChannelType theirType = other.m_levels.empty() ? 0 : other.m_levels[0].channelType(0);
     const bool inPlace = !m_levels.empty() && mine == theirs && m_levels.size() == other.m_levels.size()
                          && myType == theirType && level0Set() == other.level0Set()
-                         && bool(m_palette) == bool(other.m_palette);
+                         && bool(palette()) == bool(other.palette());
     if (!inPlace) {
         DataPyramid copy(other, CopyTag());
         swap(copy);
@@ -491,9 +603,10 @@ DataPyramid& DataPyramid::operator=(const DataPyramid& other)
     Level& source0 = const_cast<Level&>(other.m_levels[0]);
     const uint32_t ids = level0Set();
     Detail::RectList region;
-    if (m_profile == other.m_profile && m_smoothing == other.m_smoothing) {
-        level0.lock();
-        source0.lock();
+    if (profile() == other.profile() && m_smoothing == other.m_smoothing) {
+        const bool mineFirst = std::less<const Level*>()(&level0, &source0);
+        (mineFirst ? level0 : source0).lock();
+        (mineFirst ? source0 : level0).lock();
         region = level0.staleRegion;
         for (ChannelId id = 1; id < SlotCount; ++id)
             if ((ids & (1u << id)) && level0.channels[id] && source0.channels[id])
@@ -503,7 +616,7 @@ DataPyramid& DataPyramid::operator=(const DataPyramid& other)
     } else {
         region = level0.size.rect();
     }
-    m_updateRegion.unite(region);
+    addToUpdateRegion(region);
     m_smoothing = other.m_smoothing;
 
     DataChannel::ptr_t sources[SlotCount];
@@ -516,18 +629,19 @@ DataPyramid& DataPyramid::operator=(const DataPyramid& other)
         sources[id] = source0.channels[id];
     }
     handOver(region, ids, sources);
-    notifyAfterAssignment(other.m_profile, other.m_palette);
+    notifyAfterAssignment(other.profile(), other.palette());
     return *this;
 }
 
 DataPyramid& DataPyramid::operator=(const PixelPlane& plane)
 {
+    Restructuring restructuring(*this);
     const ISize planeSize = normalised(plane.planeSize());
     const bool empty = plane.channelMask(ChannelMask_All) == 0;
     const bool inPlace = !empty && !m_levels.empty() && m_levels[0].size == planeSize
                          && m_levels[0].channelType(0) == plane.channelType(0)
                          && level0Set() == plane.channelMask(ChannelMask_All)
-                         && bool(m_palette) == bool(plane.palette());
+                         && bool(palette()) == bool(plane.palette());
     if (!inPlace) {
         DataPyramid rebuilt(plane);
         swap(rebuilt);
@@ -542,7 +656,7 @@ DataPyramid& DataPyramid::operator=(const PixelPlane& plane)
             sources[id] = plane.channelRef(id);
     const CMM::cProfile::ptr_t planeProfile = plane.profile();
     Detail::RectList region;
-    if (planeProfile == m_profile) {
+    if (planeProfile == profile()) {
         SpinGuard guard(level0.m_lock);
         region = level0.staleRegion;
         for (ChannelId id = 1; id < SlotCount; ++id)
@@ -551,7 +665,7 @@ DataPyramid& DataPyramid::operator=(const PixelPlane& plane)
     } else {
         region = level0.size.rect();
     }
-    m_updateRegion.unite(region);
+    addToUpdateRegion(region);
     handOver(region, ids, sources);
     notifyAfterAssignment(planeProfile, plane.palette());
     return *this;
@@ -559,33 +673,41 @@ DataPyramid& DataPyramid::operator=(const PixelPlane& plane)
 
 void DataPyramid::resize(ISize size)
 {
+    Restructuring restructuring(*this);
+    const CMM::cProfile::ptr_t currentProfile = profile();
     if (m_levels.empty()) {
-        DataPyramid fresh(channelBit(ChannelId_Alpha), ChannelType_UInt8, size, m_profile);
+        DataPyramid fresh(channelBit(ChannelId_Alpha), ChannelType_UInt8, size, currentProfile);
         swap(fresh);
         return;
     }
     if (normalised(size) == m_levels[0].size)
         return;
-    if (m_palette) {
-        DataPyramid fresh(m_palette, size, m_profile);
+    if (const DataPalette::ptr_t currentPalette = palette()) {
+        DataPyramid fresh(currentPalette, size, currentProfile);
         swap(fresh);
     } else {
-        DataPyramid fresh(level0Set(), m_levels[0].channelType(0), size, m_profile);
+        DataPyramid fresh(level0Set(), m_levels[0].channelType(0), size, currentProfile);
         swap(fresh);
     }
 }
 
 void DataPyramid::setProfile(const CMM::cProfile::ptr_t& profile)
 {
-    if (profile == m_profile)
-        return;
-    m_profile = profile;
+    expectNoOtherRestructurer();
+    {
+        std::lock_guard<std::mutex> record(m_recordMutex);
+        if (profile == m_profile)
+            return;
+        m_profile = profile;
+    }
     emit ProfileChanged(nextTransaction());
+    std::lock_guard<std::mutex> record(m_recordMutex);
     m_updateRegion.clear();
 }
 
 int DataPyramid::levelForScale(double& scale) const
 {
+    expectNoOtherRestructurer();
     if (m_levels.empty())
         return 0;
     const double eps = double(1e-6f);

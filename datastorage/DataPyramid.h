@@ -11,10 +11,17 @@
 //
 // Locking: each level has a one-byte spin lock over its channel slots, its
 // stale region and its valid masks. A coarser level is locked before a
-// finer one; an assignment locks this pyramid's level 0 before the
-// source's level 0 or the plane. Restructuring a pyramid (assignment,
-// resize, swap, setProfile) is done by one thread at a time, while no other
-// thread reads it.
+// finer one; the level-0 locks of two pyramids are taken in address order.
+// The update region, palette and profile are guarded by one further lock,
+// always taken last and never held while a signal is emitted; their
+// accessors return copies, and setProfile may run while other threads read.
+//
+// Restructuring a pyramid (assignment, resize, swap, and a whole-plane
+// copyChannels, which replace its levels or channel objects) is done by one
+// thread at a time, while no other thread uses it. The rule is
+// enforced in every build: a second thread that restructures the pyramid,
+// or uses it through its own functions, while one restructures it ends the
+// process with a message naming the fault.
 
 #include "cmm/ColorProcessing.h"
 #include "cmm/Profile.h"
@@ -30,6 +37,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Vorla {
@@ -137,16 +146,17 @@ public:
     // Announces updateRegion by Updated and empties it; nothing when empty.
     void emitUpdated();
 
-    const Detail::RectList& updateRegion() const { return m_updateRegion; }
-    const std::vector<Level>& levels() const { return m_levels; }
-    std::vector<Level>& levels() { return m_levels; }
-    int levelCount() const { return int(m_levels.size()); }
+    // A copy of the region changed since the last announcement.
+    Detail::RectList updateRegion() const;
+    const std::vector<Level>& levels() const;
+    std::vector<Level>& levels();
+    int levelCount() const;
     // The level its users edit and read as the image: always 0.
     int editLevel() const { return 0; }
-    DataPalette::ptr_t palette() const { return m_palette; }
-    CMM::cProfile::ptr_t profile() const { return m_profile; }
+    DataPalette::ptr_t palette() const;
+    CMM::cProfile::ptr_t profile() const;
     int32_t smoothing() const { return m_smoothing; }
-    ISize size() const { return m_levels.empty() ? ISize() : m_levels[0].size; }
+    ISize size() const;
 
     // Level-0 channel for reading, rect (or the whole level) brought up to
     // date first; null without levels or for an absent id.
@@ -188,6 +198,21 @@ private:
     struct CopyTag {};
     DataPyramid(const DataPyramid& other, CopyTag);
 
+    // Marks this pyramid as restructured by the calling thread for a block.
+    class Restructuring {
+    public:
+        explicit Restructuring(DataPyramid& pyramid);
+        ~Restructuring();
+        Restructuring(const Restructuring&) = delete;
+        Restructuring& operator=(const Restructuring&) = delete;
+
+    private:
+        DataPyramid& m_pyramid;
+        bool m_nested = false;
+    };
+    // Ends the process when another thread restructures this pyramid now.
+    void expectNoOtherRestructurer() const;
+
     static int nextTransaction();
     void setUp(const PixelFormat::Entry* entries, int count, const DataPalette::ptr_t& palette,
                const CMM::cProfile::ptr_t& profile, ISize size, bool makeLevel0Channels);
@@ -195,12 +220,17 @@ private:
     uint32_t level0Set() const;
     void handOver(const Detail::RectList& region, uint32_t ids, const DataChannel::ptr_t* sources);
     void notifyAfterAssignment(const CMM::cProfile::ptr_t& profile, const DataPalette::ptr_t& palette);
+    void addToUpdateRegion(const Detail::RectList& region);
 
     Detail::RectList m_updateRegion;
     std::vector<Level> m_levels;
     DataPalette::ptr_t m_palette;
     CMM::cProfile::ptr_t m_profile;
     int32_t m_smoothing;
+    // Guards m_updateRegion, m_palette and m_profile (the leaf lock above).
+    mutable std::mutex m_recordMutex;
+    // The thread restructuring the pyramid now; the default id for none.
+    std::atomic<std::thread::id> m_restructurer{std::thread::id()};
 };
 
 } // namespace DataStorage

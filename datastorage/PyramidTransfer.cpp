@@ -110,6 +110,7 @@ void DataPyramid::Level::getPaletteColors(const IRect& rect, uint32_t* buffer, i
 
 void DataPyramid::copyChannels(const PixelPlane& plane, uint32_t mask, const IRect& srcRect, IPoint pos)
 {
+    expectNoOtherRestructurer();
     if (m_levels.empty())
         return;
     Level& level0 = m_levels[0];
@@ -118,16 +119,17 @@ void DataPyramid::copyChannels(const PixelPlane& plane, uint32_t mask, const IRe
     const CMM::cProfile::ptr_t planeProfile = plane.profile();
     const DataPalette::ptr_t planePalette = plane.palette();
     if (srcRect == planeSize.rect() && planeSize == level0.size && pos == IPoint() && planeType != 0
-        && planeType == level0.channelType(0) && planeProfile == m_profile && bool(planePalette) == bool(m_palette)
+        && planeType == level0.channelType(0) && planeProfile == profile() && bool(planePalette) == bool(palette())
         && mask == plane.channelMask(ChannelMask_All) && mask == level0.channelMask(ChannelMask_Image)) {
         // The whole plane: take over its channel objects and announce it.
+        Restructuring restructuring(*this);
         const uint32_t ids = level0Set();
         DataChannel::ptr_t sources[SlotCount];
         for (ChannelId id = 1; id < SlotCount; ++id)
             if (ids & channelBit(id))
                 sources[id] = plane.channelRef(id);
         const Detail::RectList region(srcRect);
-        m_updateRegion.unite(region);
+        addToUpdateRegion(region);
         handOver(region, ids, sources);
         notifyAfterAssignment(planeProfile, planePalette);
         return;
@@ -154,7 +156,7 @@ void DataPyramid::convertFrom(const PixelPlane& plane, const IRect& srcRect, IPo
     if (m_levels.empty())
         return;
     CMM::cProfile::ptr_t fromProfile = plane.profile();
-    CMM::cProfile::ptr_t toProfile = m_profile;
+    CMM::cProfile::ptr_t toProfile = profile();
     const CMM::cProcessing::ptr_t processing = Transfer::transferProcessing(
         plane.pixelFormat(ChannelMask_Color), fromProfile, m_levels[0].pixelFormat(ChannelMask_Color), toProfile);
     uint32_t rest;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 using namespace Vorla::CMM;
@@ -232,3 +233,24 @@ TEST(Profile, BuiltIns) {
 }
 
 } // namespace
+
+// New profiles are made on several threads (display and worker threads); the
+// creation time is taken in UTC, which reads no time-zone state.
+TEST(Profile, CreationTimeIsUtcOnEveryThread) {
+  const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+  std::vector<std::thread> threads;
+  std::vector<QDateTime> created(4);
+  for (size_t t = 0; t < created.size(); ++t)
+    threads.emplace_back([&created, t] {
+      for (int i = 0; i < 50; ++i) {
+        cProfile::ptr_t p = cProfile::createSRGB();
+        created[t] = p->created;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
+  for (const QDateTime& c : created) {
+    EXPECT_EQ(c.timeSpec(), Qt::UTC);
+    EXPECT_TRUE(c >= before && c <= after) << c.toString(Qt::ISODate).toStdString();
+  }
+}

@@ -7,7 +7,12 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -372,4 +377,45 @@ TEST(DataChannel, ConcurrentCursorsCopiesAndTransfers)
     getData(c, IRect(128, 10, 256, 11), row.data(), 256);
     for (int i = 0; i < 128; ++i)
         EXPECT_EQ(row[size_t(i)], uint16_t((10 * 128 + i) * 2));
+}
+
+// Two threads meet the same two channels in opposite roles: each operation
+// on two channels takes both locks, so locking in call order could leave
+// each thread holding one lock and waiting for the other.
+TEST(DataChannel, TwoChannelOperationsInBothOrdersOnTwoThreadsFinish)
+{
+    DataChannel a(ISize(300, 200), ChannelType_UInt8), b(ISize(300, 200), ChannelType_UInt8);
+    const uint8_t one = 1;
+    a.fillRect(IRect(0, 0, 64, 64), &one);
+    std::atomic<bool> go{false};
+    auto work = [&](DataChannel& self, DataChannel& other) {
+        while (!go.load()) {
+        }
+        for (int round = 0; round < 20000; ++round) {
+            RectList region;
+            self.diffRegion(other, region);
+            if (round % 64 == 0)
+                self.shareTile(3, &other, 4);
+        }
+    };
+    std::thread first(work, std::ref(a), std::ref(b));
+    std::thread second(work, std::ref(b), std::ref(a));
+    go = true;
+    // A deadlock would hang both threads; the test then fails instead of
+    // waiting for the test driver's time limit.
+    std::promise<void> finished;
+    std::future<void> joined = finished.get_future();
+    std::thread joiner([&] {
+        first.join();
+        second.join();
+        finished.set_value();
+    });
+    if (joined.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        ADD_FAILURE() << "the two threads still run after 120 s: deadlocked";
+        std::_Exit(1);
+    }
+    joiner.join();
+    RectList region;
+    a.diffRegion(b, region);
+    EXPECT_EQ(region.bounds(), IRect(0, 0, 64, 64)) << "tile 0 differs, the shared tiles do not";
 }

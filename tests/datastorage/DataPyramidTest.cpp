@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -367,4 +369,72 @@ TEST(DataPyramid, ConcurrentReadersRebuildEachTileOnce)
         DataPyramid::Level& l = p.levels()[size_t(k)];
         EXPECT_EQ(samplesOf<uint8_t>(*l.channel(l.size.rect(), 2)), samplesOf<uint8_t>(expect[size_t(k)])) << k;
     }
+}
+
+// The update region, palette and profile may be read on one thread while
+// another writes level 0, announces it and changes the profile.
+TEST(DataPyramid, RecordReadersBesideAWriter)
+{
+    DataPyramid p(channelBit(2), ChannelType_UInt8, ISize(256, 256), cProfile::ptr_t());
+    const cProfile::ptr_t profiles[2] = {cProfile::createSRGB(), cProfile::createXYZ()};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const RectList region = p.updateRegion();
+            EXPECT_TRUE(IRect(0, 0, 256, 256).contains(region.bounds()) || region.isEmpty());
+            const cProfile::ptr_t profile = p.profile();
+            EXPECT_TRUE(!profile || profile == profiles[0] || profile == profiles[1]);
+            EXPECT_FALSE(p.palette());
+        }
+    });
+    const uint8_t value = 7;
+    for (int round = 0; round < 2000; ++round) {
+        p.channelForWrite(IRect(64 * (round % 4), 0, 64 * (round % 4) + 64, 64), 2)
+            ->fillRect(IRect(64 * (round % 4), 0, 64 * (round % 4) + 64, 64), &value);
+        p.emitUpdated();
+        p.setProfile(profiles[round % 2]);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(p.profile(), profiles[1]);
+}
+
+// Restructuring is one thread's business at a time: while one thread
+// restructures a pyramid (here: inside the swap's announcement), a second
+// thread that uses or restructures it ends the process with the fault named.
+TEST(DataPyramidDeathTest, AnotherThreadDuringARestructuring)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* what;
+        std::function<void(DataPyramid&)> second;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"read", [](DataPyramid& p) { (void)p.levelCount(); }, "DataPyramid: used while another thread restructures it"},
+        {"profile", [](DataPyramid& p) { (void)p.profile(); }, "DataPyramid: used while another thread restructures it"},
+        {"resize", [](DataPyramid& p) { p.resize(ISize(10, 10)); }, "DataPyramid: restructured by two threads at once"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DEATH(
+            {
+                DataPyramid p(channelBit(2), ChannelType_UInt8, ISize(100, 100), cProfile::ptr_t());
+                DataPyramid q(channelBit(2), ChannelType_UInt8, ISize(50, 50), cProfile::ptr_t());
+                QObject::connect(&p, &DataPyramid::Recreated, [&] {
+                    std::thread other([&] { c.second(p); });
+                    other.join();
+                });
+                p.swap(q);
+            },
+            c.message);
+    }
+    // The same steps on the restructuring thread itself are fine.
+    DataPyramid p(channelBit(2), ChannelType_UInt8, ISize(100, 100), cProfile::ptr_t());
+    DataPyramid q(channelBit(2), ChannelType_UInt8, ISize(50, 50), cProfile::ptr_t());
+    int seen = 0;
+    QObject::connect(&p, &DataPyramid::Recreated, [&] { seen = p.levelCount(); });
+    p.swap(q);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(p.size(), ISize(50, 50));
 }
