@@ -174,5 +174,76 @@ ProgressScope::~ProgressScope()
         m_progress->popStage();
 }
 
+// ---------------------------------------------------------------------------
+// ParallelProgress
+
+namespace {
+// Steps of the shared record per job.
+constexpr int kJobUnits = 10000;
+} // namespace
+
+class ParallelProgress::Job : public ProgressData {
+public:
+    explicit Job(ProgressData* shared) : m_shared(shared) {}
+
+    void increment() override
+    {
+        ProgressData::increment();
+        forward();
+    }
+    void increment(int n) override
+    {
+        ProgressData::increment(n);
+        forward();
+    }
+
+    // Hands the shared record the steps not yet reported, up to `units`.
+    void report(int units)
+    {
+        int before = m_reported.load(relaxed);
+        while (units > before && !m_reported.compare_exchange_weak(before, units, relaxed, relaxed)) {
+        }
+        if (units > before)
+            m_shared->increment(units - before);
+    }
+
+private:
+    void forward()
+    {
+        if (m_shared->isCancelled())
+            setCancel();
+        const double f = std::min(1.0, std::max(0.0, currentFraction()));
+        report(int(f * kJobUnits));
+    }
+
+    ProgressData* m_shared;
+    std::atomic<int> m_reported{0};
+};
+
+ParallelProgress::ParallelProgress(ProgressData* shared, int jobs) : m_shared(shared)
+{
+    if (!m_shared || jobs <= 0)
+        return;
+    m_shared->setTotal(jobs * kJobUnits);
+    for (int i = 0; i < jobs; ++i) {
+        m_jobs.push_back(std::make_unique<Job>(m_shared));
+        if (m_shared->isCancelled())
+            m_jobs.back()->setCancel();
+    }
+}
+
+ParallelProgress::~ParallelProgress() = default;
+
+ProgressData* ParallelProgress::job(int i)
+{
+    return i >= 0 && size_t(i) < m_jobs.size() ? m_jobs[size_t(i)].get() : nullptr;
+}
+
+void ParallelProgress::finish()
+{
+    for (const std::unique_ptr<Job>& j : m_jobs)
+        j->report(kJobUnits);
+}
+
 } // namespace DataStorage
 } // namespace Vorla

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Vorla {
@@ -137,6 +138,32 @@ public:
 
 private:
     ProgressData* m_progress;
+};
+
+// Jobs that run at the same time and each open scopes of their own cannot
+// share one record: its stage stack would interleave. Each job reports into
+// a record of its own instead, and the current stage of the shared record
+// advances by the jobs' mean fraction, never backwards. A cancelled shared
+// record cancels the jobs at their next step.
+class ParallelProgress {
+public:
+    // Takes over the current stage of shared (null: no progress at all)
+    // for `jobs` jobs.
+    ParallelProgress(ProgressData* shared, int jobs);
+    ~ParallelProgress();
+    ParallelProgress(const ParallelProgress&) = delete;
+    ParallelProgress& operator=(const ParallelProgress&) = delete;
+
+    // Job i's record; null when there is no shared record.
+    ProgressData* job(int i);
+    // Counts every job as finished: the stage ends at its full share, also
+    // when a job reported less than all of its work.
+    void finish();
+
+private:
+    class Job;
+    ProgressData* m_shared;
+    std::vector<std::unique_ptr<Job>> m_jobs;
 };
 
 } // namespace DataStorage

@@ -163,6 +163,12 @@ bool FilterCore(CalmoraCache& cache, const FltOption& settings, Rect rect, const
     if (!MixAndSharp(settings.LmAmount, s, rect, cache.lccPlane, cache.denoisePlane, result, progress) ||
         cancelled(progress))
         return false;
+    // Without mixing or sharpening the last stage reports no steps of its
+    // own: the run is complete now, and its progress says so.
+    if (progress) {
+        progress->setTotal(1);
+        progress->increment();
+    }
     const Clock::time_point t4 = Clock::now();
 
     qCritical("Old: %s Lcc: %lld ms; Median: %lld ms; Denoise: %lld ms; Sharp: %lld ms; Total: %lld ms;\n",

@@ -170,8 +170,9 @@ bool makeMedian_v10(Detail::RectT<int> rect, const DataStorage::PixelPlane& sour
     const std::vector<DataStorage::ChannelId> ids = medianChannels(source);
     if (ids.empty())
         return !(progress && progress->isCancelled());
-    if (progress)
-        progress->setStageWeight(1.0 / double(ids.size()));
+    // The channels run at once, each with scopes of its own: each reports
+    // into a record of its own, and together they fill this stage.
+    DataStorage::ParallelProgress shares(progress, int(ids.size()));
     struct Job {
         DataStorage::ChannelType type;
         const DataStorage::DataChannel* input;
@@ -189,11 +190,12 @@ bool makeMedian_v10(Detail::RectT<int> rect, const DataStorage::PixelPlane& sour
         [&](uint32_t begin, uint32_t end) {
             for (uint32_t i = begin; i < end; ++i) {
                 const Job& j = jobs[i];
+                ProgressData* share = shares.job(int(i));
                 auto go = [&](auto& k) {
                     k.radius1 = radius1;
                     k.radius2 = radius2;
-                    if (!runKernel(k, rect, j.input, j.output1, j.output2, border, progress) &&
-                        !(progress && progress->isCancelled()))
+                    if (!runKernel(k, rect, j.input, j.output1, j.output2, border, share) &&
+                        !(share && share->isCancelled()))
                         refused = true;
                 };
                 switch (j.type) {
@@ -218,7 +220,10 @@ bool makeMedian_v10(Detail::RectT<int> rect, const DataStorage::PixelPlane& sour
             }
         },
         1, JobsPool::maxThreads());
-    return !refused && !(progress && progress->isCancelled());
+    const bool ok = !refused && !(progress && progress->isCancelled());
+    if (ok)
+        shares.finish();
+    return ok;
 }
 
 } // namespace CalmoraFilter

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -185,4 +186,57 @@ TEST(ProgressData, ConcurrentIncrementsAndScopes)
     for (auto& t : threads)
         t.join();
     EXPECT_TRUE(p.stages.empty());
+}
+
+// Jobs on several threads, each with scopes of its own, fill the shared
+// record's current stage: it only rises, reaches the stage's end, and a
+// cancel of the shared record reaches every job.
+TEST(ProgressData, ParallelJobsFillTheSharedStage)
+{
+    ProgressData shared;
+    shared.setStageWeight(0.25);
+    std::vector<double> seen;
+    {
+        Vorla::DataStorage::ParallelProgress shares(&shared, 3);
+        std::vector<std::thread> jobs;
+        std::mutex mutex;
+        for (int j = 0; j < 3; ++j)
+            jobs.emplace_back([&, j] {
+                ProgressData* p = shares.job(j);
+                ProgressScope scope(p);
+                for (int part = 0; part < 2; ++part) {
+                    p->setStageWeight(0.5);
+                    p->setTotal(200);
+                    for (int i = 0; i < 200; ++i) {
+                        p->increment();
+                        std::lock_guard<std::mutex> lock(mutex);
+                        seen.push_back(shared.currentFraction());
+                    }
+                }
+            });
+        for (std::thread& t : jobs)
+            t.join();
+    }
+    for (size_t i = 1; i < seen.size(); ++i)
+        ASSERT_GE(seen[i], seen[i - 1]) << i;
+    EXPECT_NEAR(shared.currentFraction(), 0.25, 1e-9);
+
+    // A job that reports less than its work still ends its share.
+    ProgressData partly;
+    {
+        Vorla::DataStorage::ParallelProgress shares(&partly, 2);
+        shares.job(0)->setTotal(4);
+        shares.job(0)->increment();
+        EXPECT_NEAR(partly.currentFraction(), 0.125, 1e-9);
+        shares.finish();
+    }
+    EXPECT_NEAR(partly.currentFraction(), 1.0, 1e-9);
+
+    ProgressData cancelled;
+    Vorla::DataStorage::ParallelProgress shares(&cancelled, 2);
+    EXPECT_FALSE(shares.job(1)->isCancelled());
+    cancelled.setCancel();
+    shares.job(1)->increment();
+    EXPECT_TRUE(shares.job(1)->isCancelled());
+    EXPECT_EQ(Vorla::DataStorage::ParallelProgress(nullptr, 2).job(0), nullptr);
 }

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -228,4 +230,68 @@ TEST(FilterCore, AlphaPassesAndFailuresLeaveInvalidRecords)
     other.s_denoiseFilter.BlurLerp = 10;
     EXPECT_FALSE(FilterCore(cache, other, size.rect(), src, result, &cancelled));
     EXPECT_EQ(cache.medianRadiusA, -1);
+}
+
+namespace {
+
+// Reads the published fraction after every step, whichever thread takes
+// it. The reads are serialised, so they follow the order in which the
+// fraction changed: a fraction that ever went down shows as a drop here.
+class RecordingProgress : public ProgressData {
+public:
+    void increment() override
+    {
+        ProgressData::increment();
+        keep();
+    }
+    void increment(int n) override
+    {
+        ProgressData::increment(n);
+        keep();
+    }
+    std::vector<double> values() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_values;
+    }
+
+private:
+    void keep()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_values.push_back(currentFraction());
+    }
+    mutable std::mutex m_mutex;
+    std::vector<double> m_values;
+};
+
+} // namespace
+
+// The progress of a whole run rises step by step through every stage to the
+// end: no stage leaves its share out (which shows as one large jump) and
+// nothing goes back.
+TEST(FilterCore, ProgressRisesThroughEveryStageToTheEnd)
+{
+    const ISize size(400, 300);
+    const PixelPlane noisy = image(size, 12.0);
+    for (int old : {0, 1}) {
+        SCOPED_TRACE(old);
+        CalmoraCache cache;
+        FltOption settings = classic();
+        settings.chkUseOldAlg = uint8_t(old);
+        PixelPlane result(kRgb, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
+        RecordingProgress progress;
+        ASSERT_TRUE(FilterCore(cache, settings, size.rect(), noisy, result, &progress));
+        const std::vector<double> v = progress.values();
+        ASSERT_GT(v.size(), 20u);
+        double largestStep = v[0];
+        for (size_t i = 1; i < v.size(); ++i) {
+            EXPECT_GE(v[i], v[i - 1]) << "step " << i;
+            largestStep = std::max(largestStep, v[i] - v[i - 1]);
+        }
+        EXPECT_NEAR(v.back(), 1.0, 1e-6);
+        EXPECT_NEAR(progress.currentFraction(), 1.0, 1e-6);
+        // The median stage alone has about a fifth of the run.
+        EXPECT_LT(largestStep, 0.05);
+    }
 }
