@@ -2,7 +2,9 @@
 // key pair it keeps in the settings store.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -148,6 +150,66 @@ TEST_F(Seal, TheManagerLoadsTheSealedModelWithTheStoredPair)
     ASSERT_EQ(result[0].byteSize(), samples.size() * sizeof(float));
     EXPECT_EQ(std::memcmp(result[0].data(), samples.data(), result[0].byteSize()), 0);
     release();
+}
+
+// A build that is not run as root cannot write the system scope: the pair
+// goes into the building user's own scope, private to that user, and the
+// models are sealed with it. Run as the user "nobody" when this test is root.
+TEST(SealAsAnOrdinaryUser, ThePairGoesIntoTheUserScope)
+{
+    const bool root = ::geteuid() == 0;
+    struct passwd* nobody = root ? ::getpwnam("nobody") : nullptr;
+    if (root && (!nobody || ::access("/usr/sbin/runuser", X_OK) != 0))
+        GTEST_SKIP() << "no user \"nobody\" or no runuser to build as an ordinary user";
+    // Outside the test's private root, which the other user cannot enter.
+    char base[] = "/tmp/calmora-seal-XXXXXX";
+    ASSERT_NE(::mkdtemp(base), nullptr);
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup() { boost::filesystem::remove_all(dir); }
+    } cleanup{base};
+    ::chmod(base, 0755);
+    const std::string system = std::string(base) + "/etc-xdg", home = std::string(base) + "/home",
+                      models = std::string(base) + "/plain", out = std::string(base) + "/Resources";
+    for (const auto& dir : {system, home, models, out})
+        boost::filesystem::create_directories(dir);
+    writeAll(models + "/Identity.onnx", identity());
+    ::chmod(models.c_str(), 0755);
+    ::chmod((models + "/Identity.onnx").c_str(), 0644);
+    if (root) {
+        for (const auto& dir : {home, out})
+            ASSERT_EQ(::chown(dir.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ::chmod(system.c_str(), 0755); // root's: not writable for nobody
+    } else {
+        ::chmod(system.c_str(), 0555);
+    }
+
+    std::vector<std::string> args;
+    if (root)
+        args = {"/usr/sbin/runuser", "-u", "nobody", "--"};
+    args.insert(args.end(), {"/usr/bin/env", "-i", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                             CALMORA_MODEL_SEAL, "--system-dir", system, out, models + "/Identity.onnx"});
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    EXPECT_FALSE(boost::filesystem::exists(system + "/VORLA/Calmora.conf"));
+    const std::string conf = home + "/.config/VORLA/Calmora.conf";
+    struct stat st {};
+    ASSERT_EQ(::stat(conf.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, root ? nobody->pw_uid : ::geteuid());
+    QSettings user(QString::fromStdString(conf), QSettings::NativeFormat);
+    const QString key = user.value("NN/ModelKey").toString(), iv = user.value("NN/ModelIV").toString();
+    ASSERT_TRUE(QRegExp("[0-9a-f]{64}").exactMatch(key)) << key.size();
+    ASSERT_TRUE(QRegExp("[0-9a-f]{32}").exactMatch(iv)) << iv.size();
+    EXPECT_EQ(readAll(out + "/Identity.ox"), encrypt(identity(), key.toLatin1().constData(), iv.toLatin1().constData()));
 }
 
 } // namespace

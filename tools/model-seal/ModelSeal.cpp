@@ -7,7 +7,9 @@
 // "NN/ModelIV" (32 hex digits) as the program reads them (user scope, then
 // system scope). When no valid pair is there, a new one is made once from the
 // system's secure random source and written into the system scope, readable
-// only by the installing user; later runs reuse it. --system-dir points the
+// only by the installing user, or, when the system scope is not writable
+// (a build not run as root), into the installing user's own scope, also 0600;
+// later runs reuse it. --system-dir points the
 // system scope at another folder (tests). Neither key nor IV is ever printed.
 // An output whose bytes would not change is left alone.
 #include <sys/stat.h>
@@ -121,24 +123,40 @@ int main(int argc, char** argv)
         if (!have) {
             if (program.contains(QStringLiteral("NN/ModelKey")) || program.contains(QStringLiteral("NN/ModelIV")))
                 std::fprintf(stderr, "calmora_model_seal: the configured model key pair is malformed; "
-                                     "a new pair goes into the system scope\n");
+                                     "a new pair is made\n");
             key.bytes.assign(32, 0);
             iv.bytes.assign(16, 0);
             if (RAND_priv_bytes(key.bytes.data(), 32) != 1 || RAND_bytes(iv.bytes.data(), 16) != 1)
                 return fail("no secure random source for the model key");
+            // The system scope serves every user of the machine; a build
+            // that may not write there (not run as root) keeps the pair in
+            // its own user scope, as does one whose user scope holds the
+            // malformed pair (it would hide a system-wide one).
             QSettings system(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("VORLA"),
                              QStringLiteral("Calmora"));
+            QSettings user(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("VORLA"),
+                           QStringLiteral("Calmora"));
+            user.setFallbacksEnabled(false);
+            const bool systemWide = system.isWritable() && !user.contains(QStringLiteral("NN/ModelKey"))
+                && !user.contains(QStringLiteral("NN/ModelIV"));
+            QSettings& store = systemWide ? system : user;
             QByteArray keyHex = QByteArray(reinterpret_cast<const char*>(key.bytes.data()), 32).toHex();
-            system.setValue(QStringLiteral("NN/ModelKey"), QString::fromLatin1(keyHex));
-            system.setValue(QStringLiteral("NN/ModelIV"),
-                            QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(iv.bytes.data()), 16).toHex()));
+            store.setValue(QStringLiteral("NN/ModelKey"), QString::fromLatin1(keyHex));
+            store.setValue(QStringLiteral("NN/ModelIV"),
+                           QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(iv.bytes.data()), 16).toHex()));
             OPENSSL_cleanse(keyHex.data(), static_cast<size_t>(keyHex.size()));
-            system.sync();
-            if (system.status() != QSettings::NoError)
-                return fail("cannot write the model key into " + system.fileName().toStdString());
-            ::chmod(QFile::encodeName(system.fileName()).constData(), 0600);
-            std::fprintf(stderr, "calmora_model_seal: a new model key pair was written to %s\n",
-                         system.fileName().toLocal8Bit().constData());
+            store.sync();
+            if (store.status() != QSettings::NoError)
+                return fail("cannot write the model key into " + store.fileName().toStdString());
+            ::chmod(QFile::encodeName(store.fileName()).constData(), 0600);
+            if (systemWide)
+                std::fprintf(stderr, "calmora_model_seal: a new model key pair was written to %s\n",
+                             store.fileName().toLocal8Bit().constData());
+            else
+                std::fprintf(stderr,
+                             "calmora_model_seal: %s is not writable; a new model key pair was written to %s "
+                             "instead, so only this user can open the AI models of this build\n",
+                             system.fileName().toLocal8Bit().constData(), store.fileName().toLocal8Bit().constData());
         }
     }
 
