@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -16,6 +17,10 @@
 namespace Vorla::NN {
 
 namespace {
+
+constexpr char kMismatchStart[] = "the AI models could not be opened: the key in ";
+constexpr char kMismatchEnd[] = " does not match these files";
+constexpr char kFinalStepFailed[] = "EVP_DecryptFinal_ex failed";
 
 constexpr size_t kKeySize = 32;
 constexpr size_t kIvSize = 16;
@@ -81,7 +86,7 @@ int64_t decryptInPlace(uint8_t* data, size_t length)
         throw std::runtime_error("EVP_DecryptUpdate failed");
     int last = 0;
     if (EVP_DecryptFinal_ex(ctx.get(), data + written, &last) != 1)
-        throw std::runtime_error("EVP_DecryptFinal_ex failed");
+        throw std::runtime_error(kFinalStepFailed);
     return static_cast<int64_t>(written) + last;
 }
 
@@ -94,11 +99,31 @@ bool looksLikePlainModel(const uint8_t* data, size_t size)
     return printable > 512;
 }
 
+ModelKeyMismatch::ModelKeyMismatch(const std::string& keyFile)
+    : std::runtime_error(kMismatchStart + keyFile + kMismatchEnd)
+{
+}
+
+bool isModelKeyMismatch(const std::string& text)
+{
+    return text.compare(0, sizeof kMismatchStart - 1, kMismatchStart) == 0 && text.size() >= sizeof kMismatchEnd - 1 &&
+           text.compare(text.size() - (sizeof kMismatchEnd - 1), std::string::npos, kMismatchEnd) == 0;
+}
+
 void prepareModelBytes(std::vector<uint8_t>& data)
 {
     if (looksLikePlainModel(data.data(), data.size()))
         return;
-    const int64_t length = decryptInPlace(data.data(), data.size());
+    int64_t length = 0;
+    try {
+        length = decryptInPlace(data.data(), data.size());
+    } catch (const std::runtime_error& e) {
+        // With a key of the right form, a failed padding check is what
+        // another build's key gives.
+        if (std::strcmp(e.what(), kFinalStepFailed) == 0)
+            throw ModelKeyMismatch(nnSettingFile(QStringLiteral("ModelKey")).toStdString());
+        throw;
+    }
     data.resize(static_cast<size_t>(length));
 }
 

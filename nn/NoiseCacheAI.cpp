@@ -16,6 +16,7 @@
 #include "datastorage/PlaneTransfer.h"
 #include "kernel/VorlaApplication.h"
 #include "nn/Convert.h"
+#include "nn/Decrypt.h"
 #include "nn/Framework.h"
 #include "nn/ModelManager.h"
 #include "platform/Alert.h"
@@ -130,8 +131,12 @@ void NoiseCacheAI::reportRunFailure(const std::string& text, QString* errorText)
         return;
     }
     const QString title = QCoreApplication::translate("ErrorNN", "ERROR");
-    const QString message = QCoreApplication::translate(
-        "ErrorNN", "Probably, one of the third - party programs interferes with the operation of the neural network.");
+    // Models sealed with another build's key are no engine fault: the user
+    // is told which key does not match.
+    const QString message = NN::isModelKeyMismatch(text)
+        ? QString::fromStdString(text)
+        : QCoreApplication::translate(
+              "ErrorNN", "Probably, one of the third - party programs interferes with the operation of the neural network.");
     auto* app = qobject_cast<VorlaApplication*>(QCoreApplication::instance());
     if (canShowMessageBox(app))
         app->show_dialog(title, message, QMessageBox::StandardButtons(1024), QMessageBox::Icon(3));

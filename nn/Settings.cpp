@@ -11,4 +11,15 @@ QVariant nnSetting(const QString& key)
     return settings.value(QStringLiteral("NN/") + key);
 }
 
+QString nnSettingFile(const QString& key)
+{
+    QSettings user(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("VORLA"), QStringLiteral("Calmora"));
+    user.setFallbacksEnabled(false);
+    if (user.contains(QStringLiteral("NN/") + key))
+        return user.fileName();
+    QSettings system(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("VORLA"),
+                     QStringLiteral("Calmora"));
+    return system.fileName();
+}
+
 } // namespace Vorla::NN

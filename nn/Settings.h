@@ -9,4 +9,8 @@ namespace Vorla::NN {
 // Value of "NN/<key>"; null when unset.
 QVariant nnSetting(const QString& key);
 
+// The settings file that supplies "NN/<key>": the user scope's when it holds
+// the key, else the system scope's (also when neither does).
+QString nnSettingFile(const QString& key);
+
 } // namespace Vorla::NN

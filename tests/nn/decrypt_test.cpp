@@ -74,10 +74,12 @@ TEST(Decrypt, EverythingElseIsDeciphered)
     EXPECT_EQ(errorOf([&] { prepareModelBytes(high); }), "model key not configured");
     std::setlocale(LC_ALL, "C");
 
-    // An empty vector is handed on and fails at the final step.
+    // An empty vector is handed on and fails at the final step, as bytes
+    // that the configured key does not decipher.
     configureModelKey(kKeyHex, kIvHex);
     std::vector<uint8_t> empty;
-    EXPECT_EQ(errorOf([&] { prepareModelBytes(empty); }), "EVP_DecryptFinal_ex failed");
+    EXPECT_TRUE(isModelKeyMismatch(errorOf([&] { prepareModelBytes(empty); })));
+    EXPECT_EQ(errorOf([&] { decryptInPlace(empty.data(), 0); }), "EVP_DecryptFinal_ex failed");
 }
 
 TEST(Decrypt, RoundTripsWithTheConfiguredPair)
@@ -125,10 +127,19 @@ TEST(Decrypt, FailuresNameTheStepAndNeverTheKey)
     std::vector<std::string> errors;
     const auto plain = modelLikeBytes(2048);
 
+    // Sealed with another key (another build's): the text names the file
+    // the configured key comes from.
     configureModelKey(kOtherKeyHex, kIvHex);
     std::vector<uint8_t> bytes = encrypt(plain, kKeyHex, kIvHex);
     errors.push_back(errorOf([&] { prepareModelBytes(bytes); }));
+    const QString userFile = QSettings(QSettings::NativeFormat, QSettings::UserScope, "VORLA", "Calmora").fileName();
+    EXPECT_EQ(errors.back(), "the AI models could not be opened: the key in " + userFile.toStdString() +
+                                 " does not match these files");
+    EXPECT_TRUE(isModelKeyMismatch(errors.back()));
+    std::vector<uint8_t> again = encrypt(plain, kKeyHex, kIvHex);
+    errors.push_back(errorOf([&] { decryptInPlace(again.data(), again.size()); }));
     EXPECT_EQ(errors.back(), "EVP_DecryptFinal_ex failed");
+    EXPECT_FALSE(isModelKeyMismatch(errors.back()));
 
     // Refused before a byte is touched.
     configureModelKey(kKeyHex, kIvHex);

@@ -16,6 +16,7 @@
 #include "OnnxWriter.h"
 #include "OrtLibrary.h"
 #include "kernel/Locations.h"
+#include "nn/Decrypt.h"
 #include "nn/Framework.h"
 #include "nn/FrameworkSlot.h"
 #include "nn/FrameworkStart.h"
@@ -497,9 +498,10 @@ TEST_F(EngineManager, EncipheredAndPlainModelsRun)
     writeFile(dir + "/plain.ox", plain);
     EXPECT_EQ(runIdentity(dir + "/plain"), "same");
 
-    // A small plain file is taken for ciphertext.
+    // A small plain file is taken for ciphertext, which the key does not
+    // decipher.
     writeFile(dir + "/small.ox", identity());
-    EXPECT_EQ(runIdentity(dir + "/small"), "EVP_DecryptFinal_ex failed");
+    EXPECT_TRUE(isModelKeyMismatch(runIdentity(dir + "/small")));
 }
 
 TEST_F(EngineManager, LoadFailuresComeBackAsText)
@@ -509,8 +511,11 @@ TEST_F(EngineManager, LoadFailuresComeBackAsText)
     EXPECT_EQ(runIdentity(name), "Error loading " + name + ".ox");
     EXPECT_EQ(runIdentity(name), "model " + name + " for CPU is empty (error loading?)");
 
+    // Sealed with another build's key.
     writeFile(dir + "/otherkey.ox", encrypt(identity(), kOtherKeyHex));
-    EXPECT_EQ(runIdentity(dir + "/otherkey"), "EVP_DecryptFinal_ex failed");
+    const std::string text = runIdentity(dir + "/otherkey");
+    EXPECT_TRUE(isModelKeyMismatch(text)) << text;
+    EXPECT_NE(text.find("/VORLA/Calmora.conf does not match these files"), std::string::npos) << text;
 }
 
 // --------------------------------------------------------------------------

@@ -469,6 +469,21 @@ TEST_F(NoiseCache, AFailedRunWithoutAPointerAlertsOncePerPass)
     EXPECT_EQ(countLines(QtDebugMsg, "tile 0:0 - ERROR\n"), 1);
 }
 
+// Models sealed with another build's key: the user is told so, once a
+// pass, instead of the engine message.
+TEST_F(NoiseCache, AModelKeyMismatchIsNamed)
+{
+    const std::string text =
+        "the AI models could not be opened: the key in /home/u/.config/VORLA/Calmora.conf does not match these files";
+    useModel("fail:" + text);
+    NoiseCacheAI cache(ISize(100, 64), kType, 64, 32, 0);
+    DataStorage::BaseProgressData progress;
+    EXPECT_FALSE(cache.StartTileProcess(planeOf(randomImage(100, 64, 1)), Rect(0, 0, 100, 64), &progress, nullptr));
+    const auto a = alerts();
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].text, text);
+}
+
 TEST_F(NoiseCache, BadOutputsFailTheTile)
 {
     for (const std::string kind : {"wrongcount", "nooutput"}) {
