@@ -2,21 +2,22 @@
 
 #include "gui/VorlaMessageBox.h"
 #include "kernel/Product.h"
+#include "kernel/TestHooks.h"
 
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
 
-#include <cstdlib>
-
 namespace {
 
+// Nobody can press a button off screen; a test that vouches for itself
+// (kernel/TestHooks.h) does not wait for one either.
 bool nobodyToAnswer()
 {
     const QString platform = QGuiApplication::platformName();
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") ||
-           std::getenv("CALMORA_TEST_ROOT") != nullptr;
+           Vorla::testHooksEnabled();
 }
 
 } // namespace

@@ -1,26 +1,33 @@
 #include "hostbridge/StopAtMarker.h"
 
+#include "kernel/TestHooks.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <csignal>
-#include <cstdlib>
+#include <string>
 
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
 
-const char* markerName()
+// Decided once per process: the hook check reads a file, and the handler
+// below runs for every message.
+const std::string& markerName()
 {
-    const char* name = std::getenv("CALMORA_STOP_AT");
-    return name && *name ? name : nullptr;
+    static const std::string name = [] {
+        const char* value = Vorla::testHookValue("CALMORA_STOP_AT");
+        return std::string(value ? value : "");
+    }();
+    return name;
 }
 
 void stopOnMarker(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (previousHandler)
         previousHandler(type, context, text);
-    if (const char* name = markerName(); name && text.trimmed() == QLatin1String(name))
+    if (text.trimmed() == QLatin1String(markerName().c_str()))
         std::raise(SIGSTOP);
 }
 
@@ -28,13 +35,13 @@ void stopOnMarker(QtMsgType type, const QMessageLogContext& context, const QStri
 
 void installStopAtMarker()
 {
-    if (markerName() && !previousHandler)
+    if (!markerName().empty() && !previousHandler)
         previousHandler = qInstallMessageHandler(&stopOnMarker);
 }
 
 void stopIfMarker(const char* line)
 {
-    const char* name = markerName();
-    if (name && line && QLatin1String(line) == QLatin1String(name))
+    const std::string& name = markerName();
+    if (!name.empty() && line && name == line)
         std::raise(SIGSTOP);
 }

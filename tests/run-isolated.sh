@@ -15,6 +15,12 @@ export XDG_CACHE_HOME="$root/cache"
 export XDG_RUNTIME_DIR="$root/runtime"
 export VORLA_RPC_DIR="$root/rpc"
 export CALMORA_TEST_ROOT="$root"
+# Test hooks act only in processes that the token file vouches for: private
+# to this user, mode 0600, holding the token (kernel/TestHooks.h).
+CALMORA_TEST_TOKEN=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n') || exit 1
+(umask 077 && printf '%s\n' "$CALMORA_TEST_TOKEN" > "$root/test-hooks") || exit 1
+chmod 600 "$root/test-hooks"
+export CALMORA_TEST_HOOKS="$root/test-hooks" CALMORA_TEST_TOKEN
 unset VORLA_RPC_LOG VORLA_LOG_RULES VORLA_OVERRIDE_THREADS
 case "$kind" in
   plain)

@@ -263,6 +263,36 @@ TEST_F(FilterRun, ADialogRunClosesTheWindowWithoutApplying)
     EXPECT_NE(run.log.find("UI9"), std::string::npos) << run.log;
 }
 
+// A stop variable left in a user's environment stops nothing: without the
+// test runner's private token file the program ignores it, says so once in
+// its log and the run completes.
+TEST_F(FilterRun, AStrayStopVariableStopsNothing)
+{
+    write(root() + "/small.png", host::cleanPicture(40, 30, 8));
+    const std::string hooks = std::getenv("CALMORA_TEST_HOOKS");
+    const std::string ignored = "CALMORA_STOP_AT is set but test hooks are off in this process: ignored";
+    setenv("CALMORA_STOP_AT", "[GlueMain] Start", 1);
+    for (const char* what : {"no token file named", "a token file others can read"}) {
+        SCOPED_TRACE(what);
+        const bool named = std::string(what) != "no token file named";
+        if (named)
+            fs::permissions(hooks, fs::perms::others_read, fs::perm_options::add);
+        else
+            unsetenv("CALMORA_TEST_HOOKS");
+        const std::string out = root() + "/stray-out.png";
+        HostResult run = runHost(root() + "/small.png", out, slurp(CLASSIC_DESCRIPTOR));
+        setenv("CALMORA_TEST_HOOKS", hooks.c_str(), 1);
+        fs::permissions(hooks, fs::perms::others_read, fs::perm_options::remove);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_TRUE(fs::exists(out));
+        const size_t first = run.log.find(ignored);
+        EXPECT_NE(first, std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find(ignored, first + 1), std::string::npos) << run.log;
+        fs::remove(out);
+    }
+    unsetenv("CALMORA_STOP_AT");
+}
+
 TEST_F(FilterRun, AnUnsupportedHostModeIsRefusedWithTheLoadAlert)
 {
     write(root() + "/small.png", host::cleanPicture(40, 30, 8));
