@@ -1,5 +1,6 @@
 #include "kernel/Startup.h"
 
+#include "kernel/AlertPresenter.h"
 #include "kernel/UiServices.h"
 #include "kernel/Locations.h"
 #include "kernel/NSVorlaApplication.h"
@@ -137,5 +138,8 @@ void showPluginInstallNotice(int argc, char** argv)
 const char* initCocoaApplication()
 {
     NSVorlaApplication::sharedApplication();
+    // The program's alerts reach the user through the application: with a
+    // display, in the program's message box.
+    Vorla::installAlertPresenter();
     return "NSVorlaApplication";
 }

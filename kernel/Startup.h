@@ -14,5 +14,7 @@ bool parseCommandLine(int& argc, char**& argv);
 // the alert sink (standard error and the system log).
 void showPluginInstallNotice(int argc, char** argv);
 
-// Creates the shared application object; returns its class name.
+// Creates the shared application object and, with a display, installs the
+// program's alert presenter (kernel/AlertPresenter.h); returns the object's
+// class name.
 const char* initCocoaApplication();

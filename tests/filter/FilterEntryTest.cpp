@@ -5,6 +5,7 @@
 #include "hostbridge/HostCalls.h" // before Qt: the suite tables have members named "slots"
 
 #include "hostbridge/FakeHostDocument.h"
+#include "filter/HostHandles.h"
 
 #include "datastorage/ChannelTransfer.h"
 #include "datastorage/ProfileManager.h"
@@ -135,45 +136,6 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
-
-// ----- the host's handles, in memory -----
-
-struct Handles {
-    std::vector<std::unique_ptr<std::vector<char>>> blocks;
-    int created = 0, locks = 0, unlocks = 0;
-    HandleProcs procs{};
-
-    Handles()
-    {
-        procs.newProc = [](int32 size) {
-            ++current()->created;
-            // Fresh host memory is not zeroed.
-            return current()->adopt(std::vector<char>(size_t(size), char(0xAB)));
-        };
-        procs.disposeProc = [](Handle) {};
-        procs.getSizeProc = [](Handle h) { return int32(bytes(h).size()); };
-        procs.lockProc = [](Handle h, Boolean) -> Ptr {
-            ++current()->locks;
-            return bytes(h).data();
-        };
-        procs.unlockProc = [](Handle) { ++current()->unlocks; };
-        current() = this;
-    }
-    ~Handles() { current() = nullptr; }
-
-    static Handles*& current()
-    {
-        static Handles* handles = nullptr;
-        return handles;
-    }
-    static std::vector<char>& bytes(Handle h) { return *reinterpret_cast<std::vector<char>*>(h); }
-
-    Handle adopt(std::vector<char> content)
-    {
-        blocks.push_back(std::make_unique<std::vector<char>>(std::move(content)));
-        return reinterpret_cast<Handle>(blocks.back().get());
-    }
-};
 
 ParameterBlock& block(Handle h) { return *reinterpret_cast<ParameterBlock*>(Handles::bytes(h).data()); }
 
