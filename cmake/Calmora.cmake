@@ -52,7 +52,7 @@ set(CALMORA_TEST_WRAPPER ${PROJECT_SOURCE_DIR}/tests/run-isolated.sh)
 add_custom_target(calmora_tests_address)
 add_custom_target(calmora_tests_thread)
 
-# calmora_test(<name> SOURCES <files...> LIBS <targets...> [KIND plain|offscreen|display]
+# calmora_test(<name> SOURCES <files...> LIBS <targets...> [KIND plain|offscreen|display|display-uhd]
 #              [LABELS <labels...>] [TIMEOUT <seconds>] [QT])
 # A GoogleTest binary whose cases are discovered when the tests run. Every
 # case runs through tests/run-isolated.sh, which gives it its own HOME, XDG

@@ -9,7 +9,7 @@ namespace Vorla {
 
 // The application object's message boxes and its style set-up come from the
 // widget library and the styles, which build on the kernel. Those libraries
-// hand their entry points in here (Vorla::Style::installKernelServices)
+// hand their entry points in here (Vorla::GUI::installKernelServices)
 // before an application object is created. Until then the kernel falls back
 // to plain Qt: a QMessageBox, and Qt's own style left in place.
 struct UiServices {

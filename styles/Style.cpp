@@ -1,11 +1,12 @@
 #include "styles/Style.h"
 
-#include "gui/VorlaMessageBox.h"
 #include "kernel/Product.h"
-#include "kernel/UiServices.h"
 #include "kernel/VorlaApplication.h"
+#include "styles/VorlaOldStyle.h"
+#include "styles/VorlaStyle.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QPixmapCache>
 #include <QScreen>
 #include <QStyle>
@@ -62,45 +63,70 @@ double roundToScaleGrid(double c)
     return c > 2 ? std::trunc(2 * c + 0.5) * 0.5 : std::trunc(4 * c + 0.5) * 0.25;
 }
 
-double screenCap()
+double screenCapFor(int width, int height)
 {
-    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                ? QGuiApplication::primaryScreen()
-                                : nullptr;
-    if (!screen)
-        return 1.0;
-    const QSize size = screen->virtualSize();
-    double c = std::min(size.height() / 500.0, size.width() / 900.0);
+    double c = std::min(height / 500.0, width / 900.0);
     c = std::clamp(c, 1.0, 3.0);
     return roundToScaleGrid(c);
 }
 
-double autoScaleFactor()
+namespace {
+const QScreen* primaryScreen()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen()
+                                                                        : nullptr;
+}
+} // namespace
+
+double screenCap()
+{
+    const QScreen* screen = primaryScreen();
+    if (!screen)
+        return 1.0;
+    const QSize size = screen->virtualSize();
+    return screenCapFor(size.width(), size.height());
+}
+
+double autoScaleFactorFor(int width, int height, double dpi)
 {
     std::lock_guard<std::mutex> lock(g_autoScaleMutex);
-    if (g_autoScale < 0) {
-        const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                    ? QGuiApplication::primaryScreen()
-                                    : nullptr;
-        const double dpi = screen ? std::trunc(screen->logicalDotsPerInch()) : 72.0;
-        g_autoScale = dpi / 72.0;
-    }
-    const double cap = screenCap();
+    if (g_autoScale < 0)
+        g_autoScale = std::trunc(dpi) / 72.0;
+    const double cap = screenCapFor(width, height);
     const double f = g_autoScale >= 1 ? g_autoScale : 1.0;
     const double r = std::min(cap, f);
     g_autoScale = r;
     return roundToScaleGrid(r);
 }
 
+double autoScaleFactor()
+{
+    const QScreen* screen = primaryScreen();
+    if (!screen) {
+        // Without a screen: 72 dpi and no room beyond scale 1.
+        return autoScaleFactorFor(900, 500, 72.0);
+    }
+    const QSize size = screen->virtualSize();
+    return autoScaleFactorFor(size.width(), size.height(), screen->logicalDotsPerInch());
+}
+
 QStyle* createStyle(const QString& name)
 {
-    // Until the program's own style classes exist, every name gets Qt's
-    // Fusion style, named like the style it stands for.
-    QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"));
-    const bool known = name == QLatin1String("VorlaOldStyle") || allStyleNames().contains(name);
-    if (style)
-        style->setObjectName(known ? name : QStringLiteral("VorlaStyle"));
-    return style;
+    if (name == QLatin1String("MidStyle"))
+        return new MidStyle;
+    if (name == QLatin1String("DarkStyle"))
+        return new DarkStyle;
+    if (name == QLatin1String("VorlaOldStyle"))
+        return new VorlaOldStyle;
+    // Until the modern style classes exist, their names get Qt's Fusion
+    // style, named like the style it stands for.
+    if (allStyleNames().contains(name) && name.startsWith(QLatin1String("Modern"))) {
+        QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"));
+        if (style)
+            style->setObjectName(name);
+        return style;
+    }
+    return new VorlaStyle;
 }
 
 void applyStyle(QStyle* style, double scale)
@@ -109,10 +135,24 @@ void applyStyle(QStyle* style, double scale)
         scale = autoScaleFactor();
     scale = std::min(screenCap(), scale);
     QGuiApplication::setDesktopSettingsAware(false);
-    if (style) {
+    if (auto* vorla = qobject_cast<VorlaStyle*>(style))
+        vorla->setScale(scale);
+    const bool widgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (widgets) {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            widget->setProperty("FakeDisabled", QVariant());
+            if (widget->property("FakePalette").isValid()) {
+                widget->setPalette(QPalette());
+                widget->setProperty("FakePalette", QVariant());
+            }
+        }
+    }
+    if (style && widgets) {
         QApplication::setPalette(style->standardPalette());
         QPixmapCache::clear();
         QApplication::setStyle(style);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            scaleWidgetTree(widget, true, scale);
     }
     if (auto* app = qobject_cast<VorlaApplication*>(QCoreApplication::instance())) {
         app->setStyleScale(scale);
@@ -125,24 +165,27 @@ Qt::WindowFlags dialogWindowFlags()
     return Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
 }
 
-namespace {
-int showMessageBox(int icon, const QString& title, const QString& text, int buttons, QWidget* parent)
+double scaleFactor()
 {
-    VorlaMessageBox box(icon, title, text, buttons, parent);
-    return box.exec();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return 1.0;
+    const auto* style = qobject_cast<const VorlaStyle*>(QApplication::style());
+    return style ? style->scale() : 1.0;
 }
-} // namespace
 
-void installKernelServices()
+void applyScaledAppFont(QObject* object)
 {
-    Vorla::UiServices services;
-    services.prefersDarkTheme = &prefersDarkTheme;
-    services.messageBox = &showMessageBox;
-    services.resolveStyleName = &resolveStyleName;
-    services.createStyle = &createStyle;
-    services.autoScaleFactor = &autoScaleFactor;
-    services.applyStyle = &applyStyle;
-    Vorla::setUiServices(services);
+    if (!object)
+        return;
+    const double s = scaleFactor();
+    QVariant stored = object->property("FontSizeScaled");
+    if (!stored.isValid()) {
+        stored = 12;
+        object->setProperty("FontSizeScaled", stored);
+    }
+    QFont font = QApplication::font();
+    font.setPixelSize(std::max(1, int(s * stored.toInt())));
+    QApplication::setFont(font);
 }
 
 } // namespace Vorla::Style

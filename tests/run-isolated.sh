@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one test command with its own HOME, XDG folders and channel folder,
 # so that tests running in parallel share no file.
-# Usage: run-isolated.sh <plain|offscreen|display> <command> [args...]
+# Usage: run-isolated.sh <plain|offscreen|display|display-uhd> <command> [args...]
 set -u
 kind=$1; shift
 root=$(mktemp -d "${TMPDIR:-/tmp}/calmora-test.XXXXXX") || exit 1
@@ -31,6 +31,8 @@ case "$kind" in
     QT_QPA_PLATFORM=offscreen QT_FONT_DPI=72 "$@" ;;
   display)
     QT_FONT_DPI=72 xvfb-run -a -s '-screen 0 1920x1080x24' "$@" ;;
+  display-uhd)
+    QT_FONT_DPI=72 xvfb-run -a -s '-screen 0 3840x2160x24' "$@" ;;
   *)
     echo "run-isolated.sh: unknown kind '$kind'" >&2; exit 2 ;;
 esac

@@ -6,13 +6,13 @@
 
 #include "filter/FilterEntry.h"
 #include "gpu/OGL.h"
+#include "gui/KernelServices.h"
 #include "hostbridge/FilterEntry.h"
 #include "hostbridge/GlueMain.h"
-#include "styles/Style.h"
 
 int main(int argc, char** argv)
 {
-    Vorla::Style::installKernelServices();
+    Vorla::GUI::installKernelServices();
     registerFilterEntry(&slave_ENTRYPOINT);
     Vorla::GPU::SetDefaultSurfaceFormat();
     return GlueMain(argc, argv);

@@ -7,7 +7,7 @@ import os
 import struct
 import zlib
 
-SIZES = (16, 32, 64, 128, 256)
+SIZES = (16, 24, 32, 48, 64, 96, 128, 256)
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 

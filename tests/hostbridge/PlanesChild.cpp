@@ -2,11 +2,11 @@
 // entry loads every plane of the host document and stores it back.
 
 #include "datastorage/DataChannel.h"
+#include "gui/KernelServices.h"
 #include "hostbridge/FilterEntry.h"
 #include "hostbridge/GlueMain.h"
 #include "hostbridge/HostCalls.h"
 #include "hostbridge/HostPlanes.h"
-#include "styles/Style.h"
 
 using namespace Vorla::DataStorage;
 
@@ -39,7 +39,7 @@ void planesEntry(int16 selector, FilterRecord* record, intptr_t*, int16* result)
 
 int main(int argc, char** argv)
 {
-    Vorla::Style::installKernelServices();
+    Vorla::GUI::installKernelServices();
     registerFilterEntry(&planesEntry);
     return GlueMain(argc, argv);
 }

@@ -3,9 +3,9 @@
 // filter's host calls. With STUB_CHILD_NO_ENTRY set nothing is registered, as
 // in a program that forgot its entry.
 
+#include "gui/KernelServices.h"
 #include "hostbridge/FilterEntry.h"
 #include "hostbridge/GlueMain.h"
-#include "styles/Style.h"
 
 #include <cstdlib>
 
@@ -21,7 +21,7 @@ void stubEntry(int16, FilterRecord*, intptr_t*, int16* result)
 
 int main(int argc, char** argv)
 {
-    Vorla::Style::installKernelServices();
+    Vorla::GUI::installKernelServices();
     if (!std::getenv("STUB_CHILD_NO_ENTRY"))
         registerFilterEntry(&stubEntry);
     return GlueMain(argc, argv);

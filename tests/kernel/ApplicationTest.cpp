@@ -283,7 +283,7 @@ TEST(Application, IconUsesSquareFilesOfTheProductOnly)
     QDir().mkpath(dir);
     for (const char* name : {"calmora_64x64.png", "Calmora_32x32.png", "calmora_64x48.png", "other_16x16.png",
                              "calmora_axa.png"})
-        QFile::copy(":/appicon/Resources/calmora_64x64.png", dir + "/" + name);
+        QFile::copy(":/appicon/Resources/Calmora_64x64.png", dir + "/" + name);
     prepare();
     VorlaApplication app(g_argc, g_argv, "Calmora");
     QList<QSize> sizes = VorlaApplication::applicationIcon(dir).availableSizes();

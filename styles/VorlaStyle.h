@@ -1,0 +1,99 @@
+#pragma once
+
+#include "styles/BaseStyle.h"
+#include "styles/Palette.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QProgressBar>
+
+#include <memory>
+
+namespace Vorla::Style {
+
+// The skinned base style: its skin images, palettes and the interface scale
+// live under its resource folder (property "ResourcePath").
+class VorlaStyle : public BaseStyle {
+    Q_OBJECT
+public:
+    VorlaStyle();
+    ~VorlaStyle() override;
+
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
+    void polish(QApplication* app) override;
+    void unpolish(QApplication* app) override;
+    void polish(QPalette& palette) override;
+    QPalette standardPalette() const override;
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
+    QPixmap standardPixmap(StandardPixmap standardPixmap, const QStyleOption* option = nullptr,
+                           const QWidget* widget = nullptr) const override;
+    int layoutSpacing(QSizePolicy::ControlType control1, QSizePolicy::ControlType control2,
+                      Qt::Orientation orientation, const QStyleOption* option = nullptr,
+                      const QWidget* widget = nullptr) const override;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+    QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const override;
+
+    bool isModern() const override { return false; }
+    // The style's extended palette, read from its "Extended.palette" once.
+    virtual const ExtendedPaletteMap& extendedPalette() const;
+    // The "ResourcePath" property ("" when unset).
+    virtual QString resourcePath() const;
+    // A skin image by its name relative to the resource folder, from the
+    // pixmap cache, the own folder or the fallback folders. False (and a null
+    // pixmap) when no folder has it.
+    virtual bool loadSkinPixmap(const char* name, QPixmap& out) const;
+    // A 2c x 2c checkerboard (white top left and bottom right, #CCCCCC
+    // elsewhere); c below 1 is R(3).
+    virtual QPixmap emptyPattern(int cellSize) const;
+
+    // v times the style's scale, unrounded.
+    double scaled(double v) const { return v * m_scale; }
+    double scale() const { return m_scale; }
+    void setScale(double scale) { m_scale = scale; }
+
+    // Busy-bar animation state, read by the progress-bar drawing.
+    int animationStep() const { return m_animationStep; }
+    int animationTimerId() const { return m_animationTimerId; }
+    QList<QProgressBar*> busyBars() const;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    // Loads one skin file at the style's scale.
+    QPixmap loadSkinFile(const QString& path) const;
+
+private:
+    mutable std::unique_ptr<QPalette> m_standardPalette;
+    mutable std::unique_ptr<ExtendedPaletteMap> m_extendedPalette;
+    double m_scale = 1.0;
+    QList<QPointer<QProgressBar>> m_busyBars;
+    int m_animationTimerId = 0;
+    QElapsedTimer m_animationStart;
+    int m_animationStep = 0;
+};
+
+// Classic dark and mid variants; known to the style factory and used as
+// icon fallback folders.
+class DarkStyle : public VorlaStyle {
+    Q_OBJECT
+public:
+    DarkStyle();
+};
+
+class MidStyle : public VorlaStyle {
+    Q_OBJECT
+public:
+    MidStyle();
+};
+
+} // namespace Vorla::Style
