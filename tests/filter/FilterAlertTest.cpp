@@ -18,7 +18,7 @@
 #include "platform/Alert.h"
 #include "RPC/GlueAPI.h"
 #include "RPC/GlueParameters.h"
-#include "styles/Style.h"
+#include "gui/KernelServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,7 +88,7 @@ protected:
         setenv("VORLA_LOG_RULES", "default=warning;qt*=warning", 1);
         SlaveBroker::SetUp();
         releaseParameterTrees();
-        Style::installKernelServices();
+        GUI::installKernelServices();
         Logger::init();
     }
 };
