@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/time.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 #include <vector>
@@ -35,16 +36,30 @@ std::vector<std::string> processArguments(int argc, char** argv)
 // The plug-in stops its child right after writing M2S_Stop: a stop that
 // arrives then ends a finished run, with status 0. Any other stop keeps its
 // usual meaning.
-// A stop after the host's death (its parent-death signal) removes the
-// channel the host left and ends with status 1.
-void onTerminate(int signal)
+// A stop after the host's death (its parent-death signal) leaves the end to
+// the channel's wait, which notices the host's death within one slice and
+// ends the program with its log lines and status; a program busy elsewhere
+// is ended shortly after by the deadline below: a finished run with status 0,
+// otherwise the channel the host left is removed and the status is 1.
+void onHostGoneDeadline(int)
 {
     if (RpcSlaveBroker::stopRequested())
         _exit(0);
+    Vorla::Glue::removeChannelLeftovers();
+    _exit(1);
+}
+
+void onTerminate(int signal)
+{
     if (Vorla::Glue::hostGone()) {
-        Vorla::Glue::removeChannelLeftovers();
-        _exit(1);
+        std::signal(SIGALRM, &onHostGoneDeadline);
+        itimerval deadline{};
+        deadline.it_value.tv_usec = 300000;
+        ::setitimer(ITIMER_REAL, &deadline, nullptr);
+        return;
     }
+    if (RpcSlaveBroker::stopRequested())
+        _exit(0);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
