@@ -184,11 +184,16 @@ TEST(SealAsAnOrdinaryUser, ThePairGoesIntoTheUserScope)
         ::chmod(system.c_str(), 0555);
     }
 
+    // The build tree may lie in a folder the other user cannot enter: the
+    // seal step runs from a copy beside the test's files.
+    const std::string seal = std::string(base) + "/calmora_model_seal";
+    boost::filesystem::copy_file(CALMORA_MODEL_SEAL, seal);
+    ::chmod(seal.c_str(), 0755);
     std::vector<std::string> args;
     if (root)
         args = {"/usr/sbin/runuser", "-u", "nobody", "--"};
     args.insert(args.end(), {"/usr/bin/env", "-i", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
-                             CALMORA_MODEL_SEAL, "--system-dir", system, out, models + "/Identity.onnx"});
+                             seal, "--system-dir", system, out, models + "/Identity.onnx"});
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
