@@ -5,7 +5,9 @@
 // context of the fixed-function passes while a frame runs. Without a usable
 // card it paints an explanatory text instead.
 
+#include "datastorage/Rect.h"
 #include "gpu/GLPixelFormat.h"
+#include "gpu/Geometry.h"
 
 #include <QColor>
 #include <QCursor>
@@ -67,6 +69,69 @@ public:
     // Defaults of a new context (texture units, matrices, blending, depth).
     void InitGLState();
 
+    // ---- Fixed-function passes ----
+    // Called while the widget's context is current. Each sets texture units
+    // 0 and 1, their combine stages, blending, the alpha test and depth
+    // state, draws in immediate mode and puts back what it changed.
+    //
+    // Tile passes draw the nodes of a texture grid: Begin once (false: draw
+    // nothing and call nothing else), the tile operation for every node to
+    // paint, End once. A tile is its quad (corners top left, top right,
+    // bottom right, bottom left, in viewport pixels), the origin of the
+    // grid's first node (which anchors the patterns to the image), the
+    // texels of the texture that carry image data, and the texture. Between
+    // Begin and End nothing else may change the texture environment.
+
+    // The image over a repeating pattern where it is transparent.
+    bool BeginCheckerUnderlay(GLTexture* pattern);
+    void DrawCheckerUnderlayTile(const FPoint* quad, const FPoint& origin, const ISize& content, GLTexture* texture);
+    void EndCheckerUnderlay();
+    // The pattern where the image has alpha, times the opacity.
+    bool BeginPatternByAlpha(GLTexture* pattern, float opacity);
+    void DrawPatternByAlphaTile(const FPoint* quad, const FPoint& origin, const ISize& content, GLTexture* texture);
+    void EndPatternByAlpha();
+    // The image with its alpha times the opacity.
+    bool BeginTileOpacity(int textureFormat, float opacity);
+    void DrawTileOpacityTile(const FPoint* quad, const FPoint& origin, const ISize& content, GLTexture* texture);
+    void EndTileOpacity();
+    // The alpha channel as opaque grey.
+    bool BeginAlphaAsGray();
+    void DrawAlphaAsGrayTile(const FPoint* quad, const FPoint& origin, const ISize& content, GLTexture* texture);
+    void EndAlphaAsGray();
+    // Alpha 0 black, alpha 1 white, anything between dark grey.
+    bool BeginAlphaThreeLevel();
+    void DrawAlphaThreeLevelTile(const FPoint* quad, const FPoint& origin, const ISize& content, GLTexture* texture);
+    void EndAlphaThreeLevel();
+    // A mask tinted with a colour where it is high (direct) or low; a fully
+    // transparent colour shows the pattern through the mask instead.
+    bool BeginMaskTint(GLTexture* pattern, const QColor& colour, bool direct);
+    void DrawMaskTintTile(const FPoint* quad, const FPoint& origin, const ISize& content, GLTexture* texture);
+    void EndMaskTint();
+    // A mask drawn dark over bright pixels and bright over dark ones.
+    bool BeginContrastMask();
+    void DrawContrastMaskTile(const FPoint* quad, const FPoint& origin, const ISize& content, GLTexture* texture);
+    void EndContrastMask();
+
+    // Partial redraw through the depth buffer (only on a context with depth
+    // bits): mark the areas, then draw only inside them.
+    void BeginDepthMask(bool clear, float depth);
+    void DrawMaskRects(const std::vector<Detail::RectT<int>>& rects);
+    void UseDepthMask();
+    void EndDepthMask();
+
+    // Lines: strip false draws pairs of points, true one connected strip.
+    // The stipple holds the 16-bit pattern in its low bits and the repeat
+    // factor in bits 16-23: pattern 0 draws nothing, 0xFFFF solid lines.
+    void DrawLinesColored(const FPoint* points, int count, bool strip, const QColor& colour, int32_t stipple,
+                          float width);
+    // Lines textured with a repeating pattern that moves with the animation
+    // stamp.
+    void DrawLinesPattern(const FPoint* points, int count, bool strip, GLTexture* pattern, const QColor& colour);
+    // Lines that invert what lies below.
+    void DrawLinesContrast(const FPoint* points, int count, bool strip, int32_t stipple, float width);
+    void FillQuadColored(const FPoint* quad, const QColor& colour);
+    void FillFanColored(const FPoint& centre, const FPoint* points, int count, const QColor& colour);
+
     // The context and capabilities cached while the context is current.
     OGL* CurrentContext() const { return currentContext_; }
     GPUCaps* CurrentCaps() const { return currentCaps_; }
@@ -76,6 +141,8 @@ public:
     void SetRequestedPixelFormat(const GLPixelFormat& format) { requested_ = format; }
     bool ForceRepaint() const { return forceRepaint_; }
     float ShapeDepth() const { return shapeDepth_; }
+    GLTexture* PassPattern() const { return passPattern_; }
+    QColor PassColor() const { return passColor_; }
     // Frames run through PaintFrame; read by tests.
     int64_t FrameCount() const { return frameCount_; }
     // True while Qt runs paintGL.
@@ -99,6 +166,10 @@ private:
     void PaintText();
     bool ShowWithoutContext(QEvent* e);
     void OnContextAboutToBeDestroyed();
+    uint32_t CurrentExtensions() const;
+    bool PassColorIsTransparent() const;
+    bool CurrentContextHasDepth() const;
+    void DrawPatternTile(const FPoint* quad, const FPoint& origin, const ISize& content, GLTexture* texture);
 
     friend class GPUWidgetPrivate;
     std::unique_ptr<GPUWidgetPrivate> d_;
