@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <sched.h>
+#include <semaphore.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -62,6 +63,33 @@ bool RpcMasterBroker::initBroker(bool brokenSystem)
     const size_t slash = path.find_last_of('/');
     if (const int removed = removeDeadChannels(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash)))
         log_trace("RpcMasterBroker: removed %d names left by ended hosts\n", removed);
+    // A name someone else holds (their file, or a semaphore they made first)
+    // costs a fresh random name, not the run.
+    std::string current = path;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            openChannel(current, brokenSystem);
+            break;
+        } catch (const std::exception& e) {
+            // What this attempt made goes; another user's names cannot be
+            // removed by us (sticky /dev/shm), so unlinking them is harmless.
+            end_.closeSemaphores();
+            for (const std::string* name : {&end_.ownSemaphoreName(), &end_.peerSemaphoreName()})
+                if (!name->empty())
+                    ::sem_unlink(name->c_str());
+            end_.closeFile();
+            if (attempt == MaxNameAttempts)
+                throw;
+            log_trace("RpcMasterBroker: channel name %s is taken (%s); trying another\n", current.c_str(), e.what());
+            current = renewSharedFilePath();
+        }
+    }
+    log_trace("RpcMasterBrocker::initBroker() - done\n");
+    return true;
+}
+
+void RpcMasterBroker::openChannel(const std::string& path, bool brokenSystem)
+{
     end_.createFile(path);
     end_.pad()->init(static_cast<int32_t>(::getpid()), brokenSystem);
     if (end_.spinMode()) {
@@ -74,8 +102,6 @@ bool RpcMasterBroker::initBroker(bool brokenSystem)
         log_trace("slave_name  = %s\n", end_.peerSemaphoreName().c_str());
         end_.createSemaphores();
     }
-    log_trace("RpcMasterBrocker::initBroker() - done\n");
-    return true;
 }
 
 void RpcMasterBroker::doneBroker()

@@ -51,6 +51,11 @@ public:
     RpcMsgPad* streamPad() override { return pad(); }
 
 private:
+    // How many random names a run tries before it gives up.
+    static constexpr int MaxNameAttempts = 8;
+
+    // Makes the file and the semaphores of a channel named by `path`.
+    void openChannel(const std::string& path, bool brokenSystem);
     bool childRunning() const { return !watch_.isRunning || watch_.isRunning(); }
 
     RpcChannelEnd end_{RpcChannelEnd::Role::Master};

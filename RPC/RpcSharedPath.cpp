@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <mutex>
 #include <pwd.h>
+#include <stdexcept>
+#include <sys/random.h>
 #include <unistd.h>
 #include <vector>
 
@@ -56,10 +58,33 @@ std::string temporaryDirectory()
     return "/tmp";
 }
 
-std::string chooseSharedPath(int pid)
+uint64_t channelToken()
 {
-    char file[32];
-    std::snprintf(file, sizeof file, "/vorla-%08X", static_cast<unsigned>(pid));
+    uint64_t token = 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(&token);
+    size_t got = 0;
+    while (got < sizeof token) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof token - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw std::runtime_error("no secure random source for the channel name");
+        got += static_cast<size_t>(n);
+    }
+    return token;
+}
+
+std::string channelFileName(int pid, uint64_t token)
+{
+    char name[48];
+    std::snprintf(name, sizeof name, "vorla-%08X-%016llX", static_cast<unsigned>(pid),
+                  static_cast<unsigned long long>(token));
+    return name;
+}
+
+std::string chooseSharedPath(int pid, uint64_t token)
+{
+    const std::string file = "/" + channelFileName(pid, token);
     const char* rpcDir = std::getenv("VORLA_RPC_DIR");
     std::string candidates[] = {rpcDir ? rpcDir : "", temporaryDirectory(), "/var/tmp", "/tmp", homeDirectory()};
     std::string chosen;
@@ -75,12 +100,30 @@ std::string chooseSharedPath(int pid)
     return chosen;
 }
 
+namespace {
+
+std::mutex g_pathLock;
+std::string g_path;
+pid_t g_pathOwner = 0;
+
+} // namespace
+
 std::string sharedFilePath()
 {
-    static std::once_flag once;
-    static std::string path;
-    std::call_once(once, [] { path = chooseSharedPath(::getpid()); });
-    return path;
+    std::lock_guard<std::mutex> lock(g_pathLock);
+    if (g_pathOwner != ::getpid()) {
+        g_path = chooseSharedPath(::getpid());
+        g_pathOwner = ::getpid();
+    }
+    return g_path;
+}
+
+std::string renewSharedFilePath()
+{
+    std::lock_guard<std::mutex> lock(g_pathLock);
+    g_path = chooseSharedPath(::getpid());
+    g_pathOwner = ::getpid();
+    return g_path;
 }
 
 std::string semaphoreBaseName(const std::string& path)
@@ -99,7 +142,9 @@ int channelProcessId(const std::string& name)
     if (name.compare(0, prefix.size(), prefix) != 0)
         return 0;
     std::string rest = name.substr(prefix.size());
-    if (rest.size() == 10 && (rest.compare(8, 2, "_m") == 0 || rest.compare(8, 2, "_s") == 0))
+    if (rest.size() >= 2 && (rest.compare(rest.size() - 2, 2, "_m") == 0 || rest.compare(rest.size() - 2, 2, "_s") == 0))
+        rest.resize(rest.size() - 2);
+    if (rest.size() == 25 && rest[8] == '-' && rest.find_first_not_of("0123456789ABCDEF", 9) == std::string::npos)
         rest.resize(8);
     if (rest.size() != 8 || rest.find_first_not_of("0123456789ABCDEF") != std::string::npos)
         return 0;
@@ -116,7 +161,7 @@ int removeDeadChannels(const std::string& folder)
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
         const int pid = channelProcessId(name);
-        if (pid <= 0 || pid == ::getpid() || name.size() != 14)
+        if (pid <= 0 || pid == ::getpid() || (name.size() != 14 && name.size() != 31))
             continue;
         const std::string path = folder + "/" + name;
         struct stat st{};

@@ -64,29 +64,31 @@ bool exists(const std::string& path)
 TEST(RpcSharedPath, CandidatesInOrder)
 {
     const int pid = 0x1A2B;
+    const uint64_t token = 0x0123456789ABCDEFull;
     std::string rpc = dirOf("rpcdir"), tmp = dirOf("tmpdir");
     setenv("VORLA_RPC_DIR", rpc.c_str(), 1);
     setenv("TMPDIR", tmp.c_str(), 1);
-    EXPECT_EQ(chooseSharedPath(pid), rpc + "/vorla-00001A2B");
-    EXPECT_FALSE(exists(rpc + "/vorla-00001A2B")) << "the test file is removed at once";
+    EXPECT_EQ(chooseSharedPath(pid, token), rpc + "/vorla-00001A2B-0123456789ABCDEF");
+    EXPECT_FALSE(exists(rpc + "/vorla-00001A2B-0123456789ABCDEF")) << "the test file is removed at once";
 
     setenv("VORLA_RPC_DIR", "", 1); // empty: skipped
-    EXPECT_EQ(chooseSharedPath(pid), tmp + "/vorla-00001A2B");
+    EXPECT_EQ(chooseSharedPath(pid, token), tmp + "/vorla-00001A2B-0123456789ABCDEF");
     unsetenv("VORLA_RPC_DIR");
-    EXPECT_EQ(chooseSharedPath(pid), tmp + "/vorla-00001A2B");
+    EXPECT_EQ(chooseSharedPath(pid, token), tmp + "/vorla-00001A2B-0123456789ABCDEF");
 
     setenv("VORLA_RPC_DIR", (rpc + "/missing").c_str(), 1); // unusable: falls through
-    EXPECT_EQ(chooseSharedPath(pid), tmp + "/vorla-00001A2B");
+    EXPECT_EQ(chooseSharedPath(pid, token), tmp + "/vorla-00001A2B-0123456789ABCDEF");
 
     // A name held by a link or by another user's file makes a candidate unusable.
     setenv("VORLA_RPC_DIR", rpc.c_str(), 1);
-    ASSERT_EQ(symlink("/nonexistent", (rpc + "/vorla-00001A2B").c_str()), 0);
-    EXPECT_EQ(chooseSharedPath(pid), tmp + "/vorla-00001A2B");
-    writeFile(tmp + "/vorla-00001A2B", "theirs");
-    ASSERT_EQ(chown((tmp + "/vorla-00001A2B").c_str(), Nobody, Nobody), 0);
-    std::string chosen = chooseSharedPath(pid);
-    EXPECT_TRUE(chosen == "/var/tmp/vorla-00001A2B" || chosen == "/tmp/vorla-00001A2B") << chosen;
-    EXPECT_EQ(readFile(tmp + "/vorla-00001A2B"), "theirs");
+    ASSERT_EQ(symlink("/nonexistent", (rpc + "/vorla-00001A2B-0123456789ABCDEF").c_str()), 0);
+    EXPECT_EQ(chooseSharedPath(pid, token), tmp + "/vorla-00001A2B-0123456789ABCDEF");
+    writeFile(tmp + "/vorla-00001A2B-0123456789ABCDEF", "theirs");
+    ASSERT_EQ(chown((tmp + "/vorla-00001A2B-0123456789ABCDEF").c_str(), Nobody, Nobody), 0);
+    std::string chosen = chooseSharedPath(pid, token);
+    EXPECT_TRUE(chosen == "/var/tmp/vorla-00001A2B-0123456789ABCDEF" || chosen == "/tmp/vorla-00001A2B-0123456789ABCDEF")
+        << chosen;
+    EXPECT_EQ(readFile(tmp + "/vorla-00001A2B-0123456789ABCDEF"), "theirs");
 
     // The first set of TMPDIR, TEMPDIR, TMP, TEMP.
     unsetenv("TMPDIR");
@@ -105,8 +107,8 @@ TEST(RpcSharedPath, CandidatesInOrder)
     }
     setenv("VORLA_RPC_DIR", deep.c_str(), 1);
     setenv("TMPDIR", tmp.c_str(), 1);
-    unlink((tmp + "/vorla-00001A2B").c_str());
-    EXPECT_EQ(chooseSharedPath(pid), tmp + "/vorla-00001A2B");
+    unlink((tmp + "/vorla-00001A2B-0123456789ABCDEF").c_str());
+    EXPECT_EQ(chooseSharedPath(pid, token), tmp + "/vorla-00001A2B-0123456789ABCDEF");
 }
 
 // With every folder before it unusable, the file goes into the user's home
@@ -114,8 +116,8 @@ TEST(RpcSharedPath, CandidatesInOrder)
 TEST(RpcSharedPath, TheLastFallbackIsTheUsersHome)
 {
     const int pid = 0x7E500000 | (getpid() & 0xFFFF);
-    char name[32];
-    std::snprintf(name, sizeof name, "/vorla-%08X", unsigned(pid));
+    const uint64_t token = 0xFEDCBA9876543210ull;
+    const std::string name = "/" + channelFileName(pid, token);
     setenv("VORLA_RPC_DIR", (dirOf("nohome") + "/missing").c_str(), 1);
     setenv("TMPDIR", (dirOf("nohome") + "/missing").c_str(), 1);
     for (const char* dir : {"/var/tmp", "/tmp"}) {
@@ -124,11 +126,11 @@ TEST(RpcSharedPath, TheLastFallbackIsTheUsersHome)
     }
     const std::string home = dirOf("home");
     setenv("HOME", home.c_str(), 1);
-    EXPECT_EQ(chooseSharedPath(pid), home + name);
+    EXPECT_EQ(chooseSharedPath(pid, token), home + name);
     // A HOME that is no absolute path gives way to the password database.
     setenv("HOME", "~", 1);
     EXPECT_EQ(homeDirectory().front(), '/');
-    const std::string chosen = chooseSharedPath(pid);
+    const std::string chosen = chooseSharedPath(pid, token);
     EXPECT_EQ(chosen, homeDirectory() + name);
     for (const char* dir : {"/var/tmp", "/tmp"})
         unlink((std::string(dir) + name).c_str());
@@ -149,11 +151,7 @@ TEST(RpcSharedPath, LeftoversOfEndedHostsAreRemoved)
         _exit(0);
     }
     const std::string dir = dirOf("leftovers");
-    auto name = [](pid_t pid) {
-        char text[32];
-        std::snprintf(text, sizeof text, "vorla-%08X", unsigned(pid));
-        return std::string(text);
-    };
+    auto name = [](pid_t pid) { return channelFileName(pid, 0x00C0FFEE00C0FFEEull); };
     auto semaphores = [&](pid_t pid) {
         for (const char* side : {"_m", "_s"})
             RpcNamedSemaphore(RpcNamedSemaphore::Mode::CreateExclusive, "/" + name(pid) + side);
@@ -166,14 +164,20 @@ TEST(RpcSharedPath, LeftoversOfEndedHostsAreRemoved)
     writeFile(dir + "/" + name(alive), "running");
     writeFile(dir + "/" + name(dead) + ".png", "not a channel");
     writeFile(dir + "/vorla-1234", "not a channel");
+    writeFile(dir + "/" + name(dead) + "-1", "not a channel");
     writeFile(dir + "/" + name(dead + 1), "another user's");
     ASSERT_EQ(chown((dir + "/" + name(dead + 1)).c_str(), Nobody, Nobody), 0);
+    // Names without the random part, as earlier versions made them.
+    char older[32];
+    std::snprintf(older, sizeof older, "vorla-%08X", unsigned(dead));
+    writeFile(dir + "/" + older, "left by an earlier version");
 
-    EXPECT_EQ(removeDeadChannels(dir), 3);
+    EXPECT_EQ(removeDeadChannels(dir), 4);
+    EXPECT_FALSE(exists(dir + "/" + older));
     EXPECT_FALSE(exists(dir + "/" + name(dead)));
     EXPECT_FALSE(semaphoreExists(dead, "_m"));
     EXPECT_FALSE(semaphoreExists(dead, "_s"));
-    for (const std::string& kept : {name(alive), name(dead) + ".png", std::string("vorla-1234"), name(dead + 1)})
+    for (const std::string& kept : {name(alive), name(dead) + ".png", std::string("vorla-1234"), name(dead) + "-1", name(dead + 1)})
         EXPECT_TRUE(exists(dir + "/" + kept)) << kept;
 
     kill(alive, SIGKILL);
@@ -183,9 +187,12 @@ TEST(RpcSharedPath, LeftoversOfEndedHostsAreRemoved)
 TEST(RpcSharedPath, ChosenOnceAndReusedByRuns)
 {
     std::string path = sharedFilePath();
-    char tail[32];
-    std::snprintf(tail, sizeof tail, "/vorla-%08X", unsigned(getpid()));
-    EXPECT_EQ(path, std::string(std::getenv("VORLA_RPC_DIR")) + tail);
+    char head[32];
+    std::snprintf(head, sizeof head, "/vorla-%08X-", unsigned(getpid()));
+    const std::string folder = std::getenv("VORLA_RPC_DIR");
+    EXPECT_EQ(path.rfind(folder + head, 0), 0u) << path;
+    EXPECT_EQ(path.size(), folder.size() + 1 + 31) << path;
+    EXPECT_EQ(channelProcessId(semaphoreBaseName(path)), getpid());
     setenv("VORLA_RPC_DIR", "/elsewhere", 1);
     EXPECT_EQ(sharedFilePath(), path);
     for (int run = 0; run < 2; ++run) {
@@ -195,6 +202,32 @@ TEST(RpcSharedPath, ChosenOnceAndReusedByRuns)
         }
         EXPECT_FALSE(exists(path)) << "removed at the end of run " << run;
     }
+    // Random parts differ from run to run of the program, and a renewed
+    // name is kept from then on.
+    setenv("VORLA_RPC_DIR", folder.c_str(), 1);
+    const std::string renewed = renewSharedFilePath();
+    EXPECT_NE(renewed, path);
+    EXPECT_EQ(renewed.rfind(folder + head, 0), 0u) << renewed;
+    EXPECT_EQ(sharedFilePath(), renewed);
+}
+
+TEST(RpcSharedPath, ChannelNamesAndTheirProcessIds)
+{
+    EXPECT_EQ(channelFileName(0x1A2B, 0x0123456789ABCDEFull), "vorla-00001A2B-0123456789ABCDEF");
+    struct Case {
+        const char* name;
+        int pid;
+    } cases[] = {
+        {"vorla-00001A2B-0123456789ABCDEF", 0x1A2B}, {"vorla-00001A2B-0123456789ABCDEF_m", 0x1A2B},
+        {"vorla-00001A2B-0123456789ABCDEF_s", 0x1A2B}, {"vorla-00001A2B", 0x1A2B},
+        {"vorla-00001A2B_m", 0x1A2B},                  {"vorla-00001A2B-0123456789ABCDE", 0},
+        {"vorla-00001A2B-0123456789abcdef", 0},        {"vorla-00001A2B+0123456789ABCDEF", 0},
+        {"vorla-00001A2B-0123456789ABCDEF_x", 0},      {"vorla-00000000-0123456789ABCDEF", 0},
+        {"vorla-1234", 0},                             {"other-00001A2B-0123456789ABCDEF", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(channelProcessId(c.name), c.pid) << c.name;
+    EXPECT_NE(channelToken(), channelToken());
 }
 
 TEST(RpcSharedPath, SemaphoreNames)

@@ -41,9 +41,11 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 // behind, in /dev/shm beyond the test's folder: remove them.
 void removeNamesOf(pid_t host)
 {
-    const std::string path = chooseSharedPath(host);
-    sem_unlink(masterSemaphoreName(path).c_str());
-    sem_unlink(slaveSemaphoreName(path).c_str());
+    for (const auto& e : std::filesystem::directory_iterator("/dev/shm")) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("sem.", 0) == 0 && channelProcessId(name.substr(4)) == host)
+            sem_unlink(("/" + name.substr(4)).c_str());
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "plugin/ThunkMachine.h"
 
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace plugintest;
 using namespace Vorla::Thunk;
@@ -140,13 +141,6 @@ TEST(PluginMachine, EntryFailuresLeaveNothing)
     } cases[] = {
         {"child exits at once", [] { setenv("FAKE_CHILD_HANDSHAKE", "exit=1", 1); }, "Error connecting to child"},
         {"child answers wrongly", [] { setenv("FAKE_CHILD_HANDSHAKE", "code=300", 1); }, "Error connecting to child"},
-        {"shared path held by a foreign file",
-         [] {
-             unsetenv("FAKE_CHILD_HANDSHAKE");
-             std::ofstream(sharedFilePath()) << "theirs";
-             chown(sharedFilePath().c_str(), 65534, 65534);
-         },
-         "master open failed"},
     };
     for (const Case& c : cases) {
         c.prepare();
@@ -154,11 +148,44 @@ TEST(PluginMachine, EntryFailuresLeaveNothing)
         killThunkMachine();
         EXPECT_TRUE(ownSemaphores().empty()) << c.name;
         EXPECT_TRUE(noChildLeft()) << c.name;
-        if (c.error != "master open failed") {
-            EXPECT_FALSE(exists(sharedFilePath())) << c.name;
+        EXPECT_FALSE(exists(sharedFilePath())) << c.name;
+    }
+}
+
+// Names someone else took first (another user's file at the channel's path,
+// a semaphore name that cannot be made or removed) cost the run a fresh
+// random name, and what they took stays untouched.
+TEST(PluginMachine, TakenChannelNamesGiveWayToNewOnes)
+{
+    traceOn();
+    for (int takeSemaphore = 0; takeSemaphore < 2; ++takeSemaphore) {
+        const std::string taken = sharedFilePath();
+        std::string blocker;
+        if (takeSemaphore) {
+            blocker = "/dev/shm/sem." + semaphoreBaseName(taken) + "_m";
+            ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0) << blocker;
+        } else {
+            blocker = taken;
+            std::ofstream(taken) << "theirs";
+            ASSERT_EQ(chown(taken.c_str(), 65534, 65534), 0);
+        }
+        setenv("FAKE_CHILD_STEPS", "ret=99/-5", 1);
+        postEvAbout();
+        ASSERT_TRUE(machineExists()) << takeSemaphore;
+        EXPECT_NE(sharedFilePath(), taken);
+        ASSERT_TRUE(broker().send_message(5, nullptr, 0));
+        postEvReturn();
+        EXPECT_EQ(lastAboutResult().data, 99) << takeSemaphore;
+        expectNothingLeft();
+        EXPECT_TRUE(contains(channelLog(), "is taken")) << channelLog();
+        if (takeSemaphore) {
+            EXPECT_TRUE(exists(blocker));
+            rmdir(blocker.c_str());
+        } else {
+            EXPECT_EQ(readFile(taken), "theirs") << "never written through";
+            unlink(taken.c_str());
         }
     }
-    EXPECT_EQ(readFile(sharedFilePath()), "theirs") << "never written through";
 }
 
 TEST(PluginMachine, LaunchFailureLeavesNothing)
