@@ -34,34 +34,35 @@ std::vector<std::string> processArguments(int argc, char** argv)
 }
 
 // The plug-in stops its child right after writing M2S_Stop: a stop that
-// arrives then ends a finished run, with status 0. Any other stop keeps its
-// usual meaning.
-// A stop after the host's death (its parent-death signal) leaves the end to
-// the channel's wait, which notices the host's death within one slice and
-// ends the program with its log lines and status; a program busy elsewhere
-// is ended shortly after by the deadline below: a finished run with status 0,
-// otherwise the channel the host left is removed and the status is 1.
-void onHostGoneDeadline(int)
+// arrives then ends a finished run, with status 0. Any other stop is looked
+// at again shortly after, by the deadline below, because the host's death
+// (the parent-death signal) may arrive while the host's other threads still
+// hold its process id: by the deadline a dead host is seen, and the channel
+// it left is removed before the program ends with status 1. A stop from a
+// host that is still there keeps its usual meaning.
+// Meanwhile the channel's wait, when the program is in it, notices the
+// host's death within one slice and ends the program with its log lines and
+// status.
+void onTerminateDeadline(int)
 {
     if (RpcSlaveBroker::stopRequested())
         _exit(0);
-    Vorla::Glue::removeChannelLeftovers();
-    _exit(1);
+    if (Vorla::Glue::hostGone()) {
+        Vorla::Glue::removeChannelLeftovers();
+        _exit(1);
+    }
+    std::signal(SIGTERM, SIG_DFL);
+    std::raise(SIGTERM);
 }
 
-void onTerminate(int signal)
+void onTerminate(int)
 {
-    if (Vorla::Glue::hostGone()) {
-        std::signal(SIGALRM, &onHostGoneDeadline);
-        itimerval deadline{};
-        deadline.it_value.tv_usec = 300000;
-        ::setitimer(ITIMER_REAL, &deadline, nullptr);
-        return;
-    }
-    if (RpcSlaveBroker::stopRequested())
+    if (!Vorla::Glue::hostGone() && RpcSlaveBroker::stopRequested())
         _exit(0);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    std::signal(SIGALRM, &onTerminateDeadline);
+    itimerval deadline{};
+    deadline.it_value.tv_usec = 300000;
+    ::setitimer(ITIMER_REAL, &deadline, nullptr);
 }
 
 } // namespace

@@ -69,11 +69,20 @@ std::string programLogs()
     return all;
 }
 
-std::string semaphoreFile(pid_t host, const char* side)
+// Whether a semaphore of a channel of process `host` is left in /dev/shm
+// (its names carry the process id and a random part).
+bool semaphoreLeft(pid_t host, const char* side)
 {
-    char name[64];
-    std::snprintf(name, sizeof name, "/dev/shm/sem.vorla-%08X_%s", unsigned(host), side);
-    return name;
+    char head[32];
+    std::snprintf(head, sizeof head, "sem.vorla-%08X", unsigned(host));
+    const std::string tail = std::string("_") + side;
+    for (const auto& e : fs::directory_iterator("/dev/shm")) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(head, 0) == 0 && name.size() >= tail.size() &&
+            name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -135,6 +144,10 @@ TEST(HostDeath, TheProgramEndsAndTheNextRunRemovesTheChannel)
     }
     ASSERT_TRUE(ended) << "the program computed on after its host was killed";
     EXPECT_LT(Clock::now() - killed, std::chrono::seconds(1));
+    // On its way out the program removed what it could of the channel.
+    const bool programCleanedUp = fs::is_empty(std::getenv("VORLA_RPC_DIR")) && !semaphoreLeft(host, "m") &&
+                                  !semaphoreLeft(host, "s");
+    EXPECT_TRUE(programCleanedUp) << programLogs();
 
     // The next run's channel removes what the killed host left.
     const std::string small = root() + "/small.png";
@@ -145,6 +158,6 @@ TEST(HostDeath, TheProgramEndsAndTheNextRunRemovesTheChannel)
     EXPECT_EQ(std::system(cmd.c_str()), 0) << slurp(root() + "/next.out");
     const std::string channels = std::getenv("VORLA_RPC_DIR");
     EXPECT_TRUE(fs::is_empty(channels)) << fs::directory_iterator(channels)->path();
-    EXPECT_FALSE(fs::exists(semaphoreFile(host, "m")));
-    EXPECT_FALSE(fs::exists(semaphoreFile(host, "s")));
+    EXPECT_FALSE(semaphoreLeft(host, "m"));
+    EXPECT_FALSE(semaphoreLeft(host, "s"));
 }
