@@ -9,7 +9,9 @@
 #include <QDateTime>
 #include <QSysInfo>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -97,6 +99,39 @@ void writeAll(int fd, const QByteArray& bytes)
     }
 }
 
+// The log of a second process running beside the owner of `path`:
+// "<stem>-<pid><extension>" in the same folder.
+QString concurrentLogPath(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString pid = QStringLiteral("-") + QString::number(qint64(getpid()));
+    if (dot > slash + 1)
+        return path.left(dot) + pid + path.mid(dot);
+    return path + pid;
+}
+
+// Opens `path` for this process alone: the first running process holds a
+// lock on it for its lifetime, and the file is truncated or appended to only
+// once the lock is ours, so a second process never cuts the first one's log.
+// Returns -1 with `busy` set when another process holds it.
+int openOwnedLog(const QByteArray& path, bool& busy)
+{
+    busy = false;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -1;
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+        busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // With the mutex held.
 void openLogFile(LoggerState& s)
 {
@@ -105,23 +140,40 @@ void openLogFile(LoggerState& s)
         s.logFilePath = Locations::join(Locations::writable(Dir::Log), QStringLiteral("VORLA.log"));
         s.logFilePathSet = true;
     }
-    const QByteArray path = s.logFilePath.toUtf8();
+    QByteArray path = s.logFilePath.toUtf8();
 
-    struct stat st {};
-    bool append = false;
-    if (::stat(path.constData(), &st) == 0)
-        append = std::difftime(std::time(nullptr), st.st_mtime) < 24 * 60 * 60;
-
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+    bool busy = false;
+    int fd = openOwnedLog(path, busy);
+    QByteArray firstLine;
+    if (fd < 0 && busy) {
+        // Another run of the program writes the usual log: this one gets its
+        // own, which says so in its first line.
+        const QString own = concurrentLogPath(s.logFilePath);
+        firstLine = "This log is " + own.mid(own.lastIndexOf(QLatin1Char('/')) + 1).toUtf8() + ": " +
+                    s.logFilePath.mid(s.logFilePath.lastIndexOf(QLatin1Char('/')) + 1).toUtf8() +
+                    " belongs to another running process.\n";
+        s.logFilePath = own;
+        path = own.toUtf8();
+        fd = openOwnedLog(path, busy);
+    }
     if (fd < 0) {
         const QByteArray report = "*** initLogFile() FAILED: can't open " + path;
         ::syslog(LOG_ERR, "%s", report.constData());
         writeAll(2, report + '\n');
         return;
     }
+    struct stat st {};
+    const bool append = !firstLine.isEmpty() ? false
+                        : ::fstat(fd, &st) == 0 && st.st_size > 0 &&
+                              std::difftime(std::time(nullptr), st.st_mtime) < 24 * 60 * 60;
+    if (!append && ::ftruncate(fd, 0) != 0) {
+        // A log that cannot be cut is appended to.
+    }
     ::fchmod(fd, 0600);
     s.fd = fd;
-    if (append)
+    if (!firstLine.isEmpty())
+        writeAll(fd, firstLine);
+    else if (append)
         writeAll(fd, "\n\n\n");
     writeAll(fd, s.header);
 }

@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QLoggingCategory>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <ctime>
@@ -158,6 +161,36 @@ TEST(Logger, RuleErrorsAreReportedOnceAfterStart)
     for (const char* piece : {"\"a=*debug\"", "\"x=Debug\"", "\"=debug\""})
         EXPECT_NE(r.err.find(std::string("LogRule::parse() failed on ") + piece), std::string::npos) << piece;
     EXPECT_NE(r.out.find("levels lib.cmm: debug info warning critical\n"), std::string::npos) << r.out;
+}
+
+// While one process writes a log, a second one started beside it writes
+// "<name>-<pid>.log", says so in its first line, and leaves the first one's
+// file as it was.
+TEST(Logger, ASecondRunningProcessGetsItsOwnLog)
+{
+    const std::string log = root() + "/shared.log";
+    writeFile(log, "FIRST PROCESS\n");
+    const int held = open(log.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const auto r = runChildCase("LoggerChild.DISABLED_Emit", Env{{"LOG_PATH", log}});
+    close(held);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(kerneltest::readWhole(log), "FIRST PROCESS\n");
+    const std::string pid = field(r.out, "pid");
+    const std::string own = root() + "/shared-" + pid + ".log";
+    EXPECT_EQ(field(r.out, "logfile"), own);
+    const std::string file = kerneltest::readWhole(own);
+    EXPECT_EQ(file.rfind("This log is shared-" + pid + ".log: shared.log belongs to another running process.\n", 0),
+              0u)
+        << file;
+    EXPECT_NE(file.find("positioned"), std::string::npos);
+
+    // Once the first process has ended, the usual file is used again.
+    const auto later = runChildCase("LoggerChild.DISABLED_Emit", Env{{"LOG_PATH", log}});
+    ASSERT_EQ(later.exitCode, 0) << later.err;
+    EXPECT_EQ(field(later.out, "logfile"), log);
+    EXPECT_NE(kerneltest::readWhole(log).find("positioned"), std::string::npos);
 }
 
 TEST(Logger, RecentFileIsContinuedOldOneStartedAfresh)
