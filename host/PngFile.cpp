@@ -1,5 +1,7 @@
 // PNG documents through Qt's image reader and writer: 8 and 16 bit gray and
-// RGB, alpha as transparency. The iCCP chunk is read and written here, from
+// RGB, alpha as transparency; gray with alpha, which Qt only reads as RGBA,
+// is read as gray and written by a small encoder of our own. Palette images
+// come in as RGB (with alpha when they have transparency) and go out so. The iCCP chunk is read and written here, from
 // the file's bytes, so that any embedded profile travels unchanged (Qt keeps
 // only profiles it can parse itself).
 
@@ -21,6 +23,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace host {
 namespace {
@@ -151,14 +154,20 @@ bool readPng(const std::string& path, HostImage& image, std::string* error)
 
     const bool hasAlpha = img.hasAlphaChannel();
     const bool deep = img.depth() >= 64 || img.format() == QImage::Format_Grayscale16;
-    bool gray = img.format() == QImage::Format_Grayscale8 || img.format() == QImage::Format_Grayscale16;
+    // The header's colour type (IHDR is the first chunk): 0 is gray, 4 gray
+    // with alpha; Qt may decode low-depth gray into an indexed form.
+    const bool header = bytes.size() > 25 && std::memcmp(bytes.constData() + 12, "IHDR", 4) == 0;
+    const bool grayFile = header && bytes[25] == 0 && !hasAlpha;
+    const bool grayAlphaFile = header && bytes[25] == 4 && hasAlpha;
+    bool gray = grayFile || img.format() == QImage::Format_Grayscale8 || img.format() == QImage::Format_Grayscale16;
     if (!gray && !hasAlpha && (img.format() == QImage::Format_Indexed8 || img.format() == QImage::Format_Mono ||
                                img.format() == QImage::Format_MonoLSB) && img.isGrayscale())
         gray = true;   // low-depth gray PNGs arrive as palette images
 
+    if (grayAlphaFile) gray = true;
     image.model = gray ? ColorModel::Gray : ColorModel::RGB;
     image.depth = deep ? 16 : 8;
-    image.alpha = hasAlpha && !gray;
+    image.alpha = hasAlpha && (!gray || grayAlphaFile);
     image.width = img.width();
     image.height = img.height();
     if (img.dotsPerMeterX() > 0) image.xResolution = img.dotsPerMeterX() * 0.0254;
@@ -166,6 +175,24 @@ bool readPng(const std::string& path, HostImage& image, std::string* error)
     if (!image.allocate(error)) return fail(error, path, *error);
     image.icc = findIccProfile(bytes);
 
+    if (grayAlphaFile) {
+        // Gray and alpha from the RGBA form Qt decodes into (red is the gray).
+        img = img.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+        for (int y = 0; y < image.height; ++y) {
+            const uchar* line = img.constScanLine(y);
+            for (int x = 0; x < image.width; ++x) {
+                if (deep) {
+                    const auto* px = reinterpret_cast<const uint16_t*>(line) + 4 * x;
+                    image.setSample(x, y, 0, fileToHost16(px[0]));
+                    image.setSample(x, y, 1, fileToHost16(px[3]));
+                } else {
+                    image.setSample(x, y, 0, line[4 * x]);
+                    image.setSample(x, y, 1, line[4 * x + 3]);
+                }
+            }
+        }
+        return true;
+    }
     if (gray) {
         img = img.convertToFormat(deep ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
         for (int y = 0; y < image.height; ++y) {
@@ -205,9 +232,63 @@ namespace {
 bool pngCanHold(const std::string& path, const HostImage& image, std::string* error)
 {
     if (image.model == ColorModel::CMYK) return fail(error, path, "PNG cannot hold CMYK; write a TIFF file");
-    if (image.alpha && image.model == ColorModel::Gray)
-        return fail(error, path, "gray with transparency is written as TIFF only");
     return true;
+}
+
+void appendChunk(QByteArray& out, const char* type, const QByteArray& data)
+{
+    appendBE32(out, uint32_t(data.size()));
+    QByteArray body(type, 4);
+    body.append(data);
+    out.append(body);
+    appendBE32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+}
+
+// A gray-with-alpha PNG (colour type 4, 8 or 16 bits), rows unfiltered. Empty
+// when the compressed data does not fit one chunk.
+QByteArray encodeGrayAlpha(const HostImage& image)
+{
+    const bool deep = image.depth == 16;
+    const size_t row = 1 + size_t(image.width) * (deep ? 4 : 2);
+    std::vector<unsigned char> raw(row * size_t(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        unsigned char* p = raw.data() + row * size_t(y);
+        *p++ = 0;  // filter: none
+        for (int x = 0; x < image.width; ++x)
+            for (int plane = 0; plane < 2; ++plane) {
+                const uint32_t v = image.sample(x, y, plane);
+                if (deep) {
+                    const uint16_t f = hostToFile16(uint16_t(v));
+                    *p++ = uchar(f >> 8);
+                    *p++ = uchar(f);
+                } else {
+                    *p++ = uchar(v);
+                }
+            }
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::vector<unsigned char> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK ||
+        packedSize > uLongf(0x7FFFFFF0))
+        return {};
+
+    QByteArray header;
+    appendBE32(header, uint32_t(image.width));
+    appendBE32(header, uint32_t(image.height));
+    header.append(char(deep ? 16 : 8));
+    header.append(char(4));  // gray with alpha
+    header.append(3, '\0');  // deflate, adaptive filtering, no interlace
+    QByteArray physical;
+    appendBE32(physical, uint32_t(image.xResolution / 0.0254 + 0.5));
+    appendBE32(physical, uint32_t(image.yResolution / 0.0254 + 0.5));
+    physical.append(char(1));  // per metre
+
+    QByteArray out(reinterpret_cast<const char*>(kPngSignature), 8);
+    appendChunk(out, "IHDR", header);
+    appendChunk(out, "pHYs", physical);
+    appendChunk(out, "IDAT", QByteArray::fromRawData(reinterpret_cast<const char*>(packed.data()), int(packedSize)));
+    appendChunk(out, "IEND", QByteArray());
+    return out;
 }
 
 }  // namespace
@@ -218,7 +299,11 @@ bool writePng(const std::string& path, const HostImage& image, std::string* erro
 
     const bool deep = image.depth == 16;
     QImage img;
-    if (image.model == ColorModel::Gray) {
+    QByteArray encoded;
+    if (image.model == ColorModel::Gray && image.alpha) {
+        encoded = encodeGrayAlpha(image);
+        if (encoded.isEmpty()) return fail(error, path, "too large for a PNG file; write a TIFF file");
+    } else if (image.model == ColorModel::Gray) {
         img = QImage(image.width, image.height, deep ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
         for (int y = 0; y < image.height; ++y) {
             uchar* line = img.scanLine(y);
@@ -249,15 +334,18 @@ bool writePng(const std::string& path, const HostImage& image, std::string* erro
                 for (int p = 0; p < image.planes(); ++p) line[step * x + p] = uchar(image.sample(x, y, p));
         }
     }
-    if (img.isNull()) return fail(error, path, "out of memory");
-    img.setDotsPerMeterX(int(image.xResolution / 0.0254 + 0.5));
-    img.setDotsPerMeterY(int(image.yResolution / 0.0254 + 0.5));
+    QByteArray bytes = encoded;
+    if (bytes.isEmpty()) {
+        if (img.isNull()) return fail(error, path, "out of memory");
+        img.setDotsPerMeterX(int(image.xResolution / 0.0254 + 0.5));
+        img.setDotsPerMeterY(int(image.yResolution / 0.0254 + 0.5));
 
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(img)) return fail(error, path, writer.errorString().toStdString());
-    QByteArray bytes = buffer.data();
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(img)) return fail(error, path, writer.errorString().toStdString());
+        bytes = buffer.data();
+    }
     if (!image.icc.empty()) bytes = withIccProfile(bytes, image.icc);
 
     QFile file(QString::fromStdString(path));

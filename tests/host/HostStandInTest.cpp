@@ -99,6 +99,7 @@ const Fixture kFixtures[] = {
     {"cmyk8.tif", ColorModel::CMYK, 8, false},   {"cmyk16.tif", ColorModel::CMYK, 16, true},
     {"gray8.png", ColorModel::Gray, 8, false},   {"gray16.png", ColorModel::Gray, 16, false},
     {"rgb8.png", ColorModel::RGB, 8, true},      {"rgb16.png", ColorModel::RGB, 16, true},
+    {"grayalpha8.png", ColorModel::Gray, 8, true}, {"grayalpha16.png", ColorModel::Gray, 16, true},
 };
 
 // Every way of moving pixels gives the same document: unchanged for a copy,
@@ -394,8 +395,10 @@ TEST(HostStandIn, StartupFailuresAreOneClearLine)
     EXPECT_TRUE(cmykPng.has("PNG cannot hold CMYK")) << cmykPng.output;
 }
 
-// A PNG file whose header claims w x h RGB pixels, with no pixel data.
-std::string pngHeaderOnly(const std::string& path, uint32_t w, uint32_t h)
+// A PNG file of the given header fields, optional palette chunk and
+// unfiltered rows (each row's filter byte included in `rows`).
+std::string pngFile(const std::string& path, uint32_t w, uint32_t h, int depth, int colourType, const std::string& rows,
+                    const std::string& palette = {})
 {
     auto be32 = [](std::string& out, uint32_t v) {
         for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
@@ -409,20 +412,79 @@ std::string pngHeaderOnly(const std::string& path, uint32_t w, uint32_t h)
     std::string ihdr;
     be32(ihdr, w);
     be32(ihdr, h);
-    ihdr += std::string("\x08\x02\x00\x00\x00", 5); // 8 bit RGB, no interlace
+    ihdr += char(depth);
+    ihdr += char(colourType);
+    ihdr += std::string(3, '\0'); // deflate, adaptive filtering, no interlace
     std::string file("\x89PNG\r\n\x1a\n", 8);
     chunk(file, "IHDR", ihdr);
-    // One row's worth of pixel data: decoding stops long before the end.
-    const std::string row(1 + 3 * size_t(std::min<uint32_t>(w, 4096)), '\0');
-    uLongf packedSize = compressBound(uLong(row.size()));
+    if (!palette.empty()) chunk(file, "PLTE", palette);
+    uLongf packedSize = compressBound(uLong(rows.size()));
     std::string packed(packedSize, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(row.data()),
-              uLong(row.size()), 9);
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.data()),
+              uLong(rows.size()), 9);
     packed.resize(packedSize);
     chunk(file, "IDAT", packed);
     chunk(file, "IEND", "");
     std::ofstream(path, std::ios::binary) << file;
     return path;
+}
+
+// A PNG file whose header claims w x h RGB pixels, with one row of pixel data
+// at most: decoding stops long before the end.
+std::string pngHeaderOnly(const std::string& path, uint32_t w, uint32_t h)
+{
+    return pngFile(path, w, h, 8, 2, std::string(1 + 3 * size_t(std::min<uint32_t>(w, 4096)), '\0'));
+}
+
+// The colour type and depth in a PNG file's header.
+std::pair<int, int> pngTypeAndDepth(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string head(26, '\0');
+    in.read(head.data(), 26);
+    return {int(static_cast<unsigned char>(head[25])), int(static_cast<unsigned char>(head[24]))};
+}
+
+// Gray with alpha goes out as gray with alpha; 1-bit gray comes back as 8-bit
+// gray, a palette image as RGB (the host holds neither form).
+TEST(HostStandIn, PngColourTypesSurviveARun)
+{
+    const std::string dir = hosttest::scratchDir();
+    struct Case {
+        const char* name;
+        std::string in;
+        ColorModel model;
+        bool alpha;
+        int type, depth;
+    } cases[] = {
+        {"gray+alpha 8", pngFile(dir + "/ga8.png", 2, 1, 8, 4, std::string("\0\x10\x80\xF0\xFF", 5)),
+         ColorModel::Gray, true, 4, 8},
+        {"gray+alpha 16", pngFile(dir + "/ga16.png", 1, 1, 16, 4, std::string("\0\x12\x34\xAB\xCD", 5)),
+         ColorModel::Gray, true, 4, 16},
+        {"1-bit gray", pngFile(dir + "/g1.png", 8, 1, 1, 0, std::string("\0\xA5", 2)), ColorModel::Gray, false, 0, 8},
+        {"palette", pngFile(dir + "/p8.png", 2, 1, 8, 3, std::string("\0\x00\x01", 3), std::string("\xFF\0\0\0\0\xFF", 6)),
+         ColorModel::RGB, false, 2, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostImage in = read(c.in);
+        EXPECT_EQ(in.model, c.model);
+        EXPECT_EQ(in.alpha, c.alpha);
+        const std::string out = c.in + ".out.png";
+        RunResult r = runStandIn("copy", {"--plugin", kFilter, "--in", c.in, "--out", out});
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(pngTypeAndDepth(out), std::make_pair(c.type, c.depth));
+        const HostImage back = read(out);
+        EXPECT_EQ(back.model, c.model);
+        EXPECT_EQ(back.alpha, c.alpha);
+        EXPECT_TRUE(back.data == in.data);
+    }
+    // The samples themselves, for the 8-bit gray with alpha.
+    const HostImage ga = read(dir + "/ga8.png");
+    EXPECT_EQ(ga.sample(0, 0, 0), 0x10u);
+    EXPECT_EQ(ga.sample(0, 0, 1), 0x80u);
+    EXPECT_EQ(ga.sample(1, 0, 0), 0xF0u);
+    EXPECT_EQ(ga.sample(1, 0, 1), 0xFFu);
 }
 
 // A header claiming a huge image is refused before anything of its size is
