@@ -104,16 +104,16 @@ namespace {
 
 std::mutex g_pathLock;
 std::string g_path;
-pid_t g_pathOwner = 0;
+bool g_pathChosen = false;
 
 } // namespace
 
 std::string sharedFilePath()
 {
     std::lock_guard<std::mutex> lock(g_pathLock);
-    if (g_pathOwner != ::getpid()) {
+    if (!g_pathChosen) {
         g_path = chooseSharedPath(::getpid());
-        g_pathOwner = ::getpid();
+        g_pathChosen = true;
     }
     return g_path;
 }
@@ -122,7 +122,7 @@ std::string renewSharedFilePath()
 {
     std::lock_guard<std::mutex> lock(g_pathLock);
     g_path = chooseSharedPath(::getpid());
-    g_pathOwner = ::getpid();
+    g_pathChosen = true;
     return g_path;
 }
 

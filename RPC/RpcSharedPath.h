@@ -9,7 +9,7 @@
 #include <string>
 
 // The shared path of this process: chosen at the first call, then kept (a
-// forked process chooses its own).
+// process forked after that call keeps it too).
 std::string sharedFilePath();
 
 // Gives up the current shared path and chooses one with a new random part,
