@@ -14,14 +14,22 @@
 // sseBlendByMaskOpacity<Out, Src1, Src2, Mask> weighs each pixel by
 // opacity x mask, at the masked blend's weight precision.
 //
-// The vector bodies are not written yet: every member runs the per-sample
-// loop of the same formula, so the processors' dispatch already has its
-// final shape and both paths agree. A vector body may round
-// float-to-integer ties to even and store -0.0 where the loop stores +0.0;
-// for everything else it must equal the loop. Each returns 0, which the
-// callers ignore.
+// Each member is defined in the family's own source, as an explicit
+// instantiation: a member that a processor names but no source defines
+// fails at link time. The callers take a kernel only for a width that is a
+// positive multiple of 16 and only when hasSSE2() is positive; the kernels
+// still handle any width, writing exactly width samples of each row.
+// Against the processors' per-sample loops a vector kernel rounds
+// float-to-integer conversions to nearest with ties to even (the loops
+// round halves up) and stores a float result as computed, so a -0.0 may
+// stand where a loop stores +0.0; without float samples both give the same
+// block. sseBlendByWeight is vectorised; the two mask families still run
+// the per-sample loops' own arithmetic. Each returns 0, which the callers
+// ignore.
 
+#include "datastorage/BaseDataProcessing.h"
 #include "datastorage/BlendFormula.h"
+#include "datastorage/Conversion.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,30 +39,16 @@ namespace DataStorage {
 
 template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType W>
 int sseBlendByWeight(const BlockExtent* extent, SampleT<W> weight, SampleT<Out>* dst, const SampleT<Src1>* src1,
-                     const SampleT<Src2>* src2)
-{
-    constexpr ChannelType D = BlendMath::blendPrecision(Src1, Src2);
-    BlendMath::blendRowsByWeight<Out, Src1, Src2, D>(extent, BlendMath::fromPrecision<D, W>(weight), dst, src1,
-                                                     src2);
-    return 0;
-}
+                     const SampleT<Src2>* src2);
 
 template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType Mask>
 int sseBlendByMask(const BlockExtent* extent, SampleT<Out>* dst, const SampleT<Src1>* src1,
-                   const SampleT<Src2>* src2, const SampleT<Mask>* mask)
-{
-    BlendMath::blendRowsByMask<Out, Src1, Src2, Mask>(extent, dst, src1, src2, mask);
-    return 0;
-}
+                   const SampleT<Src2>* src2, const SampleT<Mask>* mask);
 
 template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType Mask>
 int sseBlendByMaskOpacity(const BlockExtent* extent,
                           SampleT<BlendMath::maskWeightPrecision(Src1, Src2, Mask)> opacity, SampleT<Out>* dst,
-                          const SampleT<Src1>* src1, const SampleT<Src2>* src2, const SampleT<Mask>* mask)
-{
-    BlendMath::blendRowsByMaskOpacity<Out, Src1, Src2, Mask>(extent, opacity, dst, src1, src2, mask);
-    return 0;
-}
+                          const SampleT<Src1>* src1, const SampleT<Src2>* src2, const SampleT<Mask>* mask);
 
 // How many blocks the blend processors have handed to a row kernel and how
 // many they computed in their own loop, since the start of the process.

@@ -197,24 +197,26 @@ SampleT<Out> refStoreFloat(float v, FloatRounding r)
 // The masked blend of one pixel. mode 1: by the mask alone at the sources'
 // precision; 2: by w x m at the weight precision, brought to the sources'
 // precision (m is then the block's first mask value); 0: by w x m at the
-// weight precision. w is the stored weight in the weight precision.
+// weight precision. w is the stored weight in the weight precision. r is
+// the rounding of the path that blends; the block weight of mode 2 is
+// formed by the processor itself, always with its loop's rounding.
 template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType M>
 SampleT<Out> maskedBlendReference(int mode, SampleT<S1> s1, SampleT<S2> s2, SampleT<M> m,
                                   SampleT<refPrecision(S1, S2, M)> w, FloatRounding r = FloatRounding::HalfUp)
 {
     constexpr ChannelType Wp = refPrecision(S1, S2, M), D = refPrecision(S1, S2);
-    const float floatZero = r == FloatRounding::HalfUp ? 0.0f : -0.0f; // +0.0 added by the loop only
     // Opacity x mask at the weight precision.
-    auto product = [&]() -> SampleT<Wp> {
+    auto product = [&](FloatRounding pr) -> SampleT<Wp> {
         if constexpr (Wp == -3) {
+            const float floatZero = pr == FloatRounding::HalfUp ? 0.0f : -0.0f; // +0.0 added by the loop only
             return w * m + floatZero;
         } else {
             const uint32_t full = fullOf(Wp);
-            return SampleT<Wp>((uint64_t(w) * refAt(m, full, r) + full / 2) / full);
+            return SampleT<Wp>((uint64_t(w) * refAt(m, full, pr) + full / 2) / full);
         }
     };
     if (mode == 0) {
-        const SampleT<Wp> k = product();
+        const SampleT<Wp> k = product(r);
         if constexpr (Wp == -3) {
             return refStoreFloat<Out>(refLerp(s1, s2, k), r);
         } else {
@@ -227,7 +229,7 @@ SampleT<Out> maskedBlendReference(int mode, SampleT<S1> s1, SampleT<S2> s2, Samp
         if (mode == 1) {
             k = refAsFloat(m);
         } else {
-            const SampleT<Wp> W = product();
+            const SampleT<Wp> W = product(FloatRounding::HalfUp);
             k = refAsFloat(W);
         }
         return refStoreFloat<Out>(refLerp(s1, s2, k), r);
@@ -237,7 +239,7 @@ SampleT<Out> maskedBlendReference(int mode, SampleT<S1> s1, SampleT<S2> s2, Samp
         if (mode == 1) {
             k = refAt(m, full, r);
         } else {
-            const SampleT<Wp> W = product();
+            const SampleT<Wp> W = product(FloatRounding::HalfUp);
             k = refAt(W, full, r);
         }
         return refStoreInteger<Out>(refBlend(refAt(s1, full, r), refAt(s2, full, r), k, full), D);

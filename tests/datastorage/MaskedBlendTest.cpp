@@ -276,16 +276,20 @@ TEST(MaskedBlend, WorkedExamples)
 
 namespace {
 
-// Every mode at each opacity over the given (s1, s2, mask) triples: the
-// scalar loop equals the reference, and the dispatched path equals the
-// scalar loop (the sign of a float zero left free). Mode 2 takes one mask
-// value per block, so it runs one block per value of `blockMasks`.
+// Every mode at each opacity over the given (s1, s2, mask) triples: each
+// path equals the reference under its own rounding (the loop rounds floats
+// half up, the vector kernel of mode 2 ties to even; the other modes' kernels
+// run the loop's arithmetic still), the sign of a float zero left free on
+// the dispatched path; without float samples both paths give the same
+// block. Mode 2 takes one mask value per block, so it runs one block per
+// value of `blockMasks`.
 template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType M>
 void checkAgainstReference(const std::vector<SampleT<S1>>& a, const std::vector<SampleT<S2>>& b,
                            const std::vector<SampleT<M>>& m, const std::vector<SampleT<M>>& blockMasks,
                            const std::vector<float>& opacities)
 {
     using Member = DataProcessing_ipol3<Out, S1, S2, M>;
+    constexpr bool anyFloat = Out == -3 || S1 == -3 || S2 == -3 || M == -3;
     const size_t n = a.size();
     ASSERT_EQ(n % 16, 0u);
     const BlockExtent flat{int32_t(n), 1};
@@ -323,9 +327,16 @@ void checkAgainstReference(const std::vector<SampleT<S1>>& a, const std::vector<
                         << "<" << Out << "," << S1 << "," << S2 << "," << M << "> mode " << mode << " opacity " << x
                         << " s1 " << +a[i] << " s2 " << +b[i] << " m " << +mask[i] << " got " << +scalar[i]
                         << " expected " << +expected;
-                    ASSERT_TRUE(sameSample(fast[i], scalar[i], true))
-                        << "<" << Out << "," << S1 << "," << S2 << "," << M << "> mode " << mode
-                        << ": dispatched path differs at " << i;
+                    const FloatRounding kernelRounding =
+                        mode == 2 ? FloatRounding::TiesToEven : FloatRounding::HalfUp;
+                    const SampleT<Out> kernel =
+                        maskedBlendReference<Out, S1, S2, M>(mode, a[i], b[i], mask[i], p.weight(), kernelRounding);
+                    ASSERT_TRUE(sameSample(fast[i], kernel, true))
+                        << "<" << Out << "," << S1 << "," << S2 << "," << M << "> mode " << mode << " opacity " << x
+                        << " dispatched: s1 " << +a[i] << " s2 " << +b[i] << " m " << +mask[i] << " got " << +fast[i]
+                        << " expected " << +kernel;
+                    if (!anyFloat)
+                        ASSERT_EQ(fast[i], scalar[i]) << "mode " << mode << ": the paths differ at " << i;
                 }
             }
         }

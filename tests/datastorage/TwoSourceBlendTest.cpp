@@ -31,21 +31,23 @@ void forEachMember(F&& f)
     forEachTypeCombination<3>(f);
 }
 
+// The blend of one sample pair; r is how the path that blends rounds a
+// float to an integer sample (the loop half up, the row kernel ties to even).
 template <ChannelType Out, ChannelType S1, ChannelType S2>
-SampleT<Out> reference(SampleT<S1> a, SampleT<S2> b, SampleT<refPrecision(S1, S2)> w)
+SampleT<Out> reference(SampleT<S1> a, SampleT<S2> b, SampleT<refPrecision(S1, S2)> w,
+                       FloatRounding r = FloatRounding::HalfUp)
 {
     constexpr ChannelType P = refPrecision(S1, S2);
     if constexpr (P == -3) {
         const float v = a * (1.0f - w) + b * w;
         if constexpr (Out == -1)
-            return SampleT<Out>(refQuantise(v, 255.0f));
+            return SampleT<Out>(refQuantise(v, 255.0f, r));
         else if constexpr (Out == -2)
-            return SampleT<Out>(refQuantise(v, 65535.0f));
+            return SampleT<Out>(refQuantise(v, 65535.0f, r));
         else
             return v;
     } else {
         const uint64_t full = P == -1 ? 255 : 65535;
-        const FloatRounding r = FloatRounding::HalfUp;
         const uint64_t v = (refAt(a, uint32_t(full), r) * (full - w) + refAt(b, uint32_t(full), r) * uint64_t(w) +
                             full / 2) / full;
         if constexpr (Out == -3)
@@ -257,12 +259,20 @@ TEST(TwoSourceBlend, EveryMemberEqualsTheReferenceOnBothPaths)
             const BlendPathCounts after = blendPathCounts();
             ASSERT_EQ(after.rowKernel - before.rowKernel, 1u);
             ASSERT_EQ(after.scalarLoop - before.scalarLoop, 1u);
+            // Each path equals the reference under its own rounding; without
+            // float samples the two are the same block.
+            constexpr bool anyFloat = Out == -3 || S1 == -3 || S2 == -3;
             for (size_t i = 0; i < n; ++i) {
                 const SampleT<Out> expected = reference<Out, S1, S2>(a[i], b[i], p.weight());
                 ASSERT_TRUE(sameSample(scalar[i], expected))
                     << "<" << Out << "," << S1 << "," << S2 << "> x " << x << " s1 " << +a[i] << " s2 " << +b[i]
                     << " got " << +scalar[i] << " expected " << +expected;
-                ASSERT_TRUE(sameSample(fast[i], scalar[i])) << "dispatched path differs at " << i;
+                const SampleT<Out> kernel = reference<Out, S1, S2>(a[i], b[i], p.weight(), FloatRounding::TiesToEven);
+                ASSERT_TRUE(sameSample(fast[i], kernel))
+                    << "<" << Out << "," << S1 << "," << S2 << "> x " << x << " kernel: s1 " << +a[i] << " s2 "
+                    << +b[i] << " got " << +fast[i] << " expected " << +kernel;
+                if (!anyFloat)
+                    ASSERT_EQ(fast[i], scalar[i]) << "the paths differ at " << i;
             }
         }
     });
