@@ -386,7 +386,7 @@ inline SampleT<D> weightInto(SampleT<W> w)
 
 // ---- The walk over a block ----
 
-namespace Detail {
+namespace Walk {
 
 template <bool Aligned, class Step, class TOut, class... TIn>
 inline void walkRows(int32_t height, ptrdiff_t fullSteps, int tail, Step& step, TOut* out, const TIn*... in)
@@ -409,7 +409,7 @@ inline void walkRows(int32_t height, ptrdiff_t fullSteps, int tail, Step& step, 
     }
 }
 
-} // namespace Detail
+} // namespace Walk
 
 // Runs step(aligned, out, in...) over the block, 16 samples at a time: the
 // height rows, 64 samples apart in every plane, columns 0, 16, 32, ... while
@@ -432,10 +432,10 @@ inline void walkBlock(const BlockExtent* extent, Step&& step, TOut* out, const T
     const int tail = int(width & (kStep - 1));
     const uintptr_t addressBits = (reinterpret_cast<uintptr_t>(out) | ... | reinterpret_cast<uintptr_t>(in));
     if ((addressBits & 15) == 0) {
-        Detail::walkRows<true>(height, fullSteps, tail, step, out, in...);
+        Walk::walkRows<true>(height, fullSteps, tail, step, out, in...);
         _mm_sfence();
     } else {
-        Detail::walkRows<false>(height, fullSteps, tail, step, out, in...);
+        Walk::walkRows<false>(height, fullSteps, tail, step, out, in...);
     }
 }
 

@@ -639,3 +639,36 @@ TEST(BlendByWeight, FloatSourcesAndResultsAtIntegerPrecision)
     EXPECT_EQ((one<-3, -1, -1, -1>(255, 0, 0)), 1.0f);
     EXPECT_EQ((one<-3, -1, -1, -1>(128, 0, 0)), 0.501960814f);
 }
+
+TEST(BlendByWeight, DisjointBlocksOnSeveralThreadsAtOnce)
+{
+    // As the mixing stage runs it: one 64 x 64 tile per thread in shared
+    // planes, all at once, half of them misaligned by one sample; each
+    // joined thread's tile equals a lone call's.
+    constexpr int kTiles = 8;
+    constexpr size_t kTile = 4096 + 16;
+    std::mt19937 rng(31);
+    std::vector<Chunk> a(kTiles * kTile * 2 / 16), b(kTiles * kTile * 2 / 16), d(kTiles * kTile * 2 / 16);
+    auto* pa = reinterpret_cast<uint16_t*>(a.data());
+    auto* pb = reinterpret_cast<uint16_t*>(b.data());
+    auto* pd = reinterpret_cast<uint16_t*>(d.data());
+    for (size_t i = 0; i < kTiles * kTile; ++i) {
+        pa[i] = uint16_t(rng());
+        pb[i] = uint16_t(rng());
+    }
+    const BlockExtent e{64, 64};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < kTiles; ++t)
+        pool.emplace_back([&, t] {
+            const size_t at = size_t(t) * kTile + size_t(t % 2);
+            sseBlendByWeight<-2, -2, -2, -2>(&e, uint16_t(1000 * t + 7), pd + at, pa + at, pb + at);
+        });
+    for (std::thread& th : pool)
+        th.join();
+    std::vector<uint16_t> lone(4096);
+    for (int t = 0; t < kTiles; ++t) {
+        const size_t at = size_t(t) * kTile + size_t(t % 2);
+        sseBlendByWeight<-2, -2, -2, -2>(&e, uint16_t(1000 * t + 7), lone.data(), pa + at, pb + at);
+        ASSERT_EQ(std::memcmp(lone.data(), pd + at, 4096 * sizeof(uint16_t)), 0) << "tile " << t;
+    }
+}
