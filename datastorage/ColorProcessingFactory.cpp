@@ -245,8 +245,10 @@ ColorValue normalizeLab(const CMM::sCIELab& lab)
   v.model = ColorSpace_LAB;
   v.channel = ChannelId_Placeholder;
   v.components[0] = lab.L / 100.0f;
-  v.components[1] = (lab.a + 128.0f) / 255.99609375f;
-  v.components[2] = (lab.b + 128.0f) / 255.99609375f;
+  // The Lab working values take 1.0 as 0xFF00, that is a* or b* +127: a* 0
+  // is 128 / 255, which the Lab unpacking turns into exactly 0x8000.
+  v.components[1] = (lab.a + 128.0f) / 255.0f;
+  v.components[2] = (lab.b + 128.0f) / 255.0f;
   v.components[3] = 1.0f;
   return v;
 }

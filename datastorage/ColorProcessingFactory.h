@@ -58,7 +58,7 @@ void convertColorToPixel(const ColorValue& value, const PixelFormat& target, CMM
                          void* pixel, XFormOptions options = XFormOptions());
 
 // L*, a*, b* as the Lab components of a ColorValue: L / 100,
-// (a + 128) / 255.99609375, (b + 128) / 255.99609375, alpha 1.
+// (a + 128) / 255, (b + 128) / 255, alpha 1.
 ColorValue normalizeLab(const CMM::sCIELab& lab);
 
 // A walk over the set bits of a channel mask, lowest first; index 32 is the

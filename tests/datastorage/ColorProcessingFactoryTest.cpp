@@ -222,12 +222,12 @@ TEST(NormalizeLab, NeutralGrey)
   EXPECT_EQ(v.channel, 0);
   EXPECT_FALSE(v.profile);
   EXPECT_EQ(v.components[0], 0.5f);
-  EXPECT_EQ(v.components[1], 128.0f / 255.99609375f);
-  EXPECT_NEAR(v.components[1], 0.500008f, 1e-6f);
+  // a* and b* 0 are 128 / 255: the Lab working value 0x8000 (1.0 is 0xFF00).
+  EXPECT_EQ(v.components[1], 128.0f / 255.0f);
   EXPECT_EQ(v.components[2], v.components[1]);
   EXPECT_EQ(v.components[3], 1.0f);
-  EXPECT_EQ(normalizeLab({100.0f, 127.99609375f, -128.0f}).components[1], 1.0f);
-  EXPECT_EQ(normalizeLab({100.0f, 127.99609375f, -128.0f}).components[2], 0.0f);
+  EXPECT_EQ(normalizeLab({100.0f, 127.0f, -128.0f}).components[1], 1.0f);
+  EXPECT_EQ(normalizeLab({100.0f, 127.0f, -128.0f}).components[2], 0.0f);
 }
 
 TEST_F(Factory, ColorToPixelCopiesDirectlyForTheSameModelAndProfile)

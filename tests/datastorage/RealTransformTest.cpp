@@ -77,12 +77,17 @@ TEST(RealTransforms, NeutralLabGreyToRGBA8)
   ASSERT_TRUE(m);
   uint8_t pixel[4] = {0, 0, 0, 0};
   convertColorToPixel(normalizeLab({50.0f, 0.0f, 0.0f}), PixelFormat(0x201C, ChannelType_UInt8), nullptr, pixel);
-  // L* 50 is about 119 in sRGB; a* = b* ≈ -0.5 after the 16-bit encoding
-  // keeps the three channels within a step of each other.
-  EXPECT_NEAR(pixel[0], 119, 2);
-  EXPECT_NEAR(pixel[1], pixel[0], 1);
-  EXPECT_NEAR(pixel[2], pixel[0], 2);
+  // L* 50 is about 119 in sRGB, and a neutral grey has three equal channels.
+  EXPECT_NEAR(pixel[0], 119, 1);
+  EXPECT_EQ(pixel[1], pixel[0]);
+  EXPECT_EQ(pixel[2], pixel[0]);
   EXPECT_EQ(pixel[3], 255);
+
+  // In 16 bits too, within the grid's interpolation.
+  uint16_t wide[3] = {0, 0, 0};
+  convertColorToPixel(normalizeLab({50.0f, 0.0f, 0.0f}), PixelFormat(0x1C, ChannelType_UInt16), nullptr, wide);
+  EXPECT_NEAR(wide[1], wide[0], 16);
+  EXPECT_NEAR(wide[2], wide[0], 16);
 }
 
 // Replacing a registered profile by one of the same space and class makes
