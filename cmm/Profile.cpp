@@ -9,6 +9,7 @@
 #include <QDataStream>
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Vorla {
@@ -36,6 +37,45 @@ cProfile::~cProfile() = default;
 
 // ---------------------------------------------------------------------------
 // Loading
+
+namespace {
+
+QString signatureText(uint32_t sig) {
+  QString t;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = char((sig >> shift) & 0xFF);
+    t += (c >= 0x20 && c < 0x7F) ? QChar::fromLatin1(c) : QChar('?');
+  }
+  return t;
+}
+
+// The first tag that the profile's class needs to take part in a transform
+// and that it lacks; 0 when none is missing. The shaper model (a gray curve,
+// or three colorants and three curves) stands in for the tables of input
+// and display profiles; output and colour-space profiles need both
+// directions.
+uint32_t missingNeededTag(const cProfile& p) {
+  const uint32_t cls = p.deviceClass;
+  if (cls == iccSig("nmcl")) return 0;
+  if (cls == iccSig("link") || cls == iccSig("abst")) return p.hasTag(iccSig("A2B0")) ? 0 : iccSig("A2B0");
+  std::vector<uint32_t> shaper;
+  if (p.colorSpace == iccSig("GRAY")) shaper = {iccSig("kTRC")};
+  else if (p.colorSpace == iccSig("RGB "))
+    shaper = {iccSig("rXYZ"), iccSig("gXYZ"), iccSig("bXYZ"), iccSig("rTRC"), iccSig("gTRC"), iccSig("bTRC")};
+  const bool hasShaper =
+      !shaper.empty() && std::all_of(shaper.begin(), shaper.end(), [&](uint32_t t) { return p.hasTag(t); });
+  if (hasShaper) return 0;
+  const bool anyShaper = std::any_of(shaper.begin(), shaper.end(), [&](uint32_t t) { return p.hasTag(t); });
+  if (anyShaper && !p.hasTag(iccSig("A2B0"))) {
+    for (uint32_t t : shaper)
+      if (!p.hasTag(t)) return t;
+  }
+  if (!p.hasTag(iccSig("A2B0"))) return iccSig("A2B0");
+  if ((cls == iccSig("prtr") || cls == iccSig("spac")) && !p.hasTag(iccSig("B2A0"))) return iccSig("B2A0");
+  return 0;
+}
+
+} // namespace
 
 bool cProfile::loadFromFile(const QString& path) {
   QFile file(path);
@@ -148,9 +188,21 @@ bool cProfile::parse(QDataStream& s, const QString& source) {
     }
   }
 
+  // A tag whose data would start at or past the end is skipped alone: the
+  // other tags still describe the profile. Only when a skipped tag is one
+  // the profile's class cannot work without does the load fail.
+  std::vector<uint32_t> skipped;
+  const int64_t streamSize = s.device() ? s.device()->size() : 0;
   for (const Entry& e : entries) {
     TagReader r(s, e.offset, e.size);
-    if (!r.seek(e.offset)) break; // accepted with the tags read so far
+    if (int64_t(e.offset) >= streamSize || !r.seek(e.offset)) {
+      qCWarning(cmmLogCategory).noquote()
+          << QStringLiteral("Tag '%1' of '%2' skipped: its offset %3 lies past the end of the data\n")
+                 .arg(signatureText(e.sig), source)
+                 .arg(e.offset);
+      skipped.push_back(e.sig);
+      continue;
+    }
     TagReadContext ctx{*this, r, e.sig};
     const TagKind kind = tagKindOf(e.sig);
     void* object = tagHandler(kind).read(ctx);
@@ -163,6 +215,13 @@ bool cProfile::parse(QDataStream& s, const QString& source) {
     }
     if (!object) return structureFailure();
     setTagObject(e.sig, object, true);
+  }
+  const uint32_t missing = missingNeededTag(*this);
+  if (missing && std::find(skipped.begin(), skipped.end(), missing) != skipped.end()) {
+    s.setStatus(QDataStream::ReadCorruptData);
+    qCCritical(cmmLogCategory).noquote()
+        << QStringLiteral("Profile '%1' lacks its '%2' tag, which its class needs\n").arg(source, signatureText(missing));
+    return false;
   }
   updateWhiteBlack();
   return true;

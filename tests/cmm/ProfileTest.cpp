@@ -4,10 +4,13 @@
 #include "cmm/GridLut.h"
 #include "cmm/Profile.h"
 #include "cmm/ToneCurve.h"
+#include "cmm/Transform.h"
 #include "IccBytes.h"
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <thread>
 #include <vector>
@@ -88,7 +91,7 @@ TEST(Profile, HeaderAndDirectory) {
   IccBytes offset100 = profileBytes({{"wtpt", xyzTag(1, 1, 1).b}});
   offset100.put32(136, 100);
   IccBytes beyond = profileBytes({{"wtpt", xyzTag(1, 1, 1).b}, {"bkpt", xyzTag(0, 0, 0).b}});
-  beyond.put32(148, 100000);
+  beyond.put32(136, 100000);
   IccBytes dup = profileBytes({{"wtpt", xyzTag(1, 1, 1).b}, {"wtpt", xyzTag(0.5, 0.5, 0.5).b}});
   const QString structure = "Corrupted 'MemoryBlock' profile structure\n";
   const Case cases[] = {
@@ -98,7 +101,7 @@ TEST(Profile, HeaderAndDirectory) {
       {"count past size", countBig.b, {structure}, false, 0},
       {"short buffer", good.left(100), {"Corrupted profile header\n", "Invalid 'MemoryBlock' profile header\n"}, false,
        0},
-      {"last tag beyond the buffer", beyond.b, {}, true, 1},
+      {"a tag beyond the buffer is skipped alone", beyond.b, {}, true, 1},
       {"duplicate keeps the later", dup.b, {}, true, 1},
   };
   for (const auto& c : cases) {
@@ -132,6 +135,72 @@ TEST(Profile, HeaderAndDirectory) {
     EXPECT_TRUE(log.contains("Failed to open file"));
     EXPECT_TRUE(log.contains("/nonexistent/profile.icc"));
   }
+}
+
+// A directory entry whose offset lies past the end drops that tag alone:
+// the rest of the profile loads. The load fails, clearly, only when the tag
+// is one the profile's class needs.
+TEST(Profile, TagPastTheEndIsSkippedAlone) {
+  IccBytes curve;
+  curve.base("curv").u32(1).u16(0x0233); // gamma 2.2
+  const std::vector<Tag> tags = {
+      {"desc", textTag("Matrix RGB").b}, {"cprt", textTag("No copyright").b}, {"wtpt", xyzTag(0.9642, 1, 0.8249).b},
+      {"rXYZ", xyzTag(0.4361, 0.2225, 0.0139).b}, {"gXYZ", xyzTag(0.3851, 0.7169, 0.0971).b},
+      {"bXYZ", xyzTag(0.1431, 0.0606, 0.7141).b}, {"rTRC", curve.b}, {"gTRC", curve.b}, {"bTRC", curve.b}};
+  const QByteArray matrixRgb = profileBytes(tags).b;
+  QFile resource(QStringLiteral(CALMORA_SOURCE_DIR "/cmm/resources/cmyk.icc"));
+  ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+  const QByteArray cmyk = resource.readAll(); // cprt wtpt A2B0 B2A0 gamt A2B1 A2B2 B2A1 B2A2
+
+  // The directory entry of a tag by its index: offset at 136 + 12 i.
+  auto breakOffset = [](QByteArray b, int index) {
+    IccBytes x;
+    x.b = b;
+    x.put32(136 + 12 * index, uint32_t(b.size()) + 4096);
+    return x.b;
+  };
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    const char* dropped;
+    const char* critical; // null: the load succeeds
+  };
+  const Case cases[] = {
+      {"bad desc", breakOffset(matrixRgb, 0), "desc", nullptr},
+      {"bad cprt", breakOffset(matrixRgb, 1), "cprt", nullptr},
+      {"bad curve of a matrix profile", breakOffset(matrixRgb, 7), "gTRC",
+       "Profile 'MemoryBlock' lacks its 'gTRC' tag, which its class needs\n"},
+      {"bad table of another intent", breakOffset(cmyk, 5), "A2B1", nullptr},
+      {"bad gamut table", breakOffset(cmyk, 4), "gamt", nullptr},
+      {"bad default table", breakOffset(cmyk, 2), "A2B0",
+       "Profile 'MemoryBlock' lacks its 'A2B0' tag, which its class needs\n"},
+      {"bad default reverse table", breakOffset(cmyk, 3), "B2A0",
+       "Profile 'MemoryBlock' lacks its 'B2A0' tag, which its class needs\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CmmTest::LogCapture log;
+    cProfile p;
+    const bool ok = load(p, c.bytes);
+    EXPECT_EQ(ok, c.critical == nullptr);
+    EXPECT_TRUE(log.contains(QStringLiteral("Tag '%1' of 'MemoryBlock' skipped").arg(c.dropped)));
+    if (c.critical) {
+      EXPECT_EQ(log.criticals(), QStringList{c.critical});
+      continue;
+    }
+    EXPECT_TRUE(log.criticals().isEmpty());
+    EXPECT_FALSE(p.hasTag(iccSig(c.dropped[0], c.dropped[1], c.dropped[2], c.dropped[3])));
+    const size_t all = c.bytes.size() == matrixRgb.size() ? tags.size() : 9u;
+    EXPECT_EQ(p.tags.size(), all - 1);
+  }
+  // Without its description the matrix profile still converts.
+  cProfile named;
+  ASSERT_TRUE(load(named, breakOffset(matrixRgb, 0)));
+  EXPECT_EQ(named.displayName(), QString());
+  cProfile::ptr_t srgb = cProfile::createSRGB();
+  const cXForm::ptr_t x = cXForm::CreateTransform(&named, CMMFormatCode::make(CMMSpaceRGB, 3, 1), srgb.get(),
+                                                  CMMFormatCode::make(CMMSpaceRGB, 3, 1), 0, 0);
+  EXPECT_TRUE(x->isValid());
 }
 
 TEST(Profile, IlluminantAndDerivedPoints) {
