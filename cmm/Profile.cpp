@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Vorla {
@@ -301,7 +302,15 @@ void cProfile::updateWhiteBlack() {
   mediaWhite = mediaWhiteFromTags();
   const sCIEXYZ* b = xyz(iccSig("bkpt"));
   mediaBlack = b ? *b : sCIEXYZ{0, 0, 0};
-  if (isVersion4()) {
+  // Version 4 stores the points adapted to D50 through 'chad'. Earlier
+  // profiles that carry 'chad' beside a D50 'wtpt' were written the same way
+  // (their white is the adapted one); taking that D50 as the media white
+  // would adapt it twice in absolute colorimetry.
+  auto isD50 = [](const sCIEXYZ& w) {
+    return std::fabs(w.X - D50White.X) <= 1e-4f && std::fabs(w.Y - D50White.Y) <= 1e-4f &&
+           std::fabs(w.Z - D50White.Z) <= 1e-4f;
+  };
+  if (isVersion4() || (matrix(iccSig("chad")) && isD50(mediaWhite))) {
     sMatrix3 inv;
     if (InvertMatrix3(adaptationMatrix(), inv)) {
       auto apply = [&](sCIEXYZ& p) {

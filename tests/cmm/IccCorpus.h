@@ -12,15 +12,27 @@ namespace CmmTest {
 
 inline QString iccCorpusDir() { return QStringLiteral(CALMORA_BUILD_DIR "/test-data/icc"); }
 
-inline QStringList iccCorpus() {
-  const QString dir = iccCorpusDir();
-  const QString cmd = QStringLiteral("'" CALMORA_SOURCE_DIR "/tests/cmm/fetch_icc_profiles.sh' '%1'").arg(dir);
+// The profiles of some packages fetched into a folder (the default set when
+// no package is named); empty when nothing could be fetched.
+inline QStringList fetchIccProfiles(const QString& dir, const QStringList& packages = {}) {
+  QString cmd = QStringLiteral("'" CALMORA_SOURCE_DIR "/tests/cmm/fetch_icc_profiles.sh' '%1'").arg(dir);
+  for (const QString& p : packages) cmd += QStringLiteral(" '%1'").arg(p);
   if (std::system(cmd.toLocal8Bit().constData()) != 0) return {};
   QStringList files;
   QDirIterator it(dir, {"*.icc", "*.icm", "*.ICC", "*.ICM"}, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) files << it.next();
   files.sort();
   return files;
+}
+
+inline QStringList iccCorpus() { return fetchIccProfiles(iccCorpusDir()); }
+
+// Profiles that image applications ship (a larger download, kept apart from
+// the corpus that every profile test walks).
+inline QString appIccCorpusDir() { return QStringLiteral(CALMORA_BUILD_DIR "/test-data/icc-apps"); }
+
+inline QStringList appIccCorpus() {
+  return fetchIccProfiles(appIccCorpusDir(), {"krita-data", "digikam-data", "rawtherapee-data"});
 }
 
 #define CMM_REQUIRE_CORPUS(files)                                                                        \

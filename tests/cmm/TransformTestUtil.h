@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the colour transform tests: corpus profiles by name, pixel
-// conversion through a transform, Lab decoding.
+// conversion through a transform, Lab decoding and colour differences.
 
 #include "TestData.h"
 #include "IccCorpus.h"
@@ -11,6 +11,8 @@
 #include "cmm/Transform.h"
 
 #include <QFile>
+
+#include <cmath>
 
 #include <vector>
 
@@ -30,14 +32,25 @@ constexpr CMMFormat LabFloat = CMMFormatCode::LabFloat;
 
 // A corpus profile by its path below usr/share (null when the corpus or the
 // file is missing).
-inline cProfile::ptr_t corpusProfile(const QString& relative) {
-  static const bool fetched = !iccCorpus().isEmpty();
-  if (!fetched) return nullptr;
-  const QString path = iccCorpusDir() + QStringLiteral("/usr/share/") + relative;
+inline cProfile::ptr_t loadIfPresent(const QString& path) {
   if (!QFile::exists(path)) return nullptr;
   cProfile::ptr_t p(new cProfile);
   if (!p->loadFromFile(path)) return nullptr;
   return p;
+}
+
+inline cProfile::ptr_t corpusProfile(const QString& relative) {
+  static const bool fetched = !iccCorpus().isEmpty();
+  if (!fetched) return nullptr;
+  return loadIfPresent(iccCorpusDir() + QStringLiteral("/usr/share/") + relative);
+}
+
+// A profile that image applications ship, by its path below usr/share (the
+// krita, digikam and rawtherapee folders); null when it cannot be fetched.
+inline cProfile::ptr_t appProfile(const QString& relative) {
+  static const bool fetched = !appIccCorpus().isEmpty();
+  if (!fetched) return nullptr;
+  return loadIfPresent(appIccCorpusDir() + QStringLiteral("/usr/share/") + relative);
 }
 
 #define CMM_REQUIRE_PROFILE(p) \
@@ -70,6 +83,44 @@ std::vector<Out> convert(const cXForm::ptr_t& x, CMMFormat fi, CMMFormat fo, con
 }
 
 inline sCIELab decodeLab(const uint16_t* v) { return LabEncodedToFloat(v); }
+
+// CIEDE2000 colour difference (kL = kC = kH = 1), in double.
+inline double deltaE00(const sCIELab& x, const sCIELab& y) {
+  const double pi = 3.14159265358979323846, deg = pi / 180.0;
+  const double C1 = std::hypot(x.a, x.b), C2 = std::hypot(y.a, y.b), Cm = (C1 + C2) / 2;
+  const double Cm7 = std::pow(Cm, 7), G = 0.5 * (1 - std::sqrt(Cm7 / (Cm7 + std::pow(25.0, 7))));
+  const double a1 = (1 + G) * x.a, a2 = (1 + G) * y.a;
+  const double c1 = std::hypot(a1, double(x.b)), c2 = std::hypot(a2, double(y.b));
+  auto hue = [&](double a, double b) {
+    if (a == 0 && b == 0) return 0.0;
+    const double h = std::atan2(b, a) / deg;
+    return h < 0 ? h + 360 : h;
+  };
+  const double h1 = hue(a1, x.b), h2 = hue(a2, y.b);
+  const double dL = double(y.L) - x.L, dC = c2 - c1;
+  double dh = 0;
+  if (c1 * c2 != 0) {
+    dh = h2 - h1;
+    if (dh > 180) dh -= 360;
+    else if (dh < -180) dh += 360;
+  }
+  const double dH = 2 * std::sqrt(c1 * c2) * std::sin(dh / 2 * deg);
+  const double Lm = (double(x.L) + y.L) / 2, cm = (c1 + c2) / 2;
+  double hm = h1 + h2;
+  if (c1 * c2 != 0) {
+    if (std::fabs(h1 - h2) <= 180) hm = (h1 + h2) / 2;
+    else hm = h1 + h2 < 360 ? (h1 + h2 + 360) / 2 : (h1 + h2 - 360) / 2;
+  }
+  const double T = 1 - 0.17 * std::cos((hm - 30) * deg) + 0.24 * std::cos(2 * hm * deg) +
+                   0.32 * std::cos((3 * hm + 6) * deg) - 0.20 * std::cos((4 * hm - 63) * deg);
+  const double dTheta = 30 * std::exp(-std::pow((hm - 275) / 25, 2));
+  const double cm7 = std::pow(cm, 7), Rc = 2 * std::sqrt(cm7 / (cm7 + std::pow(25.0, 7)));
+  const double Sl = 1 + 0.015 * (Lm - 50) * (Lm - 50) / std::sqrt(20 + (Lm - 50) * (Lm - 50));
+  const double Sc = 1 + 0.045 * cm, Sh = 1 + 0.015 * cm * T;
+  const double Rt = -std::sin(2 * dTheta * deg) * Rc;
+  const double l = dL / Sl, c = dC / Sc, h = dH / Sh;
+  return std::sqrt(l * l + c * c + h * h + Rt * c * h);
+}
 
 // All 8-bit RGB values on a grid of n steps per axis.
 inline std::vector<uint8_t> rgbGrid8(int n) {
