@@ -32,6 +32,14 @@ bool isPcsOutputTag(uint32_t sig) {
   }
 }
 
+bool isDeviceInputTag(uint32_t sig) {
+  return sig == iccSig("A2B0") || sig == iccSig("A2B1") || sig == iccSig("A2B2");
+}
+
+bool isDeviceOutputTag(uint32_t sig) {
+  return sig == iccSig("B2A0") || sig == iccSig("B2A1") || sig == iccSig("B2A2");
+}
+
 bool isPreviewTag(uint32_t sig) {
   return sig == iccSig("pre0") || sig == iccSig("pre1") || sig == iccSig("pre2");
 }
@@ -332,6 +340,13 @@ bool readLutAB(TagReadContext& c, cLUT& lut, bool aToB) {
       // A preview table's output is Lab too.
       if (isPreviewTag(c.signature)) lut.stages |= LabLegacyOut;
     }
+  }
+  // The device side of a version-4 Lab-space table is in the same full-range
+  // encoding as its connection side: the A-side of 'A2Bn' reads Lab, the
+  // A-side of 'B2An' writes it.
+  if (p.isVersion4() && p.colorSpace == iccSig("Lab ")) {
+    if (aToB && isDeviceInputTag(c.signature)) lut.stages |= LabLegacyIn;
+    if (!aToB && isDeviceOutputTag(c.signature)) lut.stages |= LabLegacyOut;
   }
   return true;
 }

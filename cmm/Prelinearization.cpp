@@ -54,7 +54,10 @@ void ComputePrelinearization(cLUT& table, const cProcessing* const* processors, 
   const uint32_t S = start->inputSpace, E = end->outputSpace;
 
   if (S == iccSig("Lab ")) {
-    if (E != iccSig("Lab ")) {
+    // Lab to Lab keeps the grid on the whole 16-bit range, which holds L*
+    // above 100 — unless a version-4 side clips there: then L* 100 must be
+    // a node too, or the top cell interpolates across the clip.
+    if (E != iccSig("Lab ") || start->inputIsV4 || end->outputIsV4) {
       const auto curves = LabPrelinearizationCurves();
       table.SetCurves(1, curves.data());
     }
