@@ -52,7 +52,9 @@ uint16_t curveEvalReverse16(int32_t D, uint16_t v, const uint16_t* T) {
   if (zeros >= 2 || poles >= 2) {
     if (v == 0) return 0;
     if (zeros >= 2) low = int((int64_t(zeros - 1) * 65535) / D) - 1;
-    if (poles >= 2) high = int((int64_t(D - poles) * 65535) / D) + 1;
+    // The search keeps the segment that rises into the run of 65535s: the
+    // run starts at entry D − poles + 1.
+    if (poles >= 2) high = int((int64_t(D - poles + 1) * 65535) / D) + 1;
   }
 
   int x = 0;

@@ -24,6 +24,7 @@ void sShaperMatrix::CurveSet::clear() {
 void sShaperMatrix::swap(sShaperMatrix& o) noexcept {
   std::swap(flags, o.flags);
   std::swap(matrix, o.matrix);
+  std::swap(fineMatrix, o.fineMatrix);
   std::swap(setA, o.setA);
   std::swap(setB, o.setB);
   std::swap(evaluator, o.evaluator);
@@ -74,6 +75,16 @@ void storeMatrix(int32_t dst[9], uint32_t& flags, const float m[9]) {
   flags |= sShaperMatrix::HasMatrix;
 }
 
+// A table at x in 0 … 1 (clamped), linearly interpolated, in table units.
+inline double fineCurve(const std::vector<uint16_t>& t, int32_t domain, double x) {
+  if (domain <= 0) return t[0];
+  const double pos = std::clamp(x, 0.0, 1.0) * double(domain);
+  const int32_t i = std::min(int32_t(pos), domain - 1);
+  return double(t[size_t(i)]) + (double(t[size_t(i) + 1]) - double(t[size_t(i)])) * (pos - double(i));
+}
+
+inline uint16_t round16(double v) { return uint16_t(std::clamp(std::floor(v + 0.5), 0.0, 65535.0)); }
+
 inline int32_t S(uint16_t v) { return int32_t(v) + (v >> 15); }
 inline uint16_t R(int64_t x) { return uint16_t(std::clamp<int64_t>(x - ((x + 0x7FFF) >> 16), 0, 0xFFFF)); }
 inline uint16_t clamp16(int64_t x) { return uint16_t(std::clamp<int64_t>(x, 0, 0xFFFF)); }
@@ -91,6 +102,7 @@ void sShaperMatrix::setup(const float m[9], const sToneCurve* outputCurves, cons
   setB.clear();
   evaluator = nullptr;
   storeMatrix(matrix, flags, m);
+  for (int i = 0; i < 9; ++i) fineMatrix[i] = (flags & HasMatrix) ? double(m[i]) : (i % 4 == 0 ? 1.0 : 0.0);
   if (fillSet(setA, outputCurves)) flags |= HasSetA;
   if (fillSet(setB, inputCurves)) flags |= HasSetB;
   selectEvaluator();
@@ -100,24 +112,18 @@ template <uint32_t Dir, uint32_t Content>
 void sShaperMatrix::eval(const uint16_t* in, uint16_t* out) const {
   constexpr bool M = Content & HasMatrix, A = Content & HasSetA, B = Content & HasSetB;
   auto curveA = [&](int i, uint16_t v) { return curveEval16(setA.domains[i], v, setA.tables[i].data()); };
-  auto curveB = [&](int i, uint16_t v) { return curveEval16(setB.domains[i], v, setB.tables[i].data()); };
   int32_t x[3], y[3];
-  if constexpr (Dir == DeviceToDevice) {
-    if constexpr (B) {
-      for (int i = 0; i < 3; ++i) x[i] = curveB(i, in[i]); // enters the matrix without S
-    } else {
-      for (int i = 0; i < 3; ++i) x[i] = S(in[i]);
-    }
-    if constexpr (M) {
-      fixedMatrixMul(y, matrix, x);
-      for (int i = 0; i < 3; ++i) out[i] = R(y[i]);
-    } else if constexpr (B) {
-      for (int i = 0; i < 3; ++i) out[i] = clamp16(x[i]);
-    } else {
-      for (int i = 0; i < 3; ++i) out[i] = R(x[i]);
-    }
-    if constexpr (A)
-      for (int i = 0; i < 3; ++i) out[i] = curveA(i, out[i]);
+  if constexpr (Dir == DeviceToDevice && Content == 0) {
+    for (int i = 0; i < 3; ++i) out[i] = in[i];
+  } else if constexpr (Dir == DeviceToDevice) {
+    // Linear values in double from the input curves through the matrix to
+    // the output curves, rounded once at the end.
+    double lin[3], v[3];
+    for (int i = 0; i < 3; ++i)
+      lin[i] = B ? fineCurve(setB.tables[i], setB.domains[i], in[i] / 65535.0) / 65535.0 : in[i] / 65535.0;
+    for (int i = 0; i < 3; ++i)
+      v[i] = M ? fineMatrix[3 * i] * lin[0] + fineMatrix[3 * i + 1] * lin[1] + fineMatrix[3 * i + 2] * lin[2] : lin[i];
+    for (int i = 0; i < 3; ++i) out[i] = A ? round16(fineCurve(setA.tables[i], setA.domains[i], v[i])) : round16(v[i] * 65535.0);
   } else if constexpr (Dir == DeviceToPCS) {
     if constexpr (A) {
       for (int i = 0; i < 3; ++i) x[i] = curveA(i, in[i]);

@@ -37,6 +37,10 @@ struct sShaperMatrix {
 
   uint32_t flags = 0;
   int32_t matrix[9] = {65536, 0, 0, 0, 65536, 0, 0, 0, 65536};
+  // The same matrix unrounded, for device-to-device stages, which keep the
+  // linear values between the curves in floating point: in 16 bits they
+  // would lose the darkest colours of gamma-encoded spaces.
+  double fineMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   CurveSet setA;
   CurveSet setB;
   Evaluator evaluator = nullptr;

@@ -163,7 +163,9 @@ uint16_t tableInput(int i, int n) {
 } // namespace
 
 sToneCurve ReverseCurve(const sToneCurve& src, int n) {
-  if (n <= 0) n = src.entries();
+  // An inverse as coarse as a short source table (often 256 entries) loses
+  // the steep dark end of gamma curves: at least 4096 samples by default.
+  if (n <= 0) n = std::min(std::max(src.entries(), MinReverseEntries), MaxCurveEntries);
   if (src.type >= 1 && src.type <= 5 && src.checksum == CurveChecksum(src))
     return BuildParametricCurve(n, -src.type, src.params);
   sToneCurve r;

@@ -38,7 +38,10 @@ uint32_t CurveChecksum(const sToneCurve& curve);
 bool IsMonotonic(const sToneCurve& curve);
 bool HasFullRange(const sToneCurve& curve);
 void LimitLowEndSlope(sToneCurve& curve);
-// entries 0: as many as the source.
+// Fewest entries of an inverse built without an explicit count.
+constexpr int MinReverseEntries = 4096;
+
+// entries 0: as many as the source, and at least MinReverseEntries.
 sToneCurve ReverseCurve(const sToneCurve& curve, int entries = 0);
 void ResampleCurve(sToneCurve& curve, int entries);
 sToneCurve JoinCurves(const sToneCurve& first, const sToneCurve& second);

@@ -90,4 +90,102 @@ TEST(AppProfiles, Version4LabIdentityIsTheIdentity) {
   for (size_t k = 0; k < grey.size(); ++k) EXPECT_NEAR(out[k], grey[k], 2) << k;
 }
 
+// Every real RGB matrix-shaper profile at hand (no tables, so the merged
+// device-to-device stage), with its colorants and curves.
+std::vector<std::pair<QString, cProfile::ptr_t>> matrixShaperProfiles() {
+  std::vector<std::pair<QString, cProfile::ptr_t>> found;
+  QStringList files = iccCorpus() + appIccCorpus();
+  for (const QString& f : files) {
+    cProfile::ptr_t p = loadIfPresent(f);
+    MatrixShaper s;
+    if (!p || p->colorSpace != iccSig("RGB ") || p->pcs != iccSig("XYZ ") || !readShaper(*p, s)) continue;
+    bool tables = false;
+    for (const char* t : {"A2B0", "A2B1", "A2B2", "B2A0", "B2A1", "B2A2"})
+      tables = tables || p->hasTag(iccSig(t[0], t[1], t[2], t[3]));
+    if (!tables) found.emplace_back(f.section(QLatin1Char('/'), -1), p);
+  }
+  return found;
+}
+
+// The largest difference in 16-bit codes between a matrix-shaper pair's
+// relative transform and its double-precision model, over output channels
+// whose linear value is at least that of L* 1 (below it the output curves'
+// inverses are too steep for any 16-bit table). Codes that the output curve
+// maps to linear values within one 16-bit step (its flat stretches) count as
+// equal.
+int worstAgainstModel(const cProfile::ptr_t& in, const cProfile::ptr_t& out, const std::vector<uint16_t>& pixels,
+                      size_t* worstAt = nullptr) {
+  MatrixShaper a, b;
+  if (!readShaper(*in, a) || !readShaper(*out, b)) return -1;
+  double inv[3][3];
+  invert(b.m, inv);
+  const cXForm::ptr_t x = cXForm::CreateTransform(in.get(), RGB16, out.get(), RGB16, cXForm::icRelativeColorimetric, 0);
+  if (!x->isValid()) return -1;
+  const std::vector<uint16_t> got = convert<uint16_t, uint16_t>(x, RGB16, RGB16, pixels, 3);
+  int worst = 0;
+  for (size_t p = 0; p < pixels.size(); p += 3) {
+    double lin[3], xyz[3] = {0, 0, 0};
+    for (int c = 0; c < 3; ++c) lin[c] = curveAt(a.trc[c], pixels[p + size_t(c)] / 65535.0);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) xyz[r] += a.m[r][c] * lin[c];
+    for (int r = 0; r < 3; ++r) {
+      double o = 0;
+      for (int c = 0; c < 3; ++c) o += inv[r][c] * xyz[c];
+      if (o < 1.0 / 903.3) continue; // below L* 1
+      const double ref = inverseAt(b.trc[r], std::clamp(o, 0.0, 1.0)) * 65535.0;
+      const uint16_t mine = got[p + size_t(r)];
+      if (std::fabs(curveAt(b.trc[r], mine / 65535.0) - curveAt(b.trc[r], ref / 65535.0)) <= 1.0 / 65535) continue;
+      const int d = int(std::lround(std::fabs(ref - mine)));
+      if (d > worst) {
+        worst = d;
+        if (worstAt) *worstAt = p;
+      }
+    }
+  }
+  return worst;
+}
+
+std::vector<uint16_t> darkAndRandom16() {
+  std::vector<uint16_t> v;
+  for (int g = 0; g < 65536; g += 64) v.insert(v.end(), {uint16_t(g), uint16_t(g), uint16_t(g)});
+  std::mt19937 rng(41);
+  for (int i = 0; i < 6000; ++i) {
+    const uint16_t top = uint16_t(rng() % 65536);
+    // Half of them dark, where the inverse curves are steep.
+    const uint16_t limit = i % 2 ? 65535 : 12000;
+    v.insert(v.end(), {uint16_t(top % (limit + 1)), uint16_t(rng() % (limit + 1)), uint16_t(rng() % (limit + 1))});
+  }
+  return v;
+}
+
+// Matrix-shaper transforms keep the dark end: inverse curves are sampled
+// finely and the linear values between the curves keep more than 16 bits.
+TEST(AppProfiles, MatrixShapersFollowTheirDoubleModel) {
+  const cProfile::ptr_t wideRGB = appProfile(Krita + "WideRGB-elle-V2-g22.icc");
+  const cProfile::ptr_t wideGamut = appProfile(QStringLiteral("digikam/profiles/widegamut.icm"));
+  CMM_REQUIRE_PROFILE(wideRGB && wideGamut);
+
+  // A dark grey between two wide-gamut spaces keeps its lightness (L* 2).
+  const cXForm::ptr_t x =
+      cXForm::CreateTransform(wideRGB.get(), RGB16, wideGamut.get(), RGB16, cXForm::icRelativeColorimetric, 0);
+  ASSERT_TRUE(x->isValid());
+  const std::vector<uint16_t> grey = convert<uint16_t, uint16_t>(x, RGB16, RGB16, {4096, 4096, 4096}, 3);
+  const cXForm::ptr_t toLab =
+      cXForm::CreateTransform(wideGamut.get(), RGB16, labD50().get(), LabFloat, cXForm::icRelativeColorimetric, 0);
+  const std::vector<float> lab = convert<uint16_t, float>(toLab, RGB16, LabFloat, grey, 3);
+  EXPECT_NEAR(lab[0], 2.0, 0.2);
+  EXPECT_LE(worstAgainstModel(wideRGB, wideGamut, {4096, 4096, 4096}), 16);
+
+  // Same-profile round trips of every real matrix-shaper profile.
+  const auto profiles = matrixShaperProfiles();
+  EXPECT_GE(profiles.size(), 20u);
+  const std::vector<uint16_t> pixels = darkAndRandom16();
+  for (const auto& [name, p] : profiles) {
+    size_t at = 0;
+    const int worst = worstAgainstModel(p, p, pixels, &at);
+    EXPECT_LE(worst, 16) << name.toStdString() << " at " << pixels[at] << "," << pixels[at + 1] << ","
+                         << pixels[at + 2];
+  }
+}
+
 } // namespace

@@ -96,6 +96,12 @@ TEST(FixedPoint, ReverseLookup) {
   const int r = curveEvalReverse16(16, 30000, poles.data());
   EXPECT_LT(r, (16 - 8) * 65535 / 16 + 1);
   EXPECT_NEAR(curveEval16(16, uint16_t(r), poles.data()), 30000, 2);
+  // The segment that rises into the run (entries 7 to 8) is still searched.
+  for (int v : {61440, 65000, 65535}) {
+    const int top = curveEvalReverse16(16, uint16_t(v), poles.data());
+    EXPECT_NEAR(curveEval16(16, uint16_t(top), poles.data()), v, 8) << v;
+    EXPECT_LE(top, 8 * 65535 / 16 + 1) << v;
+  }
 
   // A flat part returns the search position instead of dividing by the slope.
   std::vector<uint16_t> flat = {0, 30000, 30000, 30000, 65535};

@@ -68,14 +68,19 @@ TEST(ShaperMatrixDeathTest, SetBNeedsBothDirections) {
   EXPECT_DEATH(s.selectEvaluator(), "Unexpected flag combination: c");
 }
 
-// Device to device against the formula for every content combination.
+// Device to device against the formula, in double, for every content
+// combination: the linear values between the curves are not rounded to 16
+// bits, so the result is within one code of the exact chain.
 TEST(ShaperMatrix, DeviceToDeviceContents) {
   const float g1 = 2.2f, g2 = 0.7f;
   const sToneCurve a = BuildParametricCurve(1024, 1, &g1), b = BuildParametricCurve(512, 1, &g2);
   const sToneCurve A[3] = {a, a, a}, B[3] = {b, b, b};
   const float m[9] = {0.8f, 0.1f, 0.1f, 0.2f, 0.7f, 0.1f, 0.0f, 0.3f, 0.7f};
-  int32_t fm[9];
-  for (int i = 0; i < 9; ++i) fm[i] = int32_t(std::lround(m[i] * 65536));
+  auto table = [](const sToneCurve& c, double x) {
+    const double pos = std::clamp(x, 0.0, 1.0) * c.domain();
+    const size_t k = std::min(size_t(pos), size_t(c.domain() - 1));
+    return c.table[k] + (double(c.table[k + 1]) - c.table[k]) * (pos - double(k));
+  };
   for (int content = 0; content < 8; ++content) {
     sShaperMatrix s;
     s.setup(content & 1 ? m : kIdentity, content & 2 ? A : nullptr, content & 4 ? B : nullptr,
@@ -83,21 +88,15 @@ TEST(ShaperMatrix, DeviceToDeviceContents) {
     ASSERT_EQ(s.flags & 7, uint32_t(content));
     for (int trial = 0; trial < 200; ++trial) {
       const uint16_t in[3] = {uint16_t(trial * 327), uint16_t(65535 - trial * 100), uint16_t(trial * 31)};
-      int64_t x[3];
-      for (int i = 0; i < 3; ++i)
-        x[i] = content & 4 ? int64_t(EvalCurve(b, in[i])) : int64_t(in[i]) + (in[i] >> 15);
-      uint16_t expect[3];
-      for (int i = 0; i < 3; ++i) {
-        int64_t v = x[i];
-        if (content & 1) v = (fm[3 * i] * x[0] + fm[3 * i + 1] * x[1] + fm[3 * i + 2] * x[2] + 32768) >> 16;
-        if ((content & 1) || !(content & 4)) v = v - ((v + 0x7FFF) >> 16);
-        v = std::clamp<int64_t>(v, 0, 65535);
-        expect[i] = content & 2 ? EvalCurve(a, uint16_t(v)) : uint16_t(v);
-      }
+      double lin[3];
+      for (int i = 0; i < 3; ++i) lin[i] = content & 4 ? table(b, in[i] / 65535.0) / 65535.0 : in[i] / 65535.0;
       uint16_t out[3];
       s.evaluate(in, out);
-      ASSERT_EQ(std::vector<uint16_t>(out, out + 3), std::vector<uint16_t>(expect, expect + 3))
-          << "content " << content << " trial " << trial;
+      for (int i = 0; i < 3; ++i) {
+        const double v = content & 1 ? m[3 * i] * lin[0] + m[3 * i + 1] * lin[1] + m[3 * i + 2] * lin[2] : lin[i];
+        const double expect = content & 2 ? table(a, v) : std::clamp(v, 0.0, 1.0) * 65535.0;
+        ASSERT_NEAR(out[i], expect, 1.0) << "content " << content << " trial " << trial << " channel " << i;
+      }
     }
   }
 }

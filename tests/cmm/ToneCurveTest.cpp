@@ -66,7 +66,9 @@ TEST(ToneCurve, ReverseOfParametricAndEditedCurves) {
   sToneCurve c = BuildParametricCurve(1024, 4, p);
   const sToneCurve r = ReverseCurve(c);
   EXPECT_EQ(r.type, -4);
-  EXPECT_EQ(r.entries(), 1024);
+  // At least 4096 entries by default, whatever the source's length.
+  EXPECT_EQ(r.entries(), 4096);
+  EXPECT_EQ(ReverseCurve(BuildParametricCurve(8192, 4, p)).entries(), 8192);
   c.table[100] ^= 1;
   const sToneCurve t = ReverseCurve(c, 512);
   EXPECT_EQ(t.type, 0);

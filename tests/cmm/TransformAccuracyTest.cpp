@@ -15,53 +15,6 @@ using namespace CmmTest;
 
 namespace {
 
-double curveAt(const sToneCurve& c, double x) {
-  const auto& t = c.table;
-  if (t.size() < 2) return x;
-  const double p = std::clamp(x, 0.0, 1.0) * double(t.size() - 1);
-  const size_t k = std::min(size_t(p), t.size() - 2);
-  const double f = p - double(k);
-  return (t[k] * (1 - f) + t[k + 1] * f) / 65535.0;
-}
-
-double inverseAt(const sToneCurve& c, double y) {
-  double lo = 0, hi = 1;
-  for (int i = 0; i < 60; ++i) {
-    const double mid = (lo + hi) / 2;
-    (curveAt(c, mid) < y ? lo : hi) = mid;
-  }
-  return (lo + hi) / 2;
-}
-
-struct MatrixShaper {
-  double m[3][3];
-  sToneCurve trc[3];
-};
-
-bool readShaper(const cProfile& p, MatrixShaper& s) {
-  const char* xyz[3] = {"rXYZ", "gXYZ", "bXYZ"};
-  const char* trc[3] = {"rTRC", "gTRC", "bTRC"};
-  for (int j = 0; j < 3; ++j) {
-    const sCIEXYZ* c = p.xyz(iccSig(xyz[j][0], xyz[j][1], xyz[j][2], xyz[j][3]));
-    const sToneCurve* t = p.curve(iccSig(trc[j][0], trc[j][1], trc[j][2], trc[j][3]));
-    if (!c || !t) return false;
-    s.m[0][j] = c->X, s.m[1][j] = c->Y, s.m[2][j] = c->Z;
-    s.trc[j] = *t;
-  }
-  return true;
-}
-
-void invert(const double a[3][3], double r[3][3]) {
-  const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-                     a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                     a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
-      r[i][j] = (a[i1][j1] * a[i2][j2] - a[i1][j2] * a[i2][j1]) / det;
-    }
-}
-
 std::vector<uint8_t> testPixels8() {
   std::vector<uint8_t> v = rgbGrid8(17);
   std::mt19937 rng(15);
