@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace Vorla {
 namespace CMM {
@@ -241,6 +242,140 @@ bool DetectBlackPoint(sCIEXYZ& result, const cProfile& p, uint32_t intent, bool 
     return true;
   }
   return BlackPointAsDarkerColorant(result, p, intent, d50Relative, labProfile);
+}
+
+namespace {
+
+// The larger root of the least-squares quadratic through (x, y) that lies at
+// or below the first point, clamped to 0 … 50; 0 when there is none.
+double shadowRoot(const std::vector<double>& x, const std::vector<double>& y) {
+  // Normal equations of y = a x² + b x + c.
+  double s[5] = {0, 0, 0, 0, 0}, t[3] = {0, 0, 0};
+  for (size_t i = 0; i < x.size(); ++i) {
+    double p = 1;
+    for (int k = 0; k < 5; ++k, p *= x[i]) {
+      s[k] += p;
+      if (k < 3) t[k] += p * y[i];
+    }
+  }
+  // | s4 s3 s2 | |a|   |t2|
+  // | s3 s2 s1 | |b| = |t1|
+  // | s2 s1 s0 | |c|   |t0|
+  const double m[3][3] = {{s[4], s[3], s[2]}, {s[3], s[2], s[1]}, {s[2], s[1], s[0]}};
+  const double r[3] = {t[2], t[1], t[0]};
+  auto det3 = [](const double q[3][3]) {
+    return q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) - q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) +
+           q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
+  };
+  const double d = det3(m);
+  if (!(std::fabs(d) > 1e-12)) return 0.0;
+  double coef[3];
+  for (int c = 0; c < 3; ++c) {
+    double q[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) q[i][j] = j == c ? r[i] : m[i][j];
+    coef[c] = det3(q) / d;
+  }
+  const double a = coef[0], b = coef[1], c = coef[2];
+  const double limit = x.front() + 1e-9;
+  double best = -1;
+  auto consider = [&](double root) {
+    if (root == root && root <= limit) best = std::max(best, root);
+  };
+  if (std::fabs(a) < 1e-12) {
+    if (std::fabs(b) > 1e-12) consider(-c / b);
+  } else {
+    const double disc = b * b - 4 * a * c;
+    if (disc >= 0) {
+      consider((-b + std::sqrt(disc)) / (2 * a));
+      consider((-b - std::sqrt(disc)) / (2 * a));
+    }
+  }
+  return std::clamp(best, 0.0, 50.0);
+}
+
+} // namespace
+
+bool DetectDestinationBlackPoint(sCIEXYZ& result, const cProfile& p, uint32_t intent, bool d50Relative,
+                                 const cProfile& labProfile) {
+  const bool v4Perceptual = (intent == cXForm::icPerceptual || intent == cXForm::icSaturation) && p.isVersion4();
+  const int n = ChannelsOf(p.colorSpace);
+  const bool deviceSpace =
+      p.colorSpace == iccSig("GRAY") || p.colorSpace == iccSig("RGB ") || p.colorSpace == iccSig("CMYK");
+  if (v4Perceptual || !deviceSpace || intent > cXForm::icSaturation || !usableTable(p, pcsToDeviceTag(intent), 3, n))
+    return DetectBlackPoint(result, p, intent, d50Relative, labProfile);
+
+  // Where the round trip starts: the colorimetric black of the profile for
+  // the relative intent; zero for the others, whose tables should map the
+  // connection space's black to the device's.
+  sCIELab start{0, 0, 0};
+  const bool relative = intent == cXForm::icRelativeColorimetric;
+  if (relative) {
+    sCIEXYZ initial;
+    if (!DetectBlackPoint(initial, p, intent, true, labProfile)) {
+      result = sCIEXYZ{0, 0, 0};
+      return false;
+    }
+    start = XYZToLab(initial);
+  }
+
+  // Lab → device by the intent's table → Lab by the colorimetric one.
+  const CMMFormat device = CMMFormatCode::anyChannels16(uint32_t(n));
+  sAuxiliaryTransform toDevice(&labProfile, CMMFormatCode::LabFloat, &p, device, intent, cXForm::NoPrecalc);
+  sAuxiliaryTransform toLab(&p, device, &labProfile, CMMFormatCode::LabFloat, cXForm::icRelativeColorimetric,
+                            cXForm::NoPrecalc);
+  if (!toDevice.isValid() || !toLab.isValid()) return DetectBlackPoint(result, p, intent, d50Relative, labProfile);
+  constexpr int steps = 256;
+  std::vector<double> in(steps), out(steps);
+  const float a = std::clamp(start.a, -50.0f, 50.0f), b = std::clamp(start.b, -50.0f, 50.0f);
+  for (int l = 0; l < steps; ++l) {
+    const float lab[3] = {float(l * 100.0 / (steps - 1)), a, b};
+    uint16_t dev[MaxWorkingChannels] = {0};
+    float back[3] = {0, 0, 0};
+    toDevice.run(lab, dev);
+    toLab.run(dev, back);
+    in[size_t(l)] = lab[0];
+    out[size_t(l)] = back[0];
+  }
+  // Monotonic from the white end down.
+  for (int l = steps - 2; l > 0; --l) out[size_t(l)] = std::min(out[size_t(l)], out[size_t(l) + 1]);
+  const double lo = out[0], hi = out[steps - 1];
+  if (!(lo < hi)) {
+    result = sCIEXYZ{0, 0, 0};
+    return false;
+  }
+  auto finish = [&](double L) {
+    const sCIEXYZ bp = LabToXYZ(sCIELab{float(L), start.a, start.b});
+    if (d50Relative)
+      result = bp;
+    else
+      toMediaWhite(result, p, bp);
+    return true;
+  };
+  if (relative) {
+    // A round trip that follows the straight line above the shadows keeps
+    // the colorimetric black.
+    bool straight = true;
+    for (int l = 0; l < steps && straight; ++l)
+      straight = in[size_t(l)] <= lo + 0.2 * (hi - lo) || std::fabs(in[size_t(l)] - out[size_t(l)]) < 4.0;
+    if (straight) return finish(start.L);
+  }
+  // Otherwise the black is where a quadratic through the shadow part of the
+  // normalised round trip reaches zero.
+  const double from = relative ? 0.1 : 0.03, to = relative ? 0.5 : 0.25;
+  std::vector<double> xs, ys;
+  for (int l = 0; l < steps; ++l) {
+    const double y = (out[size_t(l)] - lo) / (hi - lo);
+    if (y >= from && y < to) {
+      xs.push_back(in[size_t(l)]);
+      ys.push_back(y);
+    }
+  }
+  if (xs.size() < 3) {
+    result = sCIEXYZ{0, 0, 0};
+    return false;
+  }
+  return finish(shadowRoot(xs, ys));
 }
 
 } // namespace CMM

@@ -56,6 +56,13 @@ constexpr sCIEXYZ PerceptualReferenceBlack{0.00336f, 0.0034731f, 0.00287f};
 // profile cannot tell.
 bool DetectBlackPoint(sCIEXYZ& result, const cProfile& profile, uint32_t intent, bool d50Relative,
                       const cProfile& labProfile);
+// Black point of a profile as the destination of a transform: for tables
+// that map the connection space to gray, RGB or CMYK, found from a round
+// trip of the neutral axis through the intent's table and back, so that a
+// perceptual table that already reaches the device's black gives a black
+// near zero. Other profiles as DetectBlackPoint.
+bool DetectDestinationBlackPoint(sCIEXYZ& result, const cProfile& profile, uint32_t intent, bool d50Relative,
+                                 const cProfile& labProfile);
 bool BlackPointAsDarkerColorant(sCIEXYZ& result, const cProfile& profile, uint32_t intent, bool d50Relative,
                                 const cProfile& labProfile);
 // RGB with the three colorants and curves, or gray with its curve.

@@ -77,6 +77,11 @@ private:
     DetectBlackPoint(bp, p, d.intent, false, lab.get());
     return bp;
   }
+  sCIEXYZ destinationBlackPoint(const cProfile& p) {
+    sCIEXYZ bp{0, 0, 0};
+    DetectDestinationBlackPoint(bp, p, d.intent, false, lab.get());
+    return bp;
+  }
 
   cXFormData& d;
   const cProfile* input;
@@ -298,7 +303,7 @@ void Builder::pcsSetup() {
     bool compensate = false;
     if (d.flags & cXForm::UseBBC) {
       bi = blackPoint(*input);
-      bp = blackPoint(*proof);
+      bp = destinationBlackPoint(*proof);
       compensate = differ(bi, bp);
     }
     d.pcsConversion1.ChooseConversion(absolute, d.inputPcs, bi, input->mediaWhite, input->illuminant,
@@ -318,7 +323,7 @@ void Builder::pcsSetup() {
   bool compensate = false;
   if (requested && input->deviceClass != sigLink && output->deviceClass != sigLink) {
     bi = blackPoint(*input);
-    bo = blackPoint(*output);
+    bo = destinationBlackPoint(*output);
     compensate = differ(bi, bo);
   }
   d.pcsConversion1.ChooseConversion(absolute, d.inputPcs, bi, input->mediaWhite, input->illuminant,

@@ -188,4 +188,43 @@ TEST(AppProfiles, MatrixShapersFollowTheirDoubleModel) {
   }
 }
 
+float lightnessOf(const cProfile::ptr_t& cmyk, const std::vector<uint16_t>& ink) {
+  const cXForm::ptr_t x = cXForm::CreateTransform(cmyk.get(), CMYK16, labD50().get(), LabFloat,
+                                                  cXForm::icRelativeColorimetric, cXForm::NoPrecalc);
+  return x->isValid() ? convert<uint16_t, float>(x, CMYK16, LabFloat, ink, 3)[0] : -1.0f;
+}
+
+// Compensation into a printer profile whose perceptual table already maps
+// the connection space's black to the darkest ink changes nearly nothing:
+// black lands at the darkest colour the printer can make.
+TEST(AppProfiles, CompensationKeepsThePrintersBlack) {
+  const cProfile::ptr_t v2 = appProfile(RawTherapee + "RTv2_sRGB.icc");
+  const cProfile::ptr_t v4 = appProfile(RawTherapee + "RTv4_sRGB.icc");
+  const cProfile::ptr_t cmyk = appProfile(Krita + "cmyk.icm");
+  CMM_REQUIRE_PROFILE(v2 && v4 && cmyk);
+  const float darkest = lightnessOf(cmyk, {65535, 65535, 65535, 65535});
+  ASSERT_GT(darkest, 5.0f);
+  // Compensation asked for, and (the version-4 source) implied by the intent.
+  const std::pair<cProfile::ptr_t, uint32_t> cases[] = {{v2, uint32_t(cXForm::UseBBC)}, {v4, 0u}};
+  for (const auto& [source, flags] : cases) {
+    SCOPED_TRACE(source == v2 ? "version 2 source, compensation" : "version 4 source");
+    for (uint32_t precalc : {uint32_t(0), uint32_t(cXForm::NoPrecalc)}) {
+      const cXForm::ptr_t x =
+          cXForm::CreateTransform(source.get(), RGB16, cmyk.get(), CMYK16, cXForm::icPerceptual, flags | precalc);
+      ASSERT_TRUE(x->isValid());
+      const std::vector<uint16_t> ink = convert<uint16_t, uint16_t>(x, RGB16, CMYK16, {0, 0, 0}, 4);
+      EXPECT_NEAR(lightnessOf(cmyk, ink), darkest, 2.0) << ink[0] << "," << ink[1] << "," << ink[2] << "," << ink[3];
+    }
+  }
+  // The black point found for the perceptual table is near zero; the
+  // colorimetric one stays the printer's own.
+  sCIEXYZ perceptual, relative, colorimetric;
+  const cProfile::ptr_t lab = labD50();
+  ASSERT_TRUE(DetectDestinationBlackPoint(perceptual, *cmyk, cXForm::icPerceptual, true, *lab));
+  EXPECT_LT(XYZToLab(perceptual).L, 2.0f);
+  ASSERT_TRUE(DetectDestinationBlackPoint(relative, *cmyk, cXForm::icRelativeColorimetric, true, *lab));
+  ASSERT_TRUE(DetectBlackPoint(colorimetric, *cmyk, cXForm::icRelativeColorimetric, true, *lab));
+  EXPECT_NEAR(XYZToLab(relative).L, XYZToLab(colorimetric).L, 0.5f);
+}
+
 } // namespace
