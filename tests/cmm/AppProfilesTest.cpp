@@ -227,4 +227,102 @@ TEST(AppProfiles, CompensationKeepsThePrintersBlack) {
   EXPECT_NEAR(XYZToLab(relative).L, XYZToLab(colorimetric).L, 0.5f);
 }
 
+// The built-in CMYK ink model written with an XYZ connection space (no such
+// printer profile is packaged), by the resource's own generator.
+cProfile::ptr_t xyzConnectionCmyk() {
+  const QString dir = QStringLiteral(CALMORA_BUILD_DIR "/test-data/generated-icc");
+  const QString path = dir + QStringLiteral("/cmyk-xyz-%1.icc").arg(QCoreApplication::applicationPid());
+  const QString cmd = QStringLiteral("mkdir -p '%1' && /usr/bin/python3 '" CALMORA_SOURCE_DIR
+                                     "/tools/cmyk-profile/make_cmyk_profile.py' --xyz '%2'")
+                          .arg(dir, path);
+  if (std::system(cmd.toLocal8Bit().constData()) != 0) return nullptr;
+  cProfile::ptr_t p = loadIfPresent(path);
+  QFile::remove(path);
+  return p;
+}
+
+std::vector<float> labOf(const cProfile::ptr_t& cmyk, const std::vector<uint16_t>& ink) {
+  const cXForm::ptr_t x = cXForm::CreateTransform(cmyk.get(), CMYK16, labD50().get(), LabFloat,
+                                                  cXForm::icRelativeColorimetric, cXForm::NoPrecalc);
+  return convert<uint16_t, float>(x, CMYK16, LabFloat, ink, 3);
+}
+
+sCIELab labAt(const std::vector<float>& v, size_t pixel) { return {v[3 * pixel], v[3 * pixel + 1], v[3 * pixel + 2]}; }
+
+// K-plane black preservation keeps each colour's K on the black curve, or
+// as near it as the colour allows, and recomputes C, M and Y to match the
+// plain transform's colour.
+TEST(AppProfiles, BlackPlaneKeepsTheColour) {
+  const cProfile::ptr_t builtIn = cProfile::createCMYK();
+  const cProfile::ptr_t krita = appProfile(Krita + "cmyk.icm");
+  const cProfile::ptr_t coated = corpusProfile(QStringLiteral("scribus/profiles/ISOcoated_v2_300_bas.icc"));
+  const cProfile::ptr_t xyz = xyzConnectionCmyk();
+  CMM_REQUIRE_PROFILE(builtIn && krita && coated);
+  ASSERT_TRUE(xyz);
+  ASSERT_EQ(xyz->pcs, iccSig("XYZ "));
+
+  // Into an XYZ-connection table: a press magenta stays magenta.
+  {
+    const std::vector<uint16_t> magenta = {4096, 65535, 24576, 0};
+    std::vector<uint16_t> out[2];
+    for (int plane = 0; plane < 2; ++plane) {
+      const cXForm::ptr_t x = cXForm::CreateTransform(builtIn.get(), CMYK16, xyz.get(), CMYK16,
+                                                      cXForm::icRelativeColorimetric,
+                                                      plane ? uint32_t(cXForm::PreserveBlackPlane) : 0u);
+      ASSERT_TRUE(x->isValid());
+      out[plane] = convert<uint16_t, uint16_t>(x, CMYK16, CMYK16, magenta, 4);
+    }
+    const std::vector<float> plain = labOf(xyz, out[0]), plane = labOf(xyz, out[1]);
+    EXPECT_LT(deltaE00(labAt(plain, 0), labAt(plane, 0)), 1.5)
+        << out[1][0] << "," << out[1][1] << "," << out[1][2] << "," << out[1][3];
+  }
+
+  // Lab-connection pairs, on the nodes of the precalculated grid (every
+  // fourth of 17 per axis), so that no interpolation blurs K.
+  std::vector<uint16_t> nodes, blacks;
+  for (int c = 0; c <= 16; c += 4)
+    for (int m = 0; m <= 16; m += 4)
+      for (int y = 0; y <= 16; y += 4)
+        for (int k = 0; k <= 16; k += 4) {
+          for (int v : {c, m, y, k}) nodes.push_back(uint16_t(std::lround(v * 65535.0 / 16)));
+          blacks.insert(blacks.end(), {0, 0, 0, nodes.back()});
+        }
+  const size_t count = nodes.size() / 4;
+  const std::pair<cProfile::ptr_t, cProfile::ptr_t> pairs[] = {{krita, coated}, {builtIn, coated}};
+  for (const auto& [in, out] : pairs) {
+    for (uint32_t intent : {uint32_t(cXForm::icPerceptual), uint32_t(cXForm::icRelativeColorimetric)}) {
+      SCOPED_TRACE((in == krita ? "krita cmyk.icm, intent " : "built-in CMYK, intent ") + std::to_string(intent));
+      // Plain, K-only of pure black, K-plane of the nodes and of pure black.
+      std::vector<uint16_t> result[4];
+      const uint32_t modes[4] = {0, cXForm::PreserveBlackK, cXForm::PreserveBlackPlane, cXForm::PreserveBlackPlane};
+      for (int m = 0; m < 4; ++m) {
+        const cXForm::ptr_t x = cXForm::CreateTransform(in.get(), CMYK16, out.get(), CMYK16, intent, modes[m]);
+        ASSERT_TRUE(x->isValid());
+        result[m] = convert<uint16_t, uint16_t>(x, CMYK16, CMYK16, m % 2 ? blacks : nodes, 4);
+      }
+      // Pure black: the K-plane result is the K-only one.
+      EXPECT_EQ(result[3], result[1]);
+      const std::vector<float> plain = labOf(out, result[0]), plane = labOf(out, result[2]);
+      double sum = 0;
+      int outside = 0;
+      double fromCurve = 0, plainFromCurve = 0;
+      for (size_t p = 0; p < count; ++p) {
+        sum += deltaE00(labAt(plain, p), labAt(plane, p));
+        // K lies from the black curve's K' (the K-only result of pure black)
+        // towards the plain K, within the curve's step.
+        const int k = result[2][4 * p + 3], curve = result[1][4 * p + 3], loose = result[0][4 * p + 3];
+        if (k < std::min(curve, loose) - 257 || k > std::max(curve, loose) + 257) ++outside;
+        fromCurve += std::abs(k - curve);
+        plainFromCurve += std::abs(loose - curve);
+      }
+      EXPECT_LE(sum / double(count), 1.5);
+      EXPECT_EQ(outside, 0);
+      // Black follows the curve: on average at most half as far from it as
+      // the plain K (measured: a tenth for cmyk.icm, a third for the
+      // built-in profile, whose black is lighter).
+      EXPECT_LT(fromCurve, 0.5 * plainFromCurve);
+    }
+  }
+}
+
 } // namespace

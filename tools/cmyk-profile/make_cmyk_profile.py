@@ -20,7 +20,10 @@ Ink model (deliberately simple, not a press characterisation):
   300 %: when C + M + Y + K exceeds 3, C, M and Y are scaled down.
 - Gamut ('gamt'): 0 where the separation reproduces the colour within
   Delta E 5, 0xFFFF elsewhere.
-Usage: make_cmyk_profile.py <output file>
+With --xyz the same ink model is written with an XYZ connection space
+(header PCS 'XYZ ', lut16 XYZ encoding: 1.0 = 0x8000 on the connection
+side), for tests of CMYK output profiles of that kind.
+Usage: make_cmyk_profile.py [--xyz] <output file>
 """
 import struct
 import sys
@@ -125,16 +128,35 @@ def lut16(inputs, outputs, points, sample):
     return body
 
 
+XYZ_PCS = False
+
+
+def enc_xyz(x):
+    return [max(0, min(65535, int(round(v * 32768)))) for v in x]
+
+
+def dec_xyz(v):
+    return [t / 32768 for t in v]
+
+
+def enc_pcs(lab):
+    return enc_xyz(lab_to_xyz(lab)) if XYZ_PCS else enc_lab(lab)
+
+
+def dec_pcs(v):
+    return xyz_to_lab(dec_xyz(v)) if XYZ_PCS else dec_lab(v)
+
+
 def a2b(v):
-    return enc_lab(cmyk_to_lab(*(x / 65535 for x in v)))
+    return enc_pcs(cmyk_to_lab(*(x / 65535 for x in v)))
 
 
 def b2a(v):
-    return [max(0, min(65535, int(round(x * 65535)))) for x in lab_to_cmyk(dec_lab(v))]
+    return [max(0, min(65535, int(round(x * 65535)))) for x in lab_to_cmyk(dec_pcs(v))]
 
 
 def gamut(v):
-    lab = dec_lab(v)
+    lab = dec_pcs(v)
     back = cmyk_to_lab(*lab_to_cmyk(lab))
     de = sum((back[i] - lab[i]) ** 2 for i in range(3)) ** 0.5
     return [0 if de <= 5 else 65535]
@@ -167,7 +189,7 @@ def main(path):
     while len(data) % 4:
         data += b"\0"
     size = offset + len(data)
-    header = u32(size) + b"VRLA" + u32(0x02100000) + b"prtrCMYKLab "
+    header = u32(size) + b"VRLA" + u32(0x02100000) + b"prtrCMYK" + (b"XYZ " if XYZ_PCS else b"Lab ")
     header += u16(2024) + u16(1) + u16(1) + u16(0) + u16(0) + u16(0)
     header += b"acspAPPL" + u32(0) + b"VRLA" + u32(0) + u32(0) + u32(0) + u32(0)
     header += s15(0.9642) + s15(1.0) + s15(0.8249) + b"VRLA" + b"\0" * 44
@@ -178,4 +200,8 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    args = sys.argv[1:]
+    if args and args[0] == "--xyz":
+        XYZ_PCS = True
+        args = args[1:]
+    main(args[0])
