@@ -23,8 +23,27 @@ using DataStorage::ProgressData;
 namespace {
 
 constexpr int kHalfWidth = 6;
-constexpr float kLumThreshold = 0.14f;
+// Edge thresholds of the smoothing: samples further apart than this from the
+// centre are left out. Heavy noise spreads the luminance by about as much as
+// the chroma, so both have the same threshold; a smaller one made the
+// measured noise fall again beyond about 25/255.
+constexpr float kLumThreshold = 0.28f;
 constexpr float kChromaThreshold = 0.28f;
+// Each level is nearest((m x slope + offset) x scale) of the mean squared
+// residual m. Slopes and offsets were fitted on photographs with known noise
+// (tools/noise-levels/fit.py): the luminance spatial falloff stays near 30,
+// as a wider one helps some photographs and harms as many; the smoothing
+// follows the noise; the chroma falloff stays wide, and its smoothing
+// follows the noise. Photographs without noise and JPEG blocks get about the
+// recorded levels.
+constexpr float kLumNoiseSlope = 4.12e-6f;
+constexpr float kLumNoiseOffset = 15.1f;
+constexpr float kLumSmoothSlope = 0.00136f;
+constexpr float kLumSmoothOffset = 24.1f;
+constexpr float kChromaNoiseSlope = 4.11e-5f;
+constexpr float kChromaNoiseOffset = 179.0f;
+constexpr float kChromaSmoothSlope = 0.00392f;
+constexpr float kChromaSmoothOffset = 6.38f;
 constexpr float kHistogramScale = 255.0f;
 constexpr float kVarianceScale = 6502500.0f; // 2550 x 2550
 
@@ -66,14 +85,14 @@ Detail::RectT<int> centredAnalysisRect(ISize size, int n)
 
 void luminanceLevels(float m, int32_t& noise, int32_t& smooth)
 {
-    noise = nearest((m * 0.006f + 8.0f) * 0.1f / 5.0f * 100.0f);
-    smooth = nearest((m * 0.009f + 4.0f) * 0.1f / 10.0f * 100.0f);
+    noise = nearest((m * kLumNoiseSlope + kLumNoiseOffset) * 0.1f / 5.0f * 100.0f);
+    smooth = nearest((m * kLumSmoothSlope + kLumSmoothOffset) * 0.1f / 10.0f * 100.0f);
 }
 
 void chromaLevels(float m, int32_t& noise, int32_t& smooth)
 {
-    noise = nearest((m * 0.008f + 25.0f) * 0.1f / 20.0f * 100.0f);
-    smooth = nearest((m * 0.01f + 30.0f) * 0.2f / 40.0f * 100.0f);
+    noise = nearest((m * kChromaNoiseSlope + kChromaNoiseOffset) * 0.1f / 20.0f * 100.0f);
+    smooth = nearest((m * kChromaSmoothSlope + kChromaSmoothOffset) * 0.2f / 40.0f * 100.0f);
 }
 
 bool estimateNoiseLevels(Detail::RectT<int> rect, const PixelPlane& plane, int32_t (*histograms)[256],

@@ -9,13 +9,16 @@
 #include "datastorage/ProfileTestSupport.h"
 
 #include "TestFiles.h"
+#include "TestPhotoFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +149,86 @@ void write(const std::string& path, const host::HostImage& image)
     ASSERT_TRUE(host::writeImage(path, image, &error)) << error;
 }
 
+// An 8-bit RGB image as a document, and back.
+host::HostImage documentOf(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    host::HostImage d;
+    d.width = rgb.width();
+    d.height = rgb.height();
+    d.model = host::ColorModel::RGB;
+    std::string error;
+    EXPECT_TRUE(d.allocate(&error)) << error;
+    for (int y = 0; y < d.height; ++y)
+        std::copy_n(rgb.constScanLine(y), d.rowBytes(), d.pixel(0, y));
+    return d;
+}
+
+QImage imageOf(const host::HostImage& d)
+{
+    QImage image(d.width, d.height, QImage::Format_RGB888);
+    for (int y = 0; y < d.height; ++y)
+        std::copy_n(d.pixel(0, y), d.rowBytes(), image.scanLine(y));
+    return image;
+}
+
+// The document saved as JPEG of quality and decoded again.
+host::HostImage throughJpeg(const host::HostImage& d, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(imageOf(d).save(&buffer, "JPG", quality));
+    return documentOf(QImage::fromData(bytes, "JPG"));
+}
+
+// A Gaussian blur of each colour plane of an 8-bit RGB document (edges
+// mirrored, radius 4 sigma), rounded to 8 bits.
+host::HostImage blurred(const host::HostImage& d, double sigma)
+{
+    const int r = int(4.0 * sigma + 0.5);
+    std::vector<double> k(size_t(2 * r + 1));
+    double sum = 0;
+    for (int i = -r; i <= r; ++i)
+        sum += k[size_t(i + r)] = std::exp(-0.5 * i * i / (sigma * sigma));
+    for (double& v : k)
+        v /= sum;
+    auto mirror = [](int i, int n) {
+        while (i < 0 || i >= n)
+            i = i < 0 ? -i - 1 : 2 * n - i - 1;
+        return i;
+    };
+    const int w = d.width, h = d.height;
+    std::vector<double> rows(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                double v = 0;
+                for (int i = -r; i <= r; ++i)
+                    v += k[size_t(i + r)] * d.pixel(mirror(x + i, w), y)[c];
+                rows[(size_t(y) * w + x) * 3 + size_t(c)] = v;
+            }
+    host::HostImage out = d;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                double v = 0;
+                for (int i = -r; i <= r; ++i)
+                    v += k[size_t(i + r)] * rows[(size_t(mirror(y + i, h)) * w + x) * 3 + size_t(c)];
+                out.pixel(x, y)[c] = uint8_t(std::lround(std::clamp(v, 0.0, 255.0)));
+            }
+    return out;
+}
+
+// The PSNR of the best Gaussian blur of noisy, sigma 0.3 to 3 pixels.
+double bestBlur(const host::HostImage& noisy, const host::HostImage& clean)
+{
+    double best = 0;
+    for (int tenths = 3; tenths <= 30; tenths += 1)
+        best = std::max(best, host::psnr(blurred(noisy, tenths / 10.0), clean));
+    return best;
+}
+
 class FilterRun : public ::testing::Test {
 protected:
     void SetUp() override { setenv("VORLA_LOG_RULES", "default=warning", 1); }
@@ -210,6 +293,52 @@ TEST_F(FilterRun, AutomaticLevelsHalfMixAndSharpening)
         EXPECT_GE(after, before + c.gain) << before << " -> " << after;
     }
     EXPECT_NE(slurp(root() + "/sharpened.png"), slurp(root() + "/half.png"));
+}
+
+// Automatic noise levels on a photograph, clean, with more and more noise,
+// and with noise then JPEG: at least as good as the recorded levels where
+// those fit (light noise, no noise, JPEG), above the best plain blur from
+// medium noise on, and far above the recorded levels at heavy noise.
+TEST_F(FilterRun, AutomaticLevelsFitThePhotograph)
+{
+    const QImage photo = TestPhotos::photo("kites.jpg", QImage::Format_RGB888);
+    if (photo.isNull())
+        SKIP_WITHOUT_DATA() << "no test photograph: apt-get download of scribus-data failed";
+    const host::HostImage clean = documentOf(photo);
+    std::vector<std::string> autoRun = kCleanRun;
+    autoRun.insert(std::find(autoRun.begin(), autoRun.end(), "UI.15-set"), "UI.15-auto");
+    const struct Case {
+        int sigma; // of 255
+        int quality; // JPEG after the noise, 0 for none
+        double overDefaults; // automatic at least the recorded levels plus this, in dB
+        bool overBlur; // automatic at least 0.5 dB above the best blur
+    } cases[] = {{0, 0, -0.5, false},  {5, 0, -0.2, false},  {10, 0, -0.2, true}, {15, 0, -0.2, true},
+                 {25, 0, -0.2, true}, {35, 0, -99.0, true}, {50, 0, 4.0, true},   {10, 20, 0.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("sigma " + std::to_string(c.sigma) + ", JPEG " + std::to_string(c.quality));
+        const std::string name = "kites-" + std::to_string(c.sigma) + "-" + std::to_string(c.quality);
+        host::HostImage noisy = clean;
+        if (c.sigma)
+            host::addGaussianNoise(noisy, c.sigma / 255.0, uint32_t(7 + c.sigma));
+        if (c.quality)
+            noisy = throughJpeg(noisy, c.quality);
+        write(root() + "/" + name + ".png", noisy);
+        double result[2];
+        for (int automatic : {0, 1}) {
+            const std::string out = root() + "/" + name + (automatic ? "-auto" : "-recorded") + ".png";
+            const HostResult run =
+                runHost(root() + "/" + name + ".png", out, descriptorWith({{"6B414D6F 626F6F6C", automatic}}));
+            ASSERT_EQ(run.status, 0) << run.out;
+            EXPECT_EQ(markers(run.log), automatic ? autoRun : kCleanRun) << run.log;
+            result[automatic] = host::psnr(read(out), clean);
+        }
+        const double blur = c.overBlur ? bestBlur(noisy, clean) : 0.0;
+        std::printf("sigma %d, JPEG %d: input %.2f dB, recorded levels %.2f dB, automatic %.2f dB, best blur %.2f dB\n",
+                    c.sigma, c.quality, host::psnr(noisy, clean), result[0], result[1], blur);
+        EXPECT_GE(result[1], result[0] + c.overDefaults);
+        if (c.overBlur)
+            EXPECT_GE(result[1], blur + 0.5);
+    }
 }
 
 TEST_F(FilterRun, NoDenoisedShareGivesTheInputBackExactly)

@@ -96,10 +96,10 @@ TEST(NoiseEstimate, LevelFormulas)
         float m;
         int32_t lmNoise, lmSmooth, crNoise, crSmooth;
     } cases[] = {
-        {0.0f, 16, 4, 13, 15},
-        {100.0f, 17, 5, 13, 16},
-        {2500.0f, 46, 26, 23, 28}, // the luminance smoothing is just below 26.5 in single precision
-        {20000.0f, 256, 184, 93, 115}, // strong noise goes beyond 100
+        {0.0f, 30, 24, 90, 3},
+        {5000.0f, 30, 31, 90, 13},
+        {20000.0f, 30, 51, 90, 42},
+        {60000.0f, 31, 106, 91, 121}, // strong noise goes beyond 100
     };
     for (const Case& c : cases) {
         int32_t n = 0, s = 0;
@@ -142,16 +142,21 @@ TEST(NoiseEstimate, FlatImageMeasuresNothingAndGreyHasNoChroma)
     EXPECT_EQ(total(hist[1]), 0);
 }
 
+// The smoothing levels follow the noise up to heavy noise; the spatial
+// falloffs stay about where they are and never fall.
 TEST(NoiseEstimate, LevelsRiseWithTheNoise)
 {
     const ISize size(256, 192);
     int32_t previous[4] = {0, 0, 0, 0};
-    for (double sigma : {2.0, 5.0, 10.0, 20.0}) {
+    for (double sigma : {2.0, 5.0, 10.0, 20.0, 35.0, 50.0}) {
         s_denoiseFilter e;
         ASSERT_TRUE(estimateNoiseLevels(size.rect(), picture(kRgb, size, sigma), nullptr, e, nullptr));
         const int32_t now[4] = {e.LmNoise, e.LmSmooth, e.CrNoise, e.CrSmooth};
         for (int i = 0; i < 4; ++i) {
-            EXPECT_GT(now[i], previous[i]) << "sigma " << sigma << " value " << i;
+            if (i % 2 == 1)
+                EXPECT_GT(now[i], previous[i]) << "sigma " << sigma << " value " << i;
+            else
+                EXPECT_GE(now[i], previous[i]) << "sigma " << sigma << " value " << i;
             previous[i] = now[i];
         }
     }

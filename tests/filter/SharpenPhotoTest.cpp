@@ -114,7 +114,7 @@ TEST(HalftonePhoto, AScreenedPhotographIsDescreened)
     EXPECT_GE(restoredPsnr, screenedPsnr + 5.0);
 }
 
-TEST(NoiseEstimatePhoto, LuminanceLevelRisesWithTheNoise)
+TEST(NoiseEstimatePhoto, LuminanceSmoothingRisesWithTheNoise)
 {
     const QImage img = TestPhotos::photo("kites.jpg", QImage::Format_RGB888);
     if (img.isNull())
@@ -139,7 +139,7 @@ TEST(NoiseEstimatePhoto, LuminanceLevelRisesWithTheNoise)
         ASSERT_TRUE(estimateNoiseLevels(centredAnalysisRect(size, 512), p, nullptr, e, nullptr));
         std::printf("sigma %g: LmNoise %d LmSmooth %d CrNoise %d CrSmooth %d\n", sigma, e.LmNoise, e.LmSmooth,
                     e.CrNoise, e.CrSmooth);
-        EXPECT_GT(e.LmNoise, previous) << "sigma " << sigma;
-        previous = e.LmNoise;
+        EXPECT_GT(e.LmSmooth, previous) << "sigma " << sigma;
+        previous = e.LmSmooth;
     }
 }

@@ -1,26 +1,11 @@
 #pragma once
-// The photographs of the comparison tests, fetched on first use into the
-// build tree by fetch_photo.sh (nothing fetched is committed).
+// The photographs of the comparison tests, also as OpenCV matrices.
 
-#include <QImage>
-#include <QString>
+#include "TestPhotoFiles.h"
 
 #include <opencv2/core.hpp>
 
-#include <cstdlib>
-
 namespace TestPhotos {
-
-// The named photograph ("flowers.jpg", "kites.jpg") in format, or a null
-// image when it could not be fetched.
-inline QImage photo(const char* name, QImage::Format format)
-{
-    const QString dir = QStringLiteral(CALMORA_BUILD_DIR "/test-data/photo");
-    const QString cmd = QStringLiteral("'" CALMORA_SOURCE_DIR "/tests/filter/fetch_photo.sh' '%1'").arg(dir);
-    if (std::system(cmd.toLocal8Bit().constData()) != 0)
-        return QImage();
-    return QImage(dir + "/" + name).convertToFormat(format);
-}
 
 // The grey photograph (flowers.jpg) as floats in [0, 1], or an empty matrix.
 inline cv::Mat grayPhoto()

@@ -20,7 +20,7 @@ cannot be loaded, or an ONNX check fails.
 Run with Debian's /usr/bin/python3 (python3-torch, python3-onnx, python3-pil,
 python3-skimage, python3-scipy).
 """
-import argparse, datetime, hashlib, io, os, sys, time, zlib
+import argparse, datetime, hashlib, os, sys, time, zlib
 
 import numpy as np
 import torch
@@ -28,8 +28,9 @@ import torch
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, HERE)
+from measures import BLUR_SIGMAS, HELD_OUT, best_blur, jpeg, photo, psnr, quantise  # noqa: E402,F401
 # one definition of the network
-from train import HALF, HELD_OUT, Denoiser, branch_of, round_half, shape_of  # noqa: E402
+from train import HALF, Denoiser, branch_of, round_half, shape_of  # noqa: E402
 
 # Per model: Gaussian sigma (of 255), JPEG quality or None, target gain in dB.
 CASES = {
@@ -38,40 +39,15 @@ CASES = {
     "JpegNoise_v2": dict(sigma=10, jpeg=20, gain=1.5),
 }
 BLUR_MARGIN = 1.0  # dB the model must stay above the best Gaussian blur
-BLUR_SIGMAS = [round(0.3 + 0.1 * i, 1) for i in range(28)]  # 0.3 .. 3.0
 EXTRA_PHOTOS = ("motorcycle_right", "hubble_deep_field", "retina", "ihc")  # other colour photos, no targets
 REF_PHOTO, REF_Y, REF_X, REF_SIZE = "astronaut", 192, 224, 64  # reference crop (face and suit)
 
 
 # ---- data ------------------------------------------------------------------------
-def photo(name):
-    """A photograph of python3-skimage's data folder as BGR floats in [0, 1]."""
-    from PIL import Image
-    import skimage.data
-    folder = os.path.dirname(skimage.data.__file__)
-    for ext in (".png", ".jpg"):
-        path = os.path.join(folder, name + ext)
-        if os.path.exists(path):
-            rgb = np.asarray(Image.open(path).convert("RGB"), np.float32)
-            return np.ascontiguousarray(rgb[:, :, ::-1] / 255.0)
-    raise FileNotFoundError(f"{name} is not in {folder} (install python3-skimage)")
 
 
 def seed(model, name):
     return zlib.crc32(f"{model}:{name}".encode())  # fixed per model case and photo
-
-
-def quantise(x):
-    return (np.round(np.clip(x, 0.0, 1.0) * 255.0) / 255.0).astype(np.float32)
-
-
-def jpeg(bgr, quality):
-    from PIL import Image
-    buf = io.BytesIO()
-    Image.fromarray((bgr[:, :, ::-1] * 255.0 + 0.5).astype(np.uint8)).save(
-        buf, "JPEG", quality=quality, subsampling=2)  # 2 = 4:2:0
-    rgb = np.asarray(Image.open(io.BytesIO(buf.getvalue())).convert("RGB"), np.float32)
-    return np.ascontiguousarray(rgb[:, :, ::-1] / 255.0)
 
 
 def degrade(model, name, clean):
@@ -79,20 +55,6 @@ def degrade(model, name, clean):
     rng = np.random.default_rng(seed(model, name))
     noisy = quantise(clean + case["sigma"] / 255.0 * rng.standard_normal(clean.shape))
     return jpeg(noisy, case["jpeg"]) if case["jpeg"] else noisy
-
-
-# ---- measures -------------------------------------------------------------------------
-def psnr(x, clean):
-    mse = np.mean((x.astype(np.float64) - clean.astype(np.float64)) ** 2)
-    return float("inf") if mse == 0 else 10.0 * np.log10(1.0 / mse)
-
-
-def best_blur(noisy, clean):
-    """Oracle: the Gaussian blur sigma of the grid that scores best against the clean photo."""
-    from scipy.ndimage import gaussian_filter
-    scores = [(psnr(gaussian_filter(noisy, (s, s, 0), mode="reflect"), clean), s) for s in BLUR_SIGMAS]
-    p, s = max(scores)
-    return s, p
 
 
 def denoise(net, img):

@@ -15,9 +15,8 @@ import torch
 import torch.nn as nn
 import torch.nn.functional as F
 
-PHOTO_GLOBS = ["/usr/share/backgrounds/mate/nature/*.jpg"] + [
-    "/usr/share/backgrounds/" + n for n in (  # the photographs among ukui-wallpapers
-        "2004default.jpg", "calla.png", "city.png", "desert.png", "goldfish.png", "the-mouse.jpg")]
+from measures import HELD_OUT, PHOTO_GLOBS  # noqa: F401 (HELD_OUT: never used here)
+
 # More photographs, of lomiri-wallpapers-16.04, lomiri-wallpapers-20.04 and plasma-workspace-wallpapers
 # (the photographs among them, not the drawings), used by the models whose DATA names them.
 MORE_PHOTO_GLOBS = ["/usr/share/backgrounds/" + n + ".jpg" for n in (
@@ -33,7 +32,6 @@ MORE_PHOTO_GLOBS = ["/usr/share/backgrounds/" + n + ".jpg" for n in (
 # palapeli-data and matplotlib's sample portrait (python-matplotlib-data).
 SMALL_PHOTO_GLOBS = ["/usr/share/games/endless-sky/images/land/*.jpg", "/usr/share/palapeli/collection/*.jpg",
                      "/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg"]
-HELD_OUT = ("astronaut", "coffee", "chelsea", "rocket", "motorcycle_left")  # never used here
 
 
 class Denoiser(nn.Module):
