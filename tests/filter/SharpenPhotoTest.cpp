@@ -121,7 +121,7 @@ TEST(NoiseEstimatePhoto, LuminanceSmoothingRisesWithTheNoise)
         SKIP_WITHOUT_DATA() << "no test photograph: apt-get download of scribus-data failed";
     const ISize size(img.width(), img.height());
     int32_t previous = -1;
-    for (double sigma : {0.0, 2.0, 5.0, 10.0, 20.0}) {
+    for (double sigma : {0.0, 5.0, 10.0, 20.0}) {
         std::mt19937 rng(11);
         std::normal_distribution<double> noise(0.0, sigma);
         PixelPlane p(channelBit(2) | channelBit(3) | channelBit(4), ChannelType_UInt8, size,

@@ -39,7 +39,7 @@ CASES = [(0, None), (3, None), (5, None), (8, None), (10, None), (15, None), (20
 GRID = [0, 15, 30, 45, 60, 80, 100]
 
 
-def training_photos():
+def training_photos(base=360):
     from PIL import Image
     paths = sorted(p for g in L.measures.PHOTO_GLOBS for p in glob.glob(g))
     if not paths:
@@ -47,7 +47,7 @@ def training_photos():
     out = {}
     for p in paths:
         a = np.asarray(Image.open(p).convert("RGB"), np.float64)
-        f = max(2, min(a.shape[:2]) // 360)
+        f = max(2, min(a.shape[:2]) // base)
         h, w = a.shape[0] // f * f, a.shape[1] // f * f
         a = a[:h, :w].reshape(h // f, f, w // f, f, 3).mean(axis=(1, 3))
         y0, x0 = (a.shape[0] - CROP) // 2, (a.shape[1] - CROP) // 2
@@ -226,9 +226,15 @@ def main():
     ap.add_argument("--thresholds", nargs="+", default=["0.14,0.28"],
                     help="edge thresholds (luminance,chroma) of the measurement to try")
     ap.add_argument("--cases", action="store_true", help="print every case")
+    ap.add_argument("--base", type=int, default=360,
+                    help="downscaling factor: min(w, h) // base, at least 2 (default 360)")
+    ap.add_argument("--kinds", default="", help="only these cases, e.g. 0,5,10,10/20 (sigma[/quality])")
     a = ap.parse_args()
     os.makedirs(a.out, exist_ok=True)
-    photos = training_photos()
+    global CASES
+    if a.kinds:
+        CASES = [(int(k.split("/")[0]), int(k.split("/")[1]) if "/" in k else None) for k in a.kinds.split(",")]
+    photos = training_photos(a.base)
     print(f"{len(photos)} training photographs, {len(CASES)} cases each")
     path = os.path.join(a.out, "grid.json")
     grids = json.load(open(path)) if a.fit_only else build_grids(photos, path, a.workers)
