@@ -506,9 +506,10 @@ TEST_F(EntryRun, AClassicRunWritesTheFilteredImageBack)
     EXPECT_TRUE(host->alerts.empty());
 }
 
-// Automatic levels: the run filters with the estimate of the loaded image,
-// its noise values limited to 0-100, and the generation's mix, median blend
-// and edge refinement; the same as filtering with those settings directly.
+// Automatic levels: the run filters with the estimate of the loaded image
+// (as applyNoiseEstimate takes it: limited to 0-100, which its own test
+// covers), and the generation's mix, median blend and edge refinement; the
+// same as filtering with those settings directly.
 class AutoLevelsRun : public EntryRun {
 protected:
     void check(uint8_t old)
@@ -534,8 +535,7 @@ protected:
         s_denoiseFilter estimate;
         ASSERT_TRUE(CalmoraFilter::estimateNoiseLevels(CalmoraFilter::centredAnalysisRect(size, 512), source,
                                                        nullptr, estimate, nullptr));
-        ASSERT_GT(std::max({estimate.LmNoise, estimate.LmSmooth, estimate.CrNoise, estimate.CrSmooth}), 100)
-            << "the test wants an estimate to limit";
+        ASSERT_GT(estimate.LmSmooth, 30) << "the test wants an estimate other than the recorded levels";
         FltOption settings = classic();
         settings.chkAutoMode = 1;
         settings.chkUseOldAlg = old;
