@@ -114,14 +114,22 @@ TEST(StyleIcons, CursorsPixmapsAndStandardIcons)
     EXPECT_EQ(cursor.hotSpot(), QPoint(18, 6));
     EXPECT_EQ(cursorFromSvg("missing.svg", 1, 1).shape(), Qt::ArrowCursor);
 
+    // Each size in its own colour shows which image was picked.
     QIcon icon;
-    for (int n : {16, 32, 256}) {
+    for (auto [n, colour] : {std::pair{16, Qt::blue}, std::pair{32, Qt::green}, std::pair{256, Qt::red}}) {
         QPixmap p(n, n);
-        p.fill(Qt::blue);
+        p.fill(colour);
         icon.addPixmap(p);
     }
-    EXPECT_EQ(iconPixmapOfWidth(icon, 48).width(), 48);
-    EXPECT_EQ(iconPixmapOfWidth(icon, 32).size(), QSize(32, 32));
+    const QImage wide = iconPixmapOfWidth(icon, 48).toImage();
+    EXPECT_EQ(wide.width(), 48);
+    EXPECT_EQ(wide.pixelColor(24, 24), QColor(Qt::red));
+    const QImage exact = iconPixmapOfWidth(icon, 32).toImage();
+    EXPECT_EQ(exact.size(), QSize(32, 32));
+    EXPECT_EQ(exact.pixelColor(5, 5), QColor(Qt::green));
+    EXPECT_TRUE(iconPixmapOfWidth(QIcon(), 48).isNull());
+    // The test's application object holds no application icon.
+    EXPECT_TRUE(appIconPixmap(48, true).isNull());
     QIcon small;
     QPixmap p(16, 16);
     p.fill(Qt::blue);

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPixmapCache>
+#include <QStyleFactory>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -252,4 +253,88 @@ TEST(StyleScale, ModernAndDarkShadowTests)
     EXPECT_FALSE(isDarkShadowTheme());
     QApplication::setStyle(createStyle("ModernDarkShadow"));
     EXPECT_FALSE(isModernStyle()); // a stand-in until the modern classes exist
+}
+
+TEST(StyleScale, ScaleWidgetUsesTheStyleScale)
+{
+    StyleTest::app();
+    QWidget top;
+    top.setMinimumSize(10, 20);
+    auto* child = new QWidget(&top);
+    child->setMinimumSize(6, 6);
+
+    // Not one of the program's styles: nothing changes.
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    scaleWidget(&top, true);
+    EXPECT_EQ(top.minimumSize(), QSize(10, 20));
+    EXPECT_FALSE(top.property("MinSizeScaled").isValid());
+
+    // The style's own scale (the offscreen screen would cap applyStyle at 1).
+    auto* style = new VorlaStyle;
+    style->setScale(1.5);
+    QApplication::setStyle(style);
+    scaleWidget(&top, false);
+    EXPECT_EQ(top.minimumSize(), QSize(15, 30));
+    EXPECT_EQ(child->minimumSize(), QSize(6, 6));
+    scaleWidget(&top, true);
+    EXPECT_EQ(top.minimumSize(), QSize(15, 30));
+    EXPECT_EQ(child->minimumSize(), QSize(9, 9));
+    scaleWidget(nullptr, true);
+    QApplication::setStyle(createStyle("VorlaStyle"));
+}
+
+namespace {
+// A widget whose size hint changes without telling its layout.
+class HintWidget : public QWidget {
+public:
+    QSize hint{10, 10};
+    QSize sizeHint() const override { return hint; }
+};
+} // namespace
+
+TEST(StyleScale, RecursiveGeometryUpdatesReachNestedItems)
+{
+    StyleTest::app();
+    {
+        // A nested layout and its items are invalidated too, not only the top.
+        QWidget top;
+        auto* outer = new QVBoxLayout(&top);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto* inner = new QHBoxLayout;
+        inner->setContentsMargins(0, 0, 0, 0);
+        outer->addLayout(inner);
+        auto* spacer = new QSpacerItem(10, 10, QSizePolicy::Fixed, QSizePolicy::Fixed);
+        inner->addItem(spacer);
+        auto* leaf = new HintWidget;
+        leaf->hint = QSize(0, 0);
+        inner->addWidget(leaf);
+        top.show();
+        ASSERT_EQ(outer->sizeHint().height(), 10);
+        spacer->changeSize(30, 40, QSizePolicy::Fixed, QSizePolicy::Fixed); // tells no layout
+        outer->invalidate();
+        EXPECT_EQ(outer->sizeHint().height(), 10); // the nested layout's cache is stale
+        invalidateLayoutRecursive(outer);
+        EXPECT_EQ(outer->sizeHint().height(), 40);
+        EXPECT_EQ(leaf->geometry().height(), top.height()); // activated: the items were placed
+        invalidateLayoutRecursive(nullptr);
+    }
+    {
+        // A grandchild's new hint reaches the top widget's layout.
+        QWidget top;
+        auto* layout = new QVBoxLayout(&top);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* middle = new QWidget;
+        layout->addWidget(middle);
+        auto* middleLayout = new QVBoxLayout(middle);
+        middleLayout->setContentsMargins(0, 0, 0, 0);
+        auto* leaf = new HintWidget;
+        middleLayout->addWidget(leaf);
+        top.show();
+        ASSERT_EQ(layout->sizeHint(), QSize(10, 10));
+        leaf->hint = QSize(50, 20);
+        EXPECT_EQ(layout->sizeHint(), QSize(10, 10));
+        updateGeometryRecursive(&top);
+        EXPECT_EQ(layout->sizeHint(), QSize(50, 20));
+        updateGeometryRecursive(nullptr);
+    }
 }
