@@ -22,6 +22,7 @@ packages=(
   libopencv-photo-dev
   qttools5-dev-tools qttools5-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core libxcb1-dev
+  fonts-roboto-unhinted fonts-liberation2
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "kernel/Product.h"
 #include "kernel/VorlaApplication.h"
+#include "styles/ModernStyle.h"
 #include "styles/VorlaOldStyle.h"
 #include "styles/VorlaStyle.h"
 
@@ -10,11 +11,11 @@
 #include <QPixmapCache>
 #include <QScreen>
 #include <QStyle>
-#include <QStyleFactory>
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace Vorla::Style {
 
@@ -110,22 +111,29 @@ double autoScaleFactor()
     return autoScaleFactorFor(size.width(), size.height(), screen->logicalDotsPerInch());
 }
 
+namespace {
+template <typename T>
+QStyle* make()
+{
+    return new T;
+}
+} // namespace
+
 QStyle* createStyle(const QString& name)
 {
-    if (name == QLatin1String("MidStyle"))
-        return new MidStyle;
-    if (name == QLatin1String("DarkStyle"))
-        return new DarkStyle;
-    if (name == QLatin1String("VorlaOldStyle"))
-        return new VorlaOldStyle;
-    // Until the modern style classes exist, their names get Qt's Fusion
-    // style, named like the style it stands for.
-    if (allStyleNames().contains(name) && name.startsWith(QLatin1String("Modern"))) {
-        QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"));
-        if (style)
-            style->setObjectName(name);
-        return style;
-    }
+    static const std::pair<const char*, QStyle* (*)()> factories[] = {
+        {"MidStyle", make<MidStyle>},
+        {"DarkStyle", make<DarkStyle>},
+        {"VorlaOldStyle", make<VorlaOldStyle>},
+        {"ModernStyle", make<ModernStyle>},
+        {"ModernGray", make<ModernGray>},
+        {"ModernDarkShadow", make<ModernDarkShadow>},
+        {"ModernLightShadow", make<ModernLightShadow>},
+        {"ModernMidShadow", make<ModernMidShadow>},
+    };
+    for (const auto& [styleName, factory] : factories)
+        if (name == QLatin1String(styleName))
+            return factory();
     return new VorlaStyle;
 }
 

@@ -54,7 +54,7 @@ void applyScaledAppFont(QObject* object);
 // True when the application style is one of the modern styles of the family.
 bool isModernStyle();
 // True when the application style is a dark shadow style (or derived) and
-// the product prefers the dark look. False until that style class exists.
+// the product prefers the dark look.
 bool isDarkShadowTheme();
 
 // Scaling from the design sizes remembered in dynamic properties, so that

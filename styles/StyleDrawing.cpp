@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QWidget>
 
 namespace Vorla::Style {
@@ -28,6 +29,17 @@ ButtonShape buttonShapeFromName(const QString& name)
         if (name == QLatin1String(kShapeNames[i]))
             return ButtonShape(i);
     return ButtonShape::NoShape;
+}
+
+QString widgetShape(const QWidget* widget)
+{
+    return widget ? widget->property("vorlaShape").toString() : QString();
+}
+
+bool isVerticalTabShape(int shape)
+{
+    return shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast || shape == QTabBar::TriangularWest ||
+           shape == QTabBar::TriangularEast;
 }
 
 QColor mixColors(const QColor& a, const QColor& b, int percent)

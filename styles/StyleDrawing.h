@@ -28,6 +28,10 @@ enum class ButtonShape {
 QString buttonShapeName(ButtonShape shape);
 // The shape of a property text; NoShape for the empty or an unknown text.
 ButtonShape buttonShapeFromName(const QString& name);
+// The widget's "vorlaShape" text; empty without a widget or property.
+QString widgetShape(const QWidget* widget);
+// Whether a tab shape (QTabBar::Shape) runs along the left or right side.
+bool isVerticalTabShape(int shape);
 
 // A copy of a whose red, green and blue are a * percent + b * (100 - percent),
 // divided by 100 (truncating); a's alpha.

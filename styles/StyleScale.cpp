@@ -3,6 +3,7 @@
 #include "styles/Style.h"
 
 #include "kernel/VorlaApplication.h"
+#include "styles/ModernStyle.h"
 #include "styles/VorlaStyle.h"
 
 #include <QApplication>
@@ -91,9 +92,9 @@ bool isModernStyle()
 
 bool isDarkShadowTheme()
 {
-    // The dark shadow style class does not exist yet, so no installed style
-    // can be one.
-    return false;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    return qobject_cast<const ModernDarkShadow*>(QApplication::style()) && prefersDarkTheme();
 }
 
 void scaleWidget(QWidget* widget, bool recursive)

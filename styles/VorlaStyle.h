@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProgressBar>
 
+#include <cmath>
 #include <memory>
 
 namespace Vorla::Style {
@@ -44,6 +45,22 @@ public:
                             const QWidget* widget = nullptr) const override;
     QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const override;
 
+    // Geometry answers (VorlaStyleMetrics.cpp).
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                           const QWidget* widget = nullptr) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                         const QWidget* widget = nullptr) const override;
+    SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option, const QPoint& point,
+                                     const QWidget* widget = nullptr) const override;
+    // Disabled text is etched (SH_EtchDisabledText) or dithered
+    // (SH_DitherDisabledText); the text sits one pixel higher than Qt's.
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                      const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
+
     bool isModern() const override { return false; }
     // The style's extended palette, read from its "Extended.palette" once.
     virtual const ExtendedPaletteMap& extendedPalette() const;
@@ -60,6 +77,9 @@ public:
     // v times the style's scale, unrounded.
     double scaled(double v) const { return v * m_scale; }
     double scale() const { return m_scale; }
+    // S(v): v times the scale, truncated; R(v): rounded, halves away from zero.
+    int scaledInt(double v) const { return int(v * m_scale); }
+    int scaledRound(double v) const { return int(std::lround(v * m_scale)); }
     void setScale(double scale) { m_scale = scale; }
 
     // Busy-bar animation state, read by the progress-bar drawing.

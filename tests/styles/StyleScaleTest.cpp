@@ -252,7 +252,8 @@ TEST(StyleScale, ModernAndDarkShadowTests)
     EXPECT_FALSE(isModernStyle());
     EXPECT_FALSE(isDarkShadowTheme());
     QApplication::setStyle(createStyle("ModernDarkShadow"));
-    EXPECT_FALSE(isModernStyle()); // a stand-in until the modern classes exist
+    EXPECT_TRUE(isModernStyle());
+    EXPECT_TRUE(isDarkShadowTheme());
 }
 
 TEST(StyleScale, ScaleWidgetUsesTheStyleScale)

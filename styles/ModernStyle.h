@@ -1,0 +1,86 @@
+#pragma once
+
+#include "styles/VorlaStyle.h"
+
+class QStyleOptionTab;
+
+namespace Vorla::Style {
+
+// The flat style of the family: its own widget polish, metrics, hints and
+// sub-rectangles over the skinned base style.
+class ModernStyle : public VorlaStyle {
+    Q_OBJECT
+public:
+    ModernStyle();
+
+    void polish(QApplication* app) override;
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
+    using VorlaStyle::polish;
+    using VorlaStyle::unpolish;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                           const QWidget* widget = nullptr) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                         const QWidget* widget = nullptr) const override;
+
+    bool isModern() const override { return true; }
+
+    // The text and icon rectangles of a tab header inside the tab's
+    // rectangle (for vertical tabs in the rotated frame the caller paints in).
+    virtual void tabLayout(const QStyleOptionTab* tab, const QWidget* widget, QRect* textRect,
+                           QRect* iconRect) const;
+};
+
+// ModernStyle's code with its own images.
+class ModernGray : public ModernStyle {
+    Q_OBJECT
+public:
+    ModernGray();
+};
+
+// The dark modern style, the product's default; its light and mid variants
+// differ only in their images and palettes.
+class ModernDarkShadow : public ModernStyle {
+    Q_OBJECT
+public:
+    ModernDarkShadow();
+
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
+    using ModernStyle::polish;
+    using ModernStyle::unpolish;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                           const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                         const QWidget* widget = nullptr) const override;
+};
+
+class ModernLightShadow : public ModernDarkShadow {
+    Q_OBJECT
+public:
+    ModernLightShadow();
+};
+
+class ModernMidShadow : public ModernDarkShadow {
+    Q_OBJECT
+public:
+    ModernMidShadow();
+};
+
+} // namespace Vorla::Style
