@@ -207,10 +207,10 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
     }
     if (element == CE_CustomBase + 4) {
         // The before/after tab button: a flat button with its text, bold
-        // when checked. The element is drawn only with this option.
-        if (option->type != QStyleOption::SO_ToolButton)
+        // when checked. The element is drawn only with its own option.
+        const auto* tab = qstyleoption_cast<const StyledPushTabOption*>(option);
+        if (!tab)
             return;
-        const auto* tab = static_cast<const StyledPushTabOption*>(option);
         painter->save();
         painter->fillRect(tab->rect, tab->palette.brush(tab->checked ? QPalette::Base : QPalette::Button));
         QFont font = painter->font();

@@ -7,8 +7,13 @@
 
 // The before/after tab button of the image window: a tool-button option
 // (type SO_ToolButton) with the button's own state, drawn as the custom
-// control element CE_CustomBase + 4.
+// control element CE_CustomBase + 4. Its version tells it from a plain
+// tool-button option, so that qstyleoption_cast finds it safely.
 struct StyledPushTabOption : public QStyleOptionToolButton {
+    enum StyleOptionType { Type = SO_ToolButton };
+    enum StyleOptionVersion { Version = 100 };
+    StyledPushTabOption() { version = Version; }
+
     bool marker = false; // asks for a dashed outline
     bool checked = false;
     bool enabled = false;

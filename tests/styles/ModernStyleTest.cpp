@@ -669,4 +669,12 @@ TEST(ModernStyle, CustomControlsDrawSomething)
         painter.end();
         EXPECT_NE(image.pixel(30, 0), qRgba(0, 0, 0, 0)) << element;
     }
+    // A plain tool-button option is not read as the tab button's.
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QStyleOptionToolButton plain;
+    plain.rect = image.rect();
+    style->drawControl(QStyle::ControlElement(QStyle::CE_CustomBase + 4), &plain, &painter);
+    painter.end();
+    EXPECT_EQ(image.pixel(30, 0), qRgba(0, 0, 0, 0));
 }
