@@ -4,12 +4,8 @@
 // glTexSubImage2D of the same bytes; a single-colour tile through the
 // uniform test (shared, no upload) at least 10x faster than an upload.
 
+#include "bench/GpuBenchSupport.h"
 #include "gpu/GLTexture.h"
-#include "gpu/GPUWidget.h"
-#include "gpu/OGL.h"
-
-#include <QApplication>
-#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -20,28 +16,7 @@ using namespace Vorla::GPU;
 
 namespace {
 
-// One shown GPU widget whose context stays current for the whole run.
-GPUWidget* sharedWidget()
-{
-    static GPUWidget* widget = nullptr;
-    if (widget)
-        return widget;
-    SetDefaultSurfaceFormat();
-    static int argc = 1;
-    static char name[] = "gpu_textures";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-    auto* top = new QWidget();
-    top->resize(256, 256);
-    widget = new GPUWidget(top);
-    widget->setGeometry(0, 0, 256, 256);
-    top->show();
-    while (!top->windowHandle() || !top->windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!widget->MakeCurrent())
-        return nullptr;
-    return widget;
-}
+using GpuBench::sharedWidget;
 
 constexpr int kTile = 128;
 

@@ -264,6 +264,10 @@ void GLTexture::Unlock(TextureLock& lock)
         buffer = converted;
     }
     const TextureFormatGL& info = TextureFormatInfo(lockFormat);
+    // A whole-texture lock with the uniform test dropped the name: a new
+    // name has no storage yet, so even a locked rectangle (which then covers
+    // the whole texture) is defined in full.
+    const bool fresh = !name_;
     if (!name_) {
         name_ = new GLTextureName();
         glGenTextures(1, &name_->glName);
@@ -290,7 +294,7 @@ void GLTexture::Unlock(TextureLock& lock)
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
-    if (!lock.rect) {
+    if (!lock.rect || fresh) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilterApplied);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);

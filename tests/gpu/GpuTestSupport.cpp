@@ -84,6 +84,23 @@ QImage readBack(Vorla::GPU::GPUWidget* gpu)
     return gpu->grabFramebuffer();
 }
 
+std::vector<uint8_t> readTextureBGRA(GLuint name, int level, int* width, int* height)
+{
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (!out.empty())
+        glGetTexImage(GL_TEXTURE_2D, level, GL_BGRA, GL_UNSIGNED_BYTE, out.data());
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    return out;
+}
+
 QString writeScreenshot(const QImage& image, const QString& name)
 {
     QString dir = qEnvironmentVariable("CALMORA_SCREENSHOT_DIR");

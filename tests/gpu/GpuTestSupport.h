@@ -5,13 +5,17 @@
 
 #include "gpu/GPUWidget.h"
 
+#include <QtGui/qopengl.h>
+
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace GpuTest {
 
@@ -44,6 +48,10 @@ bool pumpFrames(Vorla::GPU::GPUWidget* gpu, int count, int timeoutMs = 5000);
 
 // The widget's current picture.
 QImage readBack(Vorla::GPU::GPUWidget* gpu);
+
+// Level `level` of a GL texture as B, G, R, A bytes, rows packed; the
+// context must be current.
+std::vector<uint8_t> readTextureBGRA(GLuint name, int level, int* width = nullptr, int* height = nullptr);
 
 // Writes a PNG into CALMORA_SCREENSHOT_DIR (default: the build tree's
 // "screenshots" folder) and returns its path, empty on failure.

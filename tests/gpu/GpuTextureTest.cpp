@@ -44,17 +44,7 @@ protected:
     }
 
     // Level `level` of the texture as B, G, R, A bytes.
-    std::vector<uint8_t> readBGRA(const GLTexture& t, int level)
-    {
-        glBindTexture(GL_TEXTURE_2D, t.Name());
-        GLint w = 0, h = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
-        std::vector<uint8_t> out(size_t(w) * h * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(GL_TEXTURE_2D, level, GL_BGRA, GL_UNSIGNED_BYTE, out.data());
-        return out;
-    }
+    std::vector<uint8_t> readBGRA(const GLTexture& t, int level) { return GpuTest::readTextureBGRA(t.Name(), level); }
 
     std::unique_ptr<GpuTest::GpuWindow> window;
     GPUCaps* caps = nullptr;
@@ -240,6 +230,30 @@ TEST_F(GpuTextureTest, RectUploadAndLockFailures)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ(back[(y * 8 + x) * 4], inside.x0 <= x && x < inside.x1 && inside.y0 <= y && y < inside.y1 ? 0x99 : 0x11)
                 << x << "," << y;
+}
+
+// A whole-texture rectangle locked with the uniform test lets go of the
+// name; content that is not one colour then defines a new texture in full.
+TEST_F(GpuTextureTest, WholeRectWithTheUniformTestRedefinesTheTexture)
+{
+    GLTexture t;
+    t.Setup(8, 8, 7, 1, false, 0, 0);
+    upload(t, std::vector<uint8_t>(8 * 8 * 4, 0x11), false);
+    const Rect whole(0, 0, 8, 8);
+    TextureLock lock;
+    ASSERT_TRUE(t.LockRect(lock, &whole, true));
+    EXPECT_EQ(lock.mode, 1);
+    for (int i = 0; i < 8 * 8 * 4; ++i)
+        lock.pixels[i] = uint8_t(i);
+    t.Unlock(lock);
+    ASSERT_TRUE(t.IsCreated());
+    EXPECT_EQ(t.state, 0);
+    const std::vector<uint8_t> back = readBGRA(t, 0);
+    ASSERT_EQ(back.size(), 256u);
+    int wrong = 0;
+    for (int i = 0; i < 256; ++i)
+        wrong += back[size_t(i)] != uint8_t(i);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(GpuTextureTest, HideClearsTheCacheBeforeCleanup)
