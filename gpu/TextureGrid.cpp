@@ -165,11 +165,6 @@ std::vector<cTextureGrid::sCacheEntry*> cTextureGrid::cachedEntriesForTesting()
     return out;
 }
 
-void cTextureGrid::releaseEntryCacheForTesting()
-{
-    releaseCacheAtExit();
-}
-
 // ---------------------------------------------------------------- binding
 
 cTextureGrid::cTextureGrid() = default;

@@ -153,8 +153,6 @@ public:
     static void setClockForTesting(ClockFunction clock);
     // The entries the process-wide cache holds, in order (tests).
     static std::vector<sCacheEntry*> cachedEntriesForTesting();
-    // Test hook: runs the cache's exit handler now.
-    static void releaseEntryCacheForTesting();
 
 private:
     bool sameLayout(const IRect& window, int32_t level, int32_t minMode, int32_t magMode) const;
