@@ -9,6 +9,7 @@
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
 #include "RPC/RpcText.h"
+#include "RPC/ServiceMsgs.h"
 
 #include <cstring>
 
@@ -52,10 +53,7 @@ void notImplemented(const char* name)
 int32_t int32Reply(const char* function)
 {
     SLAVE_ASSERT(RpcSlaveBroker::message_code() == M2S_Int32, function, "message_code() == M2S_Int32");
-    struct {
-        uint32_t size = 8;
-        int32_t value = 0;
-    } reply;
+    ValueMsg reply;
     RpcSlaveBroker::load_message(&reply);
     return reply.value;
 }
@@ -250,21 +248,14 @@ Boolean glueTestAbort()
 {
     RpcSlaveBroker::send_message(S2M_TestAbort, nullptr, 0);
     SLAVE_ASSERT(RpcSlaveBroker::message_code() == M2S_Boolean, "glueTestAbort", "message_code() == M2S_Boolean");
-    struct {
-        uint32_t size = 8;
-        int32_t value = 0;
-    } answer;
+    ValueMsg answer;
     RpcSlaveBroker::load_message(&answer);
     return answer.value != 0;
 }
 
 void glueProgress(int32 done, int32 total)
 {
-    struct {
-        uint32_t size = 16;
-        uint32_t reserved = 0;
-        int32_t done, total;
-    } request;
+    ProgressMsg request;
     request.done = done;
     request.total = total;
     RpcSlaveBroker::send_msg(S2M_Progress, &request);
@@ -274,27 +265,19 @@ void glueProgress(int32 done, int32 total)
 OSErr Vorla::Glue::PropertyProcs::glueGetProperty(PIType signature, PIType key, int32 index, intptr_t* simpleProperty,
                                      Handle* complexProperty)
 {
-    unsigned char msg[40] = {};
-    uint32_t size = sizeof msg;
-    std::memcpy(msg, &size, 4);
-    std::memcpy(msg + 8, &signature, 4);
-    std::memcpy(msg + 12, &key, 4);
-    std::memcpy(msg + 16, &index, 4);
-    RpcSlaveBroker::send_msg(S2M_GetProperty, msg);
+    PropertyMsg m;
+    m.signature = signature;
+    m.key = key;
+    m.index = index;
+    RpcSlaveBroker::send_msg(S2M_GetProperty, &m);
     SLAVE_ASSERT(RpcSlaveBroker::message_code() == M2S_PropertyReply, "glueGetProperty",
                  "message_code() == M2S_PropertyReply");
-    RpcSlaveBroker::load_message(msg);
-    int32_t simple;
-    uint64_t complex;
-    int16_t result;
-    std::memcpy(&simple, msg + 20, 4);
-    std::memcpy(&complex, msg + 24, 8);
-    std::memcpy(&result, msg + 32, 2);
+    RpcSlaveBroker::load_message(&m);
     if (simpleProperty)
-        *simpleProperty = simple; // widened with its sign
+        *simpleProperty = m.simple; // widened with its sign
     if (complexProperty)
-        *complexProperty = reinterpret_cast<Handle>(static_cast<uintptr_t>(complex));
-    return result;
+        *complexProperty = reinterpret_cast<Handle>(static_cast<uintptr_t>(m.complex));
+    return m.result;
 }
 
 OSErr glueColorServices(ColorServicesInfo* info)
@@ -303,45 +286,40 @@ OSErr glueColorServices(ColorServicesInfo* info)
         return -50;
     SLAVE_ASSERT(info->infoSize >= int(sizeof(ColorServicesInfo)), "glueColorServices",
                  "info->infoSize >= (int)sizeof( ColorServicesInfo )");
-    if (info->selector > 3)
+    if (info->selector > kColorServicesGetSpecialColor)
         return -50;
-    unsigned char msg[296] = {};
-    uint32_t size = sizeof msg;
-    std::memcpy(msg, &size, 4);
-    std::memcpy(msg + 10, &info->selector, 2);
-    std::memcpy(msg + 12, &info->sourceSpace, 2);
-    std::memcpy(msg + 14, &info->resultSpace, 2);
-    std::memcpy(msg + 18, info->colorComponents, 8);
+    ColorServicesMsg m;
+    m.selector = info->selector;
+    m.sourceSpace = info->sourceSpace;
+    m.resultSpace = info->resultSpace;
+    std::memcpy(m.components, info->colorComponents, sizeof m.components);
     switch (info->selector) {
-    case 0:
+    case kColorServicesChooseColor:
         if (info->selectorParameter.pickerPrompt)
-            copyPascalString(msg + 40, info->selectorParameter.pickerPrompt);
+            copyPascalString(m.prompt, info->selectorParameter.pickerPrompt);
         break;
-    case 2:
+    case kColorServicesSamplePoint:
         if (const PIPoint* p = info->selectorParameter.globalSamplePoint) {
-            int32_t h = p->h, v = p->v;
-            std::memcpy(msg + 32, &h, 4);
-            std::memcpy(msg + 36, &v, 4);
+            m.pointH = p->h;
+            m.pointV = p->v;
         }
         break;
-    case 3:
-        std::memcpy(msg + 28, &info->selectorParameter.specialColorID, 4);
+    case kColorServicesGetSpecialColor:
+        m.specialColor = info->selectorParameter.specialColorID;
         break;
     default:
         break;
     }
     // The colour picker waits for the user: no time limit.
-    RpcSlaveBroker::send_msg(S2M_ColorServicesReq, msg, info->selector == 0);
+    RpcSlaveBroker::send_msg(S2M_ColorServicesReq, &m, info->selector == kColorServicesChooseColor);
     SLAVE_ASSERT(RpcSlaveBroker::message_code() == M2S_ColorServicesReply, "glueColorServices",
                  "message_code() == M2S_ColorServicesReply");
-    RpcSlaveBroker::load_message(msg);
-    std::memcpy(&info->resultSpace, msg + 14, 2);
-    std::memcpy(info->colorComponents, msg + 18, 8);
-    info->resultGamutInfoValid = msg[16];
-    info->resultInGamut = msg[17];
-    int16_t result;
-    std::memcpy(&result, msg + 8, 2);
-    return result;
+    RpcSlaveBroker::load_message(&m);
+    info->resultSpace = m.resultSpace;
+    std::memcpy(info->colorComponents, m.components, sizeof m.components);
+    info->resultGamutInfoValid = m.gamutValid;
+    info->resultInGamut = m.inGamut;
+    return m.result;
 }
 
 OSErr glueProcessEvent(void*) { Vorla::Glue::notImplemented("glueProcessEvent"); }

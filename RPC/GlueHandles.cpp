@@ -5,6 +5,7 @@
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
+#include "RPC/ServiceMsgs.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,12 +49,6 @@ LockedHandle* findLocked(Handle h)
 
 uint64_t value(Handle h) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(h)); }
 
-struct HandleMsg {
-    uint32_t size = 16;
-    uint32_t reserved = 0;
-    uint64_t handle;
-};
-
 using Vorla::Glue::int32Reply;
 
 void sendHandle(int32_t code, Handle h)
@@ -96,11 +91,8 @@ int lockedHandleCount() { return int(lockedList.size()); }
 
 Handle glueNewPIHandle(int32 size)
 {
-    struct {
-        uint32_t size = 8;
-        int32_t bytes;
-    } m;
-    m.bytes = size;
+    ValueMsg m;
+    m.value = size;
     RpcSlaveBroker::send_msg(S2M_NewPIHandle, &m);
     SLAVE_ASSERT(RpcSlaveBroker::message_code() == M2S_Handle, "glueNewPIHandle", "message_code() == M2S_Handle");
     HandleMsg reply;
@@ -149,15 +141,9 @@ OSErr glueSetPIHandleSize(Handle h, int32 size)
         curText("glueSetPIHandleSize").resize(size_t(std::max<int32>(size, 0)), '\0');
         return 0;
     }
-    struct {
-        uint32_t size = 24;
-        uint32_t reserved = 0;
-        uint64_t handle;
-        int32_t bytes;
-        uint32_t reserved2 = 0;
-    } m;
+    SetHandleSizeMsg m;
     m.handle = value(h);
-    m.bytes = size;
+    m.newSize = size;
     RpcSlaveBroker::send_msg(S2M_SetPIHandleSize, &m);
     OSErr result = static_cast<OSErr>(int32Reply("glueSetPIHandleSize"));
     log_trace("glueSetPIHandleSize( %p, %d ) -> %d", static_cast<void*>(h), size, int(result));

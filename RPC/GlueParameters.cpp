@@ -6,6 +6,7 @@
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
 #include "RPC/RpcText.h"
+#include "RPC/ServiceMsgs.h"
 
 #include <boost/property_tree/info_parser.hpp>
 
@@ -32,11 +33,6 @@ constexpr DescType TypeFloat = 0x646F7562;   // 'doub'
 constexpr DescType TypeBoolean = 0x626F6F6C; // 'bool'
 constexpr DescType TypeEnum = 0x656E756D;    // 'enum'
 constexpr DescType TypeText = 0x54455854;    // 'TEXT'
-
-struct LengthMsg {
-    uint32_t size = 8;
-    uint32_t length = 0;
-};
 
 template <class T>
 bool is(T handle, uintptr_t pseudo)
@@ -116,15 +112,16 @@ void parseParametersInfo(std::istream& in, pt::ptree& tree)
 bool read_parameters_from_host(pt::ptree& tree)
 {
     RpcSlaveBroker::send_message(S2M_ReadParameters, nullptr, 0);
-    LengthMsg reply;
+    ValueMsg reply;
     RpcSlaveBroker::load_message(&reply);
     // A length from the peer: refused before anything is allocated for it.
-    if (reply.length > RpcMsgPad::MaxDataStreamSize)
+    const uint32_t length = uint32_t(reply.value);
+    if (length > RpcMsgPad::MaxDataStreamSize)
         throw std::runtime_error("RpcSlaveBroker: data size > RpcMsgPad::MaxDataStreamSize");
-    std::vector<char> buffer(size_t(reply.length) + 1, 0);
+    std::vector<char> buffer(size_t(length) + 1, 0);
     RpcSlaveBroker::send_message(S2M_ClearToSend, nullptr, 0);
-    if (reply.length > 0)
-        RpcSlaveBroker::receive_data_block(buffer.data(), reply.length);
+    if (length > 0)
+        RpcSlaveBroker::receive_data_block(buffer.data(), length);
     const std::string text(buffer.data());
 
     tree.clear();
@@ -158,19 +155,15 @@ bool write_parameters_to_host(const pt::ptree& tree)
               int(text.size()));
     if (text.size() > RpcMsgPad::MaxDataStreamSize)
         throw std::runtime_error("RpcSlaveBroker: data size > RpcMsgPad::MaxDataStreamSize");
-    LengthMsg request;
-    request.length = uint32_t(text.size());
+    ValueMsg request;
+    request.value = int32_t(text.size());
     RpcSlaveBroker::send_msg(S2M_WriteParameters, &request);
     const char nothing = 0;
     if (text.empty())
         RpcSlaveBroker::send_data_block(&nothing, 1);
     else
         RpcSlaveBroker::send_data_block(text.data(), text.size());
-    struct {
-        uint32_t size = 16;
-        uint32_t reserved = 0;
-        uint64_t handle = 0;
-    } answer;
+    HandleMsg answer;
     RpcSlaveBroker::load_message(&answer);
     if (PIDescriptorParameters* d = filterRecord()->descriptorParameters) {
         setHostDescriptor(answer.handle);

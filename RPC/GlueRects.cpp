@@ -4,6 +4,7 @@
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
+#include "RPC/ServiceMsgs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,26 +15,16 @@ namespace {
 
 RectHolder holders[3];
 
-// RectDataMsg: the request of S2M_GetRectData and S2M_SetRectData.
-struct RectDataMsg {
-    uint32_t size = 32;
-    uint32_t reserved4 = 0;
-    int32_t left, top, bottom, right;
-    uint8_t lo, hi, number, zero = 0;
-    uint32_t reserved28 = 0;
-};
-static_assert(sizeof(RectDataMsg) == 32);
-
 RectDataMsg request(const RectHolder& h, int number)
 {
     RectDataMsg m;
-    m.left = h.rect.left;
-    m.top = h.rect.top;
-    m.bottom = h.rect.bottom;
-    m.right = h.rect.right;
-    m.lo = static_cast<uint8_t>(h.lo);
-    m.hi = static_cast<uint8_t>(h.hi);
-    m.number = static_cast<uint8_t>(number);
+    m.x0 = h.rect.left;
+    m.y0 = h.rect.top;
+    m.y1 = h.rect.bottom;
+    m.x1 = h.rect.right;
+    m.firstPlane = static_cast<int8_t>(h.lo);
+    m.lastPlane = static_cast<int8_t>(h.hi);
+    m.rectNumber = static_cast<uint8_t>(number);
     return m;
 }
 
@@ -60,19 +51,9 @@ int32_t roundDown64(int32_t v) { return int32_t(int64_t(v) & ~int64_t(63)); }
 
 } // namespace
 
-int bytesPerChannel(int mode)
-{
-    switch (mode) {
-    case 1: case 3: case 4: case 9: return 1;
-    case 10: case 11: case 12: case 13: return 2;
-    case 16: case 17: return 4;
-    default: return 0;
-    }
-}
-
 int32_t RectHolder::sampleSize() const
 {
-    return elementSize ? elementSize : bytesPerChannel(Vorla::Glue::filterRecord()->imageMode);
+    return elementSize ? elementSize : imageModeSampleBytes(Vorla::Glue::filterRecord()->imageMode);
 }
 
 void RectHolder::setRect(RectHolder& h, const GlueRect& rect, int32_t lo, int32_t hi, int32_t elementSize)
@@ -118,7 +99,7 @@ GlueRect expandedRect(const GlueRect& req, int32_t lo, int32_t hi)
     if (!bounds.contains(req))
         return req;
 
-    const uint64_t pixel = uint64_t(bytesPerChannel(r->imageMode)) * uint64_t(std::max(hi - lo + 1, 0));
+    const uint64_t pixel = uint64_t(imageModeSampleBytes(r->imageMode)) * uint64_t(std::max(hi - lo + 1, 0));
     const uint64_t limit = RpcSlaveBroker::max_data_size();
     if (pixel == 0)
         return req;
@@ -240,7 +221,7 @@ void point(int number, const GlueRect& want, int32_t lo, void*& data, int32& row
         data = const_cast<unsigned char*>(h.buf.data()) + (pixels * p - h.lo) * h.elementSize;
         return;
     }
-    *planeBytes = bytesPerChannel(filterRecord()->imageMode);
+    *planeBytes = imageModeSampleBytes(filterRecord()->imageMode);
     *columnBytes = s * p;
     rowBytes = h.width() * s * p;
     data = const_cast<unsigned char*>(h.buf.data()) + ((lo - h.lo) + pixels * p) * s;
@@ -277,7 +258,7 @@ void fixBuffer(RectHolder& h)
 {
     if (!RpcSlaveBroker::foreign_byte_order())
         return;
-    const int bpc = h.elementSize ? h.elementSize : bytesPerChannel(filterRecord()->imageMode);
+    const int bpc = h.elementSize ? h.elementSize : imageModeSampleBytes(filterRecord()->imageMode);
     unsigned char* b = h.buf.data();
     const size_t n = h.buf.size();
     if (bpc == 1)

@@ -3,6 +3,7 @@
 // (in, out, mask) that keep the pixels fetched from the host for the whole
 // process, so that later requests inside them need no transfer.
 
+#include "RPC/ServiceMsgs.h"
 #include "platform/PIFilter.h"
 
 #include <cstdint>
@@ -37,12 +38,6 @@ struct RectHolder {
     // front, the rest zero).
     static void setRect(RectHolder& holder, const GlueRect& rect, int32_t lo, int32_t hi, int32_t elementSize);
 };
-
-enum { RPC_InRect = 0, RPC_OutRect = 1, RPC_MaskRect = 2 };
-
-// Bytes per channel of a host image mode: 1 for 1, 3, 4, 9; 2 for 10-13;
-// 4 for 16, 17; 0 for every other mode.
-int bytesPerChannel(int imageMode);
 
 namespace Vorla::Glue {
 

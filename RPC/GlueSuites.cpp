@@ -6,6 +6,7 @@
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcLog.h"
 #include "RPC/RpcSlaveBroker.h"
+#include "RPC/SuiteMsgs.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,32 +16,18 @@ namespace {
 
 constexpr SPErr SuiteNotFound = 0x53214664; // 'S!Fd'
 
-struct SuiteRequest {
-    uint32_t size = 268;
-    uint8_t acquire;
-    char name[256];
-    uint8_t reserved261[3] = {};
-    int32_t version;
-};
-static_assert(sizeof(SuiteRequest) == 268 && offsetof(SuiteRequest, name) == 5 &&
-              offsetof(SuiteRequest, version) == 264);
-
 // An 8-byte reply with the 32-bit result at +4.
 int32_t resultReply()
 {
-    struct {
-        uint32_t size = 8;
-        int32_t result = 0;
-    } reply;
+    SuiteWordMsg reply;
     RpcSlaveBroker::load_message(&reply);
-    return reply.result;
+    return reply.value;
 }
 
 SPErr suiteRequest(bool acquire, const char* name, int32 version)
 {
-    SuiteRequest r;
+    SuiteAcquireMsg r;
     r.acquire = acquire ? 1 : 0;
-    std::memset(r.name, 0, sizeof r.name);
     if (name) // at most 256 characters, zero-padded
         std::memcpy(r.name, name, std::min(std::strlen(name), sizeof r.name));
     r.version = version;
@@ -72,36 +59,23 @@ void recoverSpace2(int32)
 }
 
 // UI hooks and ZString.
-struct ObjectMsg {
-    uint32_t size = 16;
-    uint32_t reserved = 0;
-    uint64_t object;
-};
-
 SPErr getPluginName(SPPluginRef plugin, ASZString* name)
 {
-    ObjectMsg m;
+    SuiteObjectMsg m;
     m.object = reinterpret_cast<uintptr_t>(plugin);
     RpcSlaveBroker::send_msg(S2M_UIHooksSuite_GetPluginName, &m);
     SLAVE_ASSERT(RpcSlaveBroker::message_code() == M2S_UIHooksSuite_GetPluginNameReply, "glueGetPluginName",
                  "message_code() == M2S_UIHooksSuite_GetPluginNameReply");
-    struct {
-        uint32_t size = 24;
-        uint32_t reserved = 0;
-        uint64_t name;
-        int32_t result;
-        uint32_t reserved2;
-    } reply{};
-    reply.size = 24;
+    SuiteObjectReplyMsg reply;
     RpcSlaveBroker::load_message(&reply);
     if (name)
-        *name = reinterpret_cast<ASZString>(static_cast<uintptr_t>(reply.name));
+        *name = reinterpret_cast<ASZString>(static_cast<uintptr_t>(reply.object));
     return reply.result;
 }
 
 ASErr releaseZString(ASZString zstring)
 {
-    ObjectMsg m;
+    SuiteObjectMsg m;
     m.object = reinterpret_cast<uintptr_t>(zstring);
     RpcSlaveBroker::send_msg(S2M_ASZStringSuite_Release, &m);
     SLAVE_ASSERT(RpcSlaveBroker::message_code() == M2S_ASZStringSuite_ReleaseReply, "glueRelease",

@@ -165,11 +165,38 @@ static_assert(offsetof(SelectorReturnMsg, descriptorParametersVersion) == 120);
 static_assert(offsetof(SelectorReturnMsg, playInfo) == 122 && offsetof(SelectorReturnMsg, recordInfo) == 124);
 static_assert(offsetof(SelectorReturnMsg, descriptorToken) == 128 && offsetof(SelectorReturnMsg, errorText) == 136);
 
-// S2M_AutomationFinish: the int32 value at +40.
+// M2S_Automation: the host's automation call.
+struct AutomationMsg {
+    uint32_t size;
+    uint32_t reserved4;
+    char caller[64];        // 8
+    char selector[64];      // 72
+    uint64_t self;          // 136
+    uint64_t globals;       // 144
+    int32_t playInfo;       // 152
+    int32_t recordInfo;     // 156
+    uint64_t descriptor;    // 160
+    uint8_t hasParameters;  // 168
+    uint8_t reserved169[7];
+};
+static_assert(sizeof(AutomationMsg) == 176);
+static_assert(offsetof(AutomationMsg, caller) == 8 && offsetof(AutomationMsg, selector) == 72);
+static_assert(offsetof(AutomationMsg, self) == 136 && offsetof(AutomationMsg, globals) == 144);
+static_assert(offsetof(AutomationMsg, playInfo) == 152 && offsetof(AutomationMsg, recordInfo) == 156);
+static_assert(offsetof(AutomationMsg, descriptor) == 160 && offsetof(AutomationMsg, hasParameters) == 168);
+
+// S2M_AutomationFinish: the automation call's answer; the plug-in reads only
+// the result.
 struct AutomationFinishMsg {
     uint32_t size;
-    uint8_t reserved4[36];
-    int32_t value;
+    uint32_t reserved4;
+    uint64_t descriptor;    // 8
+    uint32_t hasParameters; // 16
+    int32_t recordInfo;     // 20
+    uint8_t reserved24[16];
+    int32_t result;         // 40
     uint32_t reserved44;
 };
-static_assert(sizeof(AutomationFinishMsg) == 48 && offsetof(AutomationFinishMsg, value) == 40);
+static_assert(sizeof(AutomationFinishMsg) == 48);
+static_assert(offsetof(AutomationFinishMsg, descriptor) == 8 && offsetof(AutomationFinishMsg, hasParameters) == 16);
+static_assert(offsetof(AutomationFinishMsg, recordInfo) == 20 && offsetof(AutomationFinishMsg, result) == 40);

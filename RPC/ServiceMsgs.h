@@ -6,15 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 
-// M2S_Boolean, M2S_Int32, S2M_NewPIHandle (+4 size), S2M_CountPIResources
-// (+4 type): one 32-bit value.
+// One 32-bit value: M2S_Boolean, M2S_Int32 (also the length of the recorded
+// parameters answering S2M_ReadParameters), S2M_NewPIHandle (the size),
+// S2M_CountPIResources (the type), S2M_WriteParameters (the text's length).
 struct ValueMsg {
     uint32_t size = sizeof(ValueMsg);
     int32_t value = 0;
 };
-static_assert(sizeof(ValueMsg) == 8);
+static_assert(sizeof(ValueMsg) == 8 && offsetof(ValueMsg, value) == 4);
 
-// M2S_Handle and the handle requests (dispose, size, load, store).
+// M2S_Handle (also the answer to S2M_WriteParameters) and the handle requests
+// (dispose, size, load, store).
 struct HandleMsg {
     uint32_t size = sizeof(HandleMsg);
     uint32_t reserved4 = 0;
@@ -49,13 +51,14 @@ struct AddResourceMsg {
 };
 static_assert(sizeof(AddResourceMsg) == 24 && offsetof(AddResourceMsg, type) == 16);
 
+// S2M_Progress.
 struct ProgressMsg {
     uint32_t size = sizeof(ProgressMsg);
     uint32_t reserved4 = 0;
     int32_t done = 0;
     int32_t total = 0;
 };
-static_assert(sizeof(ProgressMsg) == 16);
+static_assert(sizeof(ProgressMsg) == 16 && offsetof(ProgressMsg, done) == 8 && offsetof(ProgressMsg, total) == 12);
 
 // S2M_GetProperty, S2M_SetProperty, M2S_PropertyReply.
 struct PropertyMsg {
@@ -86,10 +89,8 @@ struct ColorServicesMsg {
     int16_t components[4] = {};
     int16_t reserved26 = 0;
     int32_t specialColor = 0;
-    int16_t pointH = 0;
-    int16_t reserved34 = 0;
-    int16_t pointV = 0;
-    int16_t reserved38 = 0;
+    int32_t pointH = 0; // the host's point is 16-bit: the program sends it widened
+    int32_t pointV = 0;
     unsigned char prompt[256] = {};
 };
 static_assert(sizeof(ColorServicesMsg) == 296);
@@ -98,6 +99,9 @@ static_assert(offsetof(ColorServicesMsg, resultSpace) == 14 && offsetof(ColorSer
 static_assert(offsetof(ColorServicesMsg, components) == 18 && offsetof(ColorServicesMsg, specialColor) == 28);
 static_assert(offsetof(ColorServicesMsg, pointH) == 32 && offsetof(ColorServicesMsg, pointV) == 36);
 static_assert(offsetof(ColorServicesMsg, prompt) == 40);
+
+// The rectangles of the filter record a request names.
+enum { RPC_InRect = 0, RPC_OutRect = 1, RPC_MaskRect = 2 };
 
 // S2M_GetRectData, S2M_SetRectData: edges as x0 left, y0 top, y1 bottom,
 // x1 right (exclusive), a plane range and the rectangle number.
@@ -110,7 +114,7 @@ struct RectDataMsg {
     int32_t x1 = 0;
     int8_t firstPlane = 0;
     int8_t lastPlane = 0;
-    uint8_t rectNumber = 0; // 0 input, 1 output, 2 mask
+    uint8_t rectNumber = 0; // RPC_InRect, RPC_OutRect or RPC_MaskRect
     uint8_t zero27 = 0;
     uint32_t reserved28 = 0;
 };

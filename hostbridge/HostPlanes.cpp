@@ -20,25 +20,33 @@ namespace {
 
 // ----- image modes -----
 
+// The program's view of a host image mode; sample size and colour planes
+// come from the mode's row in kImageModeLayouts.
 struct HostMode {
     int16_t mode;
     uint32_t mask;        // channel ids of the colour planes
-    int bits;             // bits per host sample
     ChannelType type;     // the host's sample type as a channel type
-    int colourPlanes;
+    int bits() const { return 8 * imageModeSampleBytes(mode); }
+    int colourPlanes() const { return imageModeColourPlanes(mode); }
 };
+
+constexpr uint32_t kGrayIds = channelBit(ChannelId_Gray);
+constexpr uint32_t kRGBIds = channelBit(ChannelId_Red) | channelBit(ChannelId_Green) | channelBit(ChannelId_Blue);
+constexpr uint32_t kCMYKIds = channelBit(ChannelId_Cyan) | channelBit(ChannelId_Magenta) |
+                              channelBit(ChannelId_Yellow) | channelBit(ChannelId_Black);
+constexpr uint32_t kLabIds = channelBit(ChannelId_L) | channelBit(ChannelId_A) | channelBit(ChannelId_B);
 
 constexpr HostMode kModes[] = {
-    {1, 0x2, 8, ChannelType_UInt8, 1},      {3, 0x1C, 8, ChannelType_UInt8, 3},
-    {4, 0x1E0, 8, ChannelType_UInt8, 4},    {9, 0xE00, 8, ChannelType_UInt8, 3},
-    {10, 0x2, 16, ChannelType_UInt16, 1},   {11, 0x1C, 16, ChannelType_UInt16, 3},
-    {12, 0xE00, 16, ChannelType_UInt16, 3}, {13, 0x1E0, 16, ChannelType_UInt16, 4},
-    {16, 0x1C, 32, ChannelType_Float, 3},   {17, 0x2, 32, ChannelType_Float, 1},
+    {kImageModeGrayScale, kGrayIds, ChannelType_UInt8}, {kImageModeRGBColor, kRGBIds, ChannelType_UInt8},
+    {kImageModeCMYKColor, kCMYKIds, ChannelType_UInt8}, {kImageModeLabColor, kLabIds, ChannelType_UInt8},
+    {kImageModeGray16, kGrayIds, ChannelType_UInt16},   {kImageModeRGB48, kRGBIds, ChannelType_UInt16},
+    {kImageModeLab48, kLabIds, ChannelType_UInt16},     {kImageModeCMYK64, kCMYKIds, ChannelType_UInt16},
+    {kImageModeRGB96, kRGBIds, ChannelType_Float},      {kImageModeGray32, kGrayIds, ChannelType_Float},
 };
 
-constexpr uint32_t kAlphaBit = 0x2000;
-constexpr int kAlpha = 13;
-constexpr int kLayerMask = 14;
+constexpr uint32_t kAlphaBit = channelBit(ChannelId_Alpha);
+// The host's layer mask travels as the program's first extra channel.
+constexpr int kLayerMask = ChannelId_Extra1;
 
 const HostMode* hostMode()
 {
@@ -51,9 +59,9 @@ const HostMode* hostMode()
     return nullptr;
 }
 
-int modeBits(const HostMode* m) { return m ? m->bits : -1; }
+int modeBits(const HostMode* m) { return m ? m->bits() : -1; }
 
-bool isInk(int channelId) { return channelId >= 5 && channelId <= 8; }
+bool isInk(int channelId) { return channelId >= ChannelId_Cyan && channelId <= ChannelId_Black; }
 
 // ----- the record's rectangles, in the 16-bit or the 32-bit form -----
 
@@ -228,13 +236,13 @@ PixelFormat hostPixelFormat(bool withAlpha)
 int16_t hostPlaneIndex(int channelId, bool input)
 {
     const HostMode* m = hostMode();
-    const int colour = m ? m->colourPlanes : 0;
+    const int colour = m ? m->colourPlanes() : 0;
     switch (channelId) {
-    case 1: case 2: case 5: case 9: return 0;
-    case 3: case 6: case 10: return 1;
-    case 4: case 7: case 11: return 2;
-    case 8: return 3;
-    case kAlpha: return int16_t(colour);
+    case ChannelId_Gray: case ChannelId_Red: case ChannelId_Cyan: case ChannelId_L: return 0;
+    case ChannelId_Green: case ChannelId_Magenta: case ChannelId_A: return 1;
+    case ChannelId_Blue: case ChannelId_Yellow: case ChannelId_B: return 2;
+    case ChannelId_Black: return 3;
+    case ChannelId_Alpha: return int16_t(colour);
     case kLayerMask: {
         const FilterRecord* fr = currentFilterRecord();
         const bool transparency = fr && (input ? fr->inTransparencyMask : fr->outTransparencyMask) != 0;
@@ -423,7 +431,7 @@ bool loadPlane(DataChannel* channel, int channelId, const IRect& rect)
         return false;
 
     DataChannel fresh(ISize(w, h), channel->type);
-    const bool absent = (channelId == kAlpha && fr->inTransparencyMask == 0) ||
+    const bool absent = (channelId == ChannelId_Alpha && fr->inTransparencyMask == 0) ||
                         (channelId == kLayerMask && fr->inLayerMasks == 0);
     if (absent) {
         // Opaque alpha or a white mask, in the channel's own type.
@@ -471,7 +479,7 @@ bool putChannel(const DataChannel* channel, int channelId, const IRect& rect)
 {
     FilterRecord* fr = currentFilterRecord();
     if (fr && ((channelId == kLayerMask && fr->outLayerMasks == 0) ||
-               (channelId == kAlpha && fr->outTransparencyMask == 0)))
+               (channelId == ChannelId_Alpha && fr->outTransparencyMask == 0)))
         return true;
     const HostMode* m = hostMode();
     if (!m || !channel) {

@@ -32,35 +32,6 @@ int activeIndex = -1;
 
 AboutRecord aboutRecord{};
 
-// M2S_Automation: the host's automation call.
-struct AutomationMsg {
-    uint32_t size;
-    uint32_t reserved4;
-    char caller[64];        // 8
-    char selector[64];      // 72
-    uint64_t self;          // 136
-    uint64_t globals;       // 144
-    int32_t playInfo;       // 152
-    int32_t recordInfo;     // 156
-    uint64_t descriptor;    // 160
-    uint8_t hasParameters;  // 168
-    uint8_t reserved169[7];
-};
-static_assert(sizeof(AutomationMsg) == 176);
-static_assert(offsetof(AutomationMsg, self) == 136 && offsetof(AutomationMsg, hasParameters) == 168);
-
-struct AutomationAnswer {
-    uint32_t size;
-    uint32_t reserved4;
-    uint64_t descriptor;    // 8
-    uint32_t hasParameters; // 16
-    int32_t recordInfo;     // 20
-    uint8_t reserved24[16];
-    int32_t result;         // 40
-    uint32_t reserved44;
-};
-static_assert(sizeof(AutomationAnswer) == 48 && offsetof(AutomationAnswer, result) == 40);
-
 // The host's automation message block.
 struct AutomationParameters {
     int32_t playInfo;
@@ -162,14 +133,14 @@ void glueProcessSelector(int16_t selector)
     intptr_t& data = Vorla::Glue::dataWord();
     int16& result = Vorla::Glue::resultWord();
 
-    if (selector == 4) {
+    if (selector == kFilterSelectorContinue) {
         log_trace("... sync (load) data\n");
         fixPointers();
     }
     log_trace("calling active_entrypoint ...\n");
     active_entrypoint(selector, Vorla::Glue::filterRecord(), &data, &result);
     log_trace("... return from active_entrypoint\n");
-    if (selector == 3 || selector == 4) {
+    if (selector == kFilterSelectorStart || selector == kFilterSelectorContinue) {
         log_trace("... sync (save) data\n");
         if (!Vorla::Glue::saveOutRectData(true)) {
             log_error("syncRectSave failed");
@@ -178,7 +149,7 @@ void glueProcessSelector(int16_t selector)
                 result = -128;
         }
     }
-    if (selector == 3) {
+    if (selector == kFilterSelectorStart) {
         // What a filter wrote through the descriptor procs goes to the host
         // once, after Start; the trees do not outlive the selector.
         if (const auto* written = writtenParameters())
@@ -215,7 +186,7 @@ void glueProcessAutomation()
               reinterpret_cast<void*>(static_cast<uintptr_t>(msg.globals)), static_cast<unsigned long>(msg.globals));
     int32_t result = automationEntry(msg.caller, msg.selector, &block);
 
-    AutomationAnswer answer{};
+    AutomationFinishMsg answer{};
     answer.size = sizeof answer;
     if (msg.hasParameters) {
         answer.descriptor = parameters.descriptor;

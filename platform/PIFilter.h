@@ -42,6 +42,44 @@ constexpr int16 kImageModeDuotone16 = 15;
 constexpr int16 kImageModeRGB96 = 16;
 constexpr int16 kImageModeGray32 = 17;
 
+// The image modes a filter of ours can process: the bytes of one sample and
+// the colour planes (alpha and masks not counted). Both ends of the channel
+// and the host bridge read this table; any other mode has no entry.
+struct ImageModeLayout {
+    int16 mode;
+    int sampleBytes;
+    int colourPlanes;
+};
+constexpr ImageModeLayout kImageModeLayouts[] = {
+    {kImageModeGrayScale, 1, 1}, {kImageModeRGBColor, 1, 3}, {kImageModeCMYKColor, 1, 4},
+    {kImageModeLabColor, 1, 3},  {kImageModeGray16, 2, 1},   {kImageModeRGB48, 2, 3},
+    {kImageModeLab48, 2, 3},     {kImageModeCMYK64, 2, 4},   {kImageModeRGB96, 4, 3},
+    {kImageModeGray32, 4, 1},
+};
+
+// The mode's row of the table, or null for a mode without one.
+constexpr const ImageModeLayout* imageModeLayout(int mode)
+{
+    for (const ImageModeLayout& l : kImageModeLayouts)
+        if (l.mode == mode)
+            return &l;
+    return nullptr;
+}
+
+// Bytes of one sample of the mode; 0 for a mode without an entry.
+constexpr int imageModeSampleBytes(int mode)
+{
+    const ImageModeLayout* l = imageModeLayout(mode);
+    return l ? l->sampleBytes : 0;
+}
+
+// Colour planes of the mode; 0 for a mode without an entry.
+constexpr int imageModeColourPlanes(int mode)
+{
+    const ImageModeLayout* l = imageModeLayout(mode);
+    return l ? l->colourPlanes : 0;
+}
+
 // Full scale of a 16-bit host sample.
 constexpr int32 kHost16BitMax = 32768;
 

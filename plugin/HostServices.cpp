@@ -275,7 +275,7 @@ void colorServices()
     info.resultGamutInfoValid = false;
     info.resultInGamut = false;
     std::memcpy(info.colorComponents, req.components, sizeof info.colorComponents);
-    PIPoint point{req.pointV, req.pointH};
+    PIPoint point{int16(req.pointV), int16(req.pointH)};
     switch (req.selector) {
     case kColorServicesGetSpecialColor:
         info.selectorParameter.specialColorID = req.specialColor;

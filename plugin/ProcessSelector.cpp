@@ -73,7 +73,7 @@ void processSelector()
             AutomationFinishMsg msg{};
             msg.size = sizeof msg;
             broker.load_message(&msg);
-            log_trace("Return automation. msg.value = %d\n", msg.value);
+            log_trace("Return automation. msg.value = %d\n", msg.result);
             return;
         }
         case S2M_PluginStopped:

@@ -44,7 +44,7 @@ const ReadChannelDesc* channelFor(const FilterRecord& fr, int rectNumber, int p,
     const ReadImageDocumentDesc* doc = fr.documentInfo;
     if (!doc)
         return nullptr;
-    if (rectNumber == 2)
+    if (rectNumber == RPC_MaskRect)
         return doc->selection;
     if (p < n) {
         const ReadChannelDesc* c = doc->targetCompositeChannels;
@@ -62,7 +62,7 @@ const ReadChannelDesc* channelFor(const FilterRecord& fr, int rectNumber, int p,
 void requireInside(const FilterRecord& fr, const VRect& r, const RectDataMsg& req, const char* text)
 {
     Geometry g = geometryOf(fr);
-    bool mask = req.rectNumber == 2;
+    bool mask = req.rectNumber == RPC_MaskRect;
     bool planesOk = mask ? (req.firstPlane == 0 && req.lastPlane == 0)
                          : (req.firstPlane >= 0 && req.firstPlane <= req.lastPlane && req.lastPlane < fr.planes);
     bool rectOk = r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= g.imageSize.h &&
@@ -81,7 +81,7 @@ struct Layout {
 Layout layoutOf(const FilterRecord& fr, const RectDataMsg& req)
 {
     Layout l;
-    l.b = bytesPerSample(fr.depth, fr.imageMode, req.rectNumber == 2);
+    l.b = bytesPerSample(fr.depth, fr.imageMode, req.rectNumber == RPC_MaskRect);
     l.n = colourPlanes(fr.imageMode);
     l.planes = req.lastPlane - req.firstPlane + 1;
     l.rowBytes = uint32_t(int64_t(l.b) * (int64_t(req.x1) - req.x0) * l.planes);
@@ -168,7 +168,7 @@ void getRectData()
         return;
     }
 
-    if (req.rectNumber > 2) {
+    if (req.rectNumber > RPC_MaskRect) {
         log_error("Vorla::Thunk::processSelector(): Unexpected rect number %d", req.rectNumber);
         fail(__LINE__);
     }
@@ -186,14 +186,14 @@ void getRectData()
     requireAdvanceState(fr);
     BigDocumentStruct* big = fr.bigDocumentData;
     switch (req.rectNumber) {
-    case 0:
+    case RPC_InRect:
         fr.inRect = narrow(rect);
         if (big)
             big->inRect32 = rect;
         fr.inLoPlane = req.firstPlane;
         fr.inHiPlane = req.lastPlane;
         break;
-    case 1:
+    case RPC_OutRect:
         fr.outRect = narrow(rect);
         if (big)
             big->outRect32 = rect;
@@ -212,8 +212,8 @@ void getRectData()
         log_error("Vorla::Thunk::processSelector() : S2M_GetRectData failed (advanceState return %d)\n", err);
         fail(__LINE__);
     }
-    void* data = req.rectNumber == 0 ? fr.inData : req.rectNumber == 1 ? fr.outData : fr.maskData;
-    int32_t stride = req.rectNumber == 0 ? fr.inRowBytes : req.rectNumber == 1 ? fr.outRowBytes : fr.maskRowBytes;
+    void* data = req.rectNumber == RPC_InRect ? fr.inData : req.rectNumber == RPC_OutRect ? fr.outData : fr.maskData;
+    int32_t stride = req.rectNumber == RPC_InRect ? fr.inRowBytes : req.rectNumber == RPC_OutRect ? fr.outRowBytes : fr.maskRowBytes;
     if (!data || stride < 0) {
         log_error("Vorla::Thunk::processSelector() : no data to send");
         fail(__LINE__);
@@ -231,7 +231,7 @@ void setRectData()
     FilterRecord& fr = requireRecord();
     log_trace("S2M_SetRectData [rNum=%d] [%d,%d,%d,%d] [%d:%d]\n", req.rectNumber, req.x0, req.y0, req.x1, req.y1,
               req.firstPlane, req.lastPlane);
-    if (req.rectNumber != 1) {
+    if (req.rectNumber != RPC_OutRect) {
         log_error("S2M_SetRectData: unexpected rect # %d", req.rectNumber);
         fail(__LINE__);
     }
@@ -318,40 +318,13 @@ int bytesPerSample(int32_t depth, int16_t imageMode, bool mask)
         return 1;
     if (depth < -7 || depth > 7)
         return depth / 8;
-    switch (imageMode) {
-    case kImageModeGrayScale:
-    case kImageModeRGBColor:
-    case kImageModeCMYKColor:
-    case kImageModeLabColor:
-        return 1;
-    case kImageModeGray16:
-    case kImageModeRGB48:
-    case kImageModeLab48:
-    case kImageModeCMYK64:
-        return 2;
-    case kImageModeRGB96:
-    case kImageModeGray32:
-        return 4;
-    default:
-        log_trace("*** Unknown bytes_per_channel: imageMode = %d ***\n", imageMode);
-        return 1;
-    }
+    if (int bytes = imageModeSampleBytes(imageMode))
+        return bytes;
+    log_trace("*** Unknown bytes_per_channel: imageMode = %d ***\n", imageMode);
+    return 1;
 }
 
-int colourPlanes(int16_t imageMode)
-{
-    switch (imageMode) {
-    case kImageModeGrayScale: case kImageModeGray16: case kImageModeGray32:
-        return 1;
-    case kImageModeRGBColor: case kImageModeLabColor: case kImageModeRGB48: case kImageModeLab48:
-    case kImageModeRGB96:
-        return 3;
-    case kImageModeCMYKColor: case kImageModeCMYK64:
-        return 4;
-    default:
-        return 0;
-    }
-}
+int colourPlanes(int16_t imageMode) { return imageModeColourPlanes(imageMode); }
 
 void registerRectRequests()
 {
