@@ -46,8 +46,11 @@ uint64_t byteCount(const RectHolder& h)
            uint64_t(h.sampleSize());
 }
 
-int32_t roundUp64(int32_t v) { return int32_t((int64_t(v) + 63) & ~int64_t(63)); }
-int32_t roundDown64(int32_t v) { return int32_t(int64_t(v) & ~int64_t(63)); }
+// A fetched rectangle grows in steps of the program's tile side, so that
+// its edges meet the tiles it is stored into.
+constexpr int64_t kFetchStep = 64;
+int32_t roundUpToStep(int32_t v) { return int32_t((int64_t(v) + kFetchStep - 1) & ~(kFetchStep - 1)); }
+int32_t roundDownToStep(int32_t v) { return int32_t(int64_t(v) & ~(kFetchStep - 1)); }
 
 } // namespace
 
@@ -103,8 +106,8 @@ GlueRect expandedRect(const GlueRect& req, int32_t lo, int32_t hi)
     const uint64_t limit = RpcSlaveBroker::max_data_size();
     if (pixel == 0)
         return req;
-    const int32_t alignedRight = std::min(roundUp64(req.right), bounds.right);
-    const int32_t alignedBottom = std::min(roundUp64(req.bottom), bounds.bottom);
+    const int32_t alignedRight = std::min(roundUpToStep(req.right), bounds.right);
+    const int32_t alignedBottom = std::min(roundUpToStep(req.bottom), bounds.bottom);
     const uint64_t alignedHeight = uint64_t(alignedBottom - req.top);
     if (uint64_t(alignedRight - req.left) * alignedHeight * pixel >= limit)
         return req;
@@ -115,7 +118,7 @@ GlueRect expandedRect(const GlueRect& req, int32_t lo, int32_t hi)
         right = bounds.right;
     } else {
         right = req.left + int32_t(columns);
-        int32_t rounded = roundDown64(right);
+        int32_t rounded = roundDownToStep(right);
         if (rounded >= req.right)
             right = rounded;
     }
@@ -125,7 +128,7 @@ GlueRect expandedRect(const GlueRect& req, int32_t lo, int32_t hi)
         if (int64_t(req.top) + int64_t(rows) >= bounds.bottom) {
             bottom = bounds.bottom;
         } else {
-            int32_t rounded = roundDown64(req.top + int32_t(rows));
+            int32_t rounded = roundDownToStep(req.top + int32_t(rows));
             if (rounded >= req.bottom)
                 bottom = rounded;
         }

@@ -2,6 +2,7 @@
 
 #include "datastorage/Conversion.h"
 #include "datastorage/Fill.h"
+#include "datastorage/Tile.h"
 
 #include <QtGlobal>
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int MaxInputs = 5;
 
-inline int floorDiv64(int v) { return v >> 6; }
+inline int floorDiv64(int v) { return Tile::indexOf(v); }
 
 [[noreturn]] void typeMismatch(int index, ChannelType channelType, ChannelType fnType)
 {
@@ -63,7 +64,7 @@ void process(BaseDataProcessing& fn, int n, void* dst, const void* const* p, con
 // tile.
 inline unsigned char* at(unsigned char* tile, const IRect& q, int es)
 {
-    return tile + (size_t(q.y0 & 63) * 64 + size_t(q.x0 & 63)) * size_t(es);
+    return tile + Tile::elementIndex(q.x0, q.y0) * size_t(es);
 }
 
 void apply(BaseDataProcessing& fn, ProcessingTarget& target, const ProcessingSource* const* in, int n,
@@ -113,7 +114,8 @@ void apply(BaseDataProcessing& fn, ProcessingTarget& target, const ProcessingSou
     for (int k = 0; k < n; ++k) {
         offs[k] = IPoint(-in[k]->dx, -in[k]->dy);
         inputRects[k] = wb.translated(offs[k].x, offs[k].y);
-        if (((wb.x0 - in[k]->dx) & 63) != (wb.x0 & 63) || ((wb.y0 - in[k]->dy) & 63) != (wb.y0 & 63))
+        if (((wb.x0 - in[k]->dx) & Tile::Mask) != (wb.x0 & Tile::Mask) ||
+            ((wb.y0 - in[k]->dy) & Tile::Mask) != (wb.y0 & Tile::Mask))
             aligned = false;
     }
 
@@ -122,7 +124,8 @@ void apply(BaseDataProcessing& fn, ProcessingTarget& target, const ProcessingSou
         for (const IRect& r : work) {
             if (r.isEmpty())
                 continue;
-            total += (floorDiv64(r.x1 + 63) - floorDiv64(r.x0)) * (floorDiv64(r.y1 + 63) - floorDiv64(r.y0));
+            total += (floorDiv64(r.x1 + Tile::Mask) - floorDiv64(r.x0)) *
+                     (floorDiv64(r.y1 + Tile::Mask) - floorDiv64(r.y0));
         }
         ProgressLocker lock(progress);
         progress->total.store(total, std::memory_order_relaxed);
@@ -144,7 +147,7 @@ void apply(BaseDataProcessing& fn, ProcessingTarget& target, const ProcessingSou
                 const int t = ty * dst.tilesX + tx;
                 for (int k = 0; k < n; ++k)
                     cursors[k] = DataChannel::TileReadOnly();
-                const IRect P = IRect(tx * 64, ty * 64, tx * 64 + 64, ty * 64 + 64).intersected(wb);
+                const IRect P = Tile::square(tx, ty).intersected(wb);
                 int count = 0;
                 if (aligned)
                     pieces[count++] = P;
@@ -158,7 +161,7 @@ void apply(BaseDataProcessing& fn, ProcessingTarget& target, const ProcessingSou
                     if (Q.isEmpty())
                         continue;
                     const int w = Q.width(), h = Q.height();
-                    const bool full = w == 64 && h == 64;
+                    const bool full = w == Tile::Side && h == Tile::Side;
 
                     const void* p[MaxInputs] = {};
                     const void* u[MaxInputs] = {};
@@ -178,7 +181,7 @@ void apply(BaseDataProcessing& fn, ProcessingTarget& target, const ProcessingSou
                             missing = true;
                             break;
                         }
-                        p[k] = cursors[k].data() + (size_t(sy & 63) * 64 + size_t(sx & 63)) * size_t(c->elementSize);
+                        p[k] = cursors[k].data() + Tile::elementIndex(sx, sy) * size_t(c->elementSize);
                         u[k] = uniform[k] ? p[k] : nullptr;
                         anyUniform = anyUniform || uniform[k];
                     }
@@ -198,7 +201,7 @@ void apply(BaseDataProcessing& fn, ProcessingTarget& target, const ProcessingSou
                                 DataChannel::TileReadWrite wc(&dst, t, 0);
                                 if (wc.data())
                                     fillMemoryRect(at(wc.data(), Q, des), scratch, unsigned(des), unsigned(w), h,
-                                                   64 * des);
+                                                   Tile::Side * des);
                             }
                             continue;
                         }
@@ -221,7 +224,7 @@ void apply(BaseDataProcessing& fn, ProcessingTarget& target, const ProcessingSou
                                     DataChannel::TileReadWrite wc(&dst, t, 0);
                                     if (wc.data())
                                         fillMemoryRect(at(wc.data(), Q, des), value, unsigned(des), unsigned(w), h,
-                                                       64 * des);
+                                                       Tile::Side * des);
                                 }
                                 continue;
                             }
@@ -232,13 +235,13 @@ void apply(BaseDataProcessing& fn, ProcessingTarget& target, const ProcessingSou
                             DataChannel::TileReadWrite wc(&dst, t, 0);
                             if (wc.data())
                                 convertMemoryStrided(at(wc.data(), Q, des), p[k], dst.type, c->type, w, h, des,
-                                                     c->elementSize, 64 * des, 64 * c->elementSize);
+                                                     c->elementSize, Tile::Side * des, Tile::Side * c->elementSize);
                             continue;
                         }
                     }
 
                     // Per pixel; a full-width piece goes as one run.
-                    const BlockExtent extent = w == 64 ? BlockExtent{64 * h, 1} : BlockExtent{w, h};
+                    const BlockExtent extent = w == Tile::Side ? BlockExtent{Tile::Side * h, 1} : BlockExtent{w, h};
                     DataChannel::TileReadWrite wc(&dst, t, 0);
                     if (wc.data())
                         process(fn, n, at(wc.data(), Q, des), p, &extent, t);

@@ -13,6 +13,7 @@
 #include "datastorage/BaseDataProcessing.h"
 #include "datastorage/ChannelType.h"
 #include "datastorage/Conversion.h"
+#include "datastorage/Tile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -145,7 +146,7 @@ inline void forEachBlockElement(const BlockExtent* extent, F&& f)
 {
     const ptrdiff_t width = extent->width;
     for (int32_t y = 0; y < extent->height; ++y) {
-        const ptrdiff_t row = ptrdiff_t(y) * 64;
+        const ptrdiff_t row = ptrdiff_t(y) * Tile::Side;
         for (ptrdiff_t x = 0; x < width; ++x)
             f(row + x);
     }

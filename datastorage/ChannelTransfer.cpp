@@ -2,6 +2,7 @@
 
 #include "datastorage/Conversion.h"
 #include "datastorage/Fill.h"
+#include "datastorage/Tile.h"
 #include "kernel/JobsPool.h"
 
 #include <algorithm>
@@ -20,8 +21,8 @@ struct TileSpan {
 // unsigned numbers, at least one; rows likewise.
 TileSpan spanOf(const IRect& r)
 {
-    const unsigned c0 = unsigned(r.x0) / 64, c1 = (unsigned(r.x1) + 63) / 64;
-    const unsigned r0 = unsigned(r.y0) / 64, r1 = (unsigned(r.y1) + 63) / 64;
+    const unsigned c0 = unsigned(r.x0) / Tile::Side, c1 = (unsigned(r.x1) + Tile::Mask) / Tile::Side;
+    const unsigned r0 = unsigned(r.y0) / Tile::Side, r1 = (unsigned(r.y1) + Tile::Mask) / Tile::Side;
     return TileSpan{int(c0), int(r0), std::max(1, int(c1) - int(c0)), std::max(1, int(r1) - int(r0))};
 }
 
@@ -55,7 +56,7 @@ void forEachTile(Channel* channel, const IRect& r, int checkMode, Body body)
                 cursor.switchTo(tx, ty);
                 if (!cursor.data())
                     continue;
-                const IRect part = r.intersected(IRect(tx * 64, ty * 64, tx * 64 + 64, ty * 64 + 64));
+                const IRect part = r.intersected(Tile::square(tx, ty));
                 if (!part.isEmpty())
                     body(cursor.data(), part);
             }
@@ -75,7 +76,7 @@ void getData(const DataChannel& channel, const IRect& rect, void* buffer, unsign
         const size_t bytes = size_t(part.width()) * es;
         for (int y = part.y0; y < part.y1; ++y)
             std::memcpy(out + size_t(y - rect.y0) * rowStride + size_t(part.x0 - rect.x0) * es,
-                        tile + (size_t(y & 63) * 64 + size_t(part.x0 & 63)) * es, bytes);
+                        tile + Tile::elementIndex(part.x0, y) * es, bytes);
     });
 }
 
@@ -88,7 +89,7 @@ void setData(DataChannel& channel, const IRect& rect, const void* buffer, unsign
     forEachTile(&channel, rect, 1, [&](unsigned char* tile, const IRect& part) {
         const size_t bytes = size_t(part.width()) * es;
         for (int y = part.y0; y < part.y1; ++y)
-            std::memcpy(tile + (size_t(y & 63) * 64 + size_t(part.x0 & 63)) * es,
+            std::memcpy(tile + Tile::elementIndex(part.x0, y) * es,
                         in + size_t(y - rect.y0) * rowStride + size_t(part.x0 - rect.x0) * es, bytes);
     });
 }
@@ -111,20 +112,20 @@ void copyRect(DataChannel& dst, const DataChannel& src, const IRect& srcRect, IP
 
     DataChannel::TileReadWrite writer(&dst, -1, 0);
     DataChannel::TileReadOnly reader(&src, -1);
-    for (int ty = d.y0 >> 6; ty <= (d.y1 - 1) >> 6; ++ty)
-        for (int tx = d.x0 >> 6; tx <= (d.x1 - 1) >> 6; ++tx) {
-            const IRect dstTile = IRect(tx * 64, ty * 64, tx * 64 + 64, ty * 64 + 64).intersected(d);
+    for (int ty = Tile::indexOf(d.y0); ty <= Tile::indexOf(d.y1 - 1); ++ty)
+        for (int tx = Tile::indexOf(d.x0); tx <= Tile::indexOf(d.x1 - 1); ++tx) {
+            const IRect dstTile = Tile::square(tx, ty).intersected(d);
             const IRect srcPart = dstTile.translated(-dx, -dy);
-            for (int sy = srcPart.y0 >> 6; sy <= (srcPart.y1 - 1) >> 6; ++sy)
-                for (int sx = srcPart.x0 >> 6; sx <= (srcPart.x1 - 1) >> 6; ++sx) {
+            for (int sy = Tile::indexOf(srcPart.y0); sy <= Tile::indexOf(srcPart.y1 - 1); ++sy)
+                for (int sx = Tile::indexOf(srcPart.x0); sx <= Tile::indexOf(srcPart.x1 - 1); ++sx) {
                     const IRect q =
-                        IRect(sx * 64, sy * 64, sx * 64 + 64, sy * 64 + 64).intersected(srcPart); // source piece
+                        Tile::square(sx, sy).intersected(srcPart); // source piece
                     if (q.isEmpty())
                         continue;
                     const IRect p = q.translated(dx, dy); // destination piece
                     const int dn = ty * dst.tilesX + tx;
                     const int sn = sy * src.tilesX + sx;
-                    if (p.width() == 64 && p.height() == 64 && des == ses) {
+                    if (p.width() == Tile::Side && p.height() == Tile::Side && des == ses) {
                         writer.switchTo(-1);
                         dst.shareTile(dn, &src, sn);
                         continue;
@@ -133,7 +134,7 @@ void copyRect(DataChannel& dst, const DataChannel& src, const IRect& srcRect, IP
                     reader.switchTo(sn);
                     if (!writer.data() || !reader.data())
                         continue;
-                    unsigned char* out = writer.data() + (size_t(p.y0 & 63) * 64 + size_t(p.x0 & 63)) * des;
+                    unsigned char* out = writer.data() + Tile::elementIndex(p.x0, p.y0) * des;
                     if (reader.tile()->stateNow() == Tile::StateUniform) {
                         unsigned char value[256] = {}, converted[256] = {};
                         reader.uniformValue(value);
@@ -142,11 +143,12 @@ void copyRect(DataChannel& dst, const DataChannel& src, const IRect& srcRect, IP
                             convertMemory(converted, value, dst.type, src.type, 1);
                             fill = converted;
                         }
-                        fillMemoryRect(out, fill, unsigned(des), unsigned(p.width()), p.height(), int(64 * des));
+                        fillMemoryRect(out, fill, unsigned(des), unsigned(p.width()), p.height(),
+                                       int(Tile::Side * des));
                     } else {
-                        const unsigned char* in = reader.data() + (size_t(q.y0 & 63) * 64 + size_t(q.x0 & 63)) * ses;
+                        const unsigned char* in = reader.data() + Tile::elementIndex(q.x0, q.y0) * ses;
                         convertMemoryStrided(out, in, dst.type, src.type, p.width(), p.height(), int(des), int(ses),
-                                             int(64 * des), int(64 * ses));
+                                             int(Tile::Side * des), int(Tile::Side * ses));
                     }
                 }
         }

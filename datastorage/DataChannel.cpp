@@ -5,6 +5,7 @@
 #include "datastorage/Conversion.h"
 #include "datastorage/DsLog.h"
 #include "datastorage/Fill.h"
+#include "datastorage/Tile.h"
 #include "datastorage/UniformTilePool.h"
 
 #include <algorithm>
@@ -60,8 +61,8 @@ DataChannel::DataChannel()
 void DataChannel::initGrid(ISize sz)
 {
     size = ISize(std::max(sz.width, 0), std::max(sz.height, 0));
-    tilesX = (size.width + 63) / 64;
-    tilesY = (size.height + 63) / 64;
+    tilesX = Tile::countFor(size.width);
+    tilesY = Tile::countFor(size.height);
     tiles.assign(size_t(tilesX) * size_t(tilesY), nullptr);
 }
 
@@ -225,9 +226,9 @@ IRect DataChannel::tileRect(int n) const
 {
     if (!isValidTile(n))
         return IRect();
-    const int x = (n % tilesX) * 64;
-    const int y = (n / tilesX) * 64;
-    return IRect(x, y, std::min(size.width, x + 64), std::min(size.height, y + 64));
+    const int x = (n % tilesX) * Tile::Side;
+    const int y = (n / tilesX) * Tile::Side;
+    return IRect(x, y, std::min(size.width, x + Tile::Side), std::min(size.height, y + Tile::Side));
 }
 
 void DataChannel::setTileUniform(int n, const void* value)
@@ -289,8 +290,8 @@ void DataChannel::fillRect(const IRect& rect, const void* value)
     if (!value)
         value = kZeroValue;
     const size_t es = size_t(elementSize);
-    for (int ty = r.y0 / 64; ty <= (r.y1 - 1) / 64; ++ty)
-        for (int tx = r.x0 / 64; tx <= (r.x1 - 1) / 64; ++tx) {
+    for (int ty = r.y0 / Tile::Side; ty <= (r.y1 - 1) / Tile::Side; ++ty)
+        for (int tx = r.x0 / Tile::Side; tx <= (r.x1 - 1) / Tile::Side; ++tx) {
             const int n = ty * tilesX + tx;
             {
                 SpinGuard guard(spinLockByte);
@@ -301,7 +302,7 @@ void DataChannel::fillRect(const IRect& rect, const void* value)
                         continue;
                 }
             }
-            IRect extent(tx * 64, ty * 64, tx * 64 + 64, ty * 64 + 64);
+            IRect extent = Tile::square(tx, ty);
             if (tx == tilesX - 1 && r.x1 == size.width)
                 extent.x1 = size.width;
             if (ty == tilesY - 1 && r.y1 == size.height)
@@ -313,8 +314,8 @@ void DataChannel::fillRect(const IRect& rect, const void* value)
             const IRect part = r.intersected(extent);
             TileReadWrite w(this, n, 0);
             if (w.data())
-                fillMemoryRect(w.data() + (size_t(part.y0 & 63) * 64 + size_t(part.x0 & 63)) * es, value, unsigned(es),
-                               unsigned(part.width()), part.height(), int(64 * es));
+                fillMemoryRect(w.data() + Tile::elementIndex(part.x0, part.y0) * es, value, unsigned(es),
+                               unsigned(part.width()), part.height(), int(Tile::Side * es));
         }
 }
 
@@ -324,7 +325,7 @@ namespace {
 bool blockEquals(const unsigned char* p, int w, int h, size_t es, const unsigned char* ref)
 {
     for (int y = 0; y < h; ++y) {
-        const unsigned char* row = p + size_t(y) * 64 * es;
+        const unsigned char* row = p + size_t(y) * Tile::Side * es;
         switch (es) {
         case 1:
             for (int x = 0; x < w; ++x)
@@ -350,8 +351,8 @@ bool DataChannel::isUniform(const IRect& rect, void* out) const
     const size_t es = size_t(elementSize);
     unsigned char ref[256];
     bool haveRef = false;
-    for (int ty = r.y0 / 64; ty <= (r.y1 - 1) / 64; ++ty)
-        for (int tx = r.x0 / 64; tx <= (r.x1 - 1) / 64; ++tx) {
+    for (int ty = r.y0 / Tile::Side; ty <= (r.y1 - 1) / Tile::Side; ++ty)
+        for (int tx = r.x0 / Tile::Side; tx <= (r.x1 - 1) / Tile::Side; ++tx) {
             const int n = ty * tilesX + tx;
             unsigned char value[256];
             bool uniform;
@@ -377,7 +378,7 @@ bool DataChannel::isUniform(const IRect& rect, void* out) const
             TileReadOnly cursor(this, n);
             if (!cursor.data())
                 return false;
-            const unsigned char* first = cursor.data() + (size_t(part.y0 & 63) * 64 + size_t(part.x0 & 63)) * es;
+            const unsigned char* first = cursor.data() + Tile::elementIndex(part.x0, part.y0) * es;
             if (!haveRef) {
                 std::memcpy(ref, first, es);
                 haveRef = true;
@@ -406,8 +407,8 @@ void DataChannel::diffRegion(const DataChannel& other, Detail::RectList& region)
         resolve(n);
         other.resolve(n);
         if (tiles[size_t(n)] != other.tiles[size_t(n)]) {
-            const int x = (n % tilesX) * 64, y = (n / tilesX) * 64;
-            region.add(IRect(x, y, x + 64, y + 64));
+            const int x = (n % tilesX) * Tile::Side, y = (n / tilesX) * Tile::Side;
+            region.add(IRect(x, y, x + Tile::Side, y + Tile::Side));
         }
     }
     unlockPair(*this, other);

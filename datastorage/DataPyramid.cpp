@@ -3,6 +3,7 @@
 #include "datastorage/Downsample.h"
 #include "datastorage/PixelPlane.h"
 #include "datastorage/SpinLock.h"
+#include "datastorage/Tile.h"
 
 #include <QtGlobal>
 
@@ -20,9 +21,12 @@ std::atomic<uint32_t> transactionCounter{0};
 
 bool inSlots(ChannelId id) { return id >= 0 && id < DataPyramid::SlotCount; }
 
-IRect alignOutward(const IRect& r) { return IRect(r.x0 & ~63, r.y0 & ~63, (r.x1 + 63) & ~63, (r.y1 + 63) & ~63); }
+IRect alignOutward(const IRect& r)
+{
+    return IRect(Tile::alignDown(r.x0), Tile::alignDown(r.y0), Tile::alignUp(r.x1), Tile::alignUp(r.y1));
+}
 
-ISize normalised(ISize size) { return size.width < 1 || size.height < 1 ? ISize(64, 64) : size; }
+ISize normalised(ISize size) { return size.width < 1 || size.height < 1 ? ISize(Tile::Side, Tile::Side) : size; }
 
 ISize nextLevelSize(ISize s) { return ISize(std::max(1, (s.width + 1) >> 1), std::max(1, (s.height + 1) >> 1)); }
 
@@ -60,7 +64,7 @@ void validate(const PixelFormat::Entry* entries, int count, bool hasPalette)
 
 int32_t pyramidLevelCount(ISize size)
 {
-    int32_t n = std::max((size.width + 63) / 64, (size.height + 63) / 64);
+    int32_t n = std::max(Tile::countFor(size.width), Tile::countFor(size.height));
     if (n <= 0)
         return 0;
     if (n == 1)
@@ -110,7 +114,8 @@ void DataPyramid::Level::update(const IRect& rect, ChannelId id)
 {
     if (!inSlots(id) || rect.isEmpty())
         return;
-    const IRect aligned = alignOutward(rect).intersected(IRect(0, 0, grid.width * 64, grid.height * 64));
+    const IRect aligned =
+        alignOutward(rect).intersected(IRect(0, 0, grid.width * Tile::Side, grid.height * Tile::Side));
     lock();
     staleRegion.subtractRect(aligned);
     const bool present = bool(channels[id]);
@@ -120,15 +125,16 @@ void DataPyramid::Level::update(const IRect& rect, ChannelId id)
     Level& below = owner->m_levels[size_t(index - 1)];
     const uint32_t bit = 1u << id;
     const bool average = !owner->palette() && owner->m_smoothing != 0;
-    for (int r = aligned.y0 / 64; r < aligned.y1 / 64; ++r) {
-        for (int c = aligned.x0 / 64; c < aligned.x1 / 64; ++c) {
+    for (int r = aligned.y0 / Tile::Side; r < aligned.y1 / Tile::Side; ++r) {
+        for (int c = aligned.x0 / Tile::Side; c < aligned.x1 / Tile::Side; ++c) {
             const size_t n = size_t(r) * size_t(grid.width) + size_t(c);
             lock();
             const bool valid = validMasks[n] & bit;
             unlock();
             if (valid)
                 continue;
-            const IRect t(64 * c, 64 * r, std::min(size.width, 64 * c + 64), std::min(size.height, 64 * r + 64));
+            const IRect square = Tile::square(c, r);
+            const IRect t(square.x0, square.y0, std::min(size.width, square.x1), std::min(size.height, square.y1));
             const IRect s(2 * t.x0, 2 * t.y0, std::min(below.size.width, 2 * t.x1),
                           std::min(below.size.height, 2 * t.y1));
             below.update(s, id); // no lock held while the lower levels rebuild
@@ -169,8 +175,8 @@ void DataPyramid::Level::markChanged(const IRect& rect, ChannelId id)
     bool hadBits = true;
     if (added && index > 0) {
         hadBits = false;
-        for (int y = r.y0 / 64; y < (r.y1 + 63) / 64; ++y)
-            for (int x = r.x0 / 64; x < (r.x1 + 63) / 64; ++x) {
+        for (int y = r.y0 / Tile::Side; y < Tile::countFor(r.y1); ++y)
+            for (int x = r.x0 / Tile::Side; x < Tile::countFor(r.x1); ++x) {
                 uint32_t& mask = validMasks[size_t(y) * size_t(grid.width) + size_t(x)];
                 hadBits = hadBits || mask != 0;
                 mask = 0;
@@ -433,7 +439,7 @@ void DataPyramid::setUp(const PixelFormat::Entry* entries, int count, const Data
         level.owner = this;
         level.index = int32_t(k);
         level.size = s;
-        level.grid = ISize((s.width + 63) / 64, (s.height + 63) / 64);
+        level.grid = ISize(Tile::countFor(s.width), Tile::countFor(s.height));
         if (k > 0 || makeLevel0Channels)
             for (int i = 0; i < count; ++i)
                 if (entries[i].id != ChannelId_Placeholder && !level.channels[entries[i].id])
@@ -586,8 +592,8 @@ DataPyramid& DataPyramid::operator=(const DataPyramid& other)
         return *this;
     Restructuring restructuring(*this);
     other.expectNoOtherRestructurer();
-    const ISize mine = m_levels.empty() ? ISize(64, 64) : m_levels[0].size;
-    const ISize theirs = other.m_levels.empty() ? ISize(64, 64) : other.m_levels[0].size;
+    const ISize mine = m_levels.empty() ? ISize(Tile::Side, Tile::Side) : m_levels[0].size;
+    const ISize theirs = other.m_levels.empty() ? ISize(Tile::Side, Tile::Side) : other.m_levels[0].size;
     const ChannelType myType = m_levels.empty() ? 0 : m_levels[0].channelType(0);
     const ChannelType theirType = other.m_levels.empty() ? 0 : other.m_levels[0].channelType(0);
     const bool inPlace = !m_levels.empty() && mine == theirs && m_levels.size() == other.m_levels.size()

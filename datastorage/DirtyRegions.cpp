@@ -2,6 +2,7 @@
 
 #include "datastorage/ChannelId.h"
 #include "datastorage/DataPyramid.h"
+#include "datastorage/Tile.h"
 
 #include <algorithm>
 
@@ -144,10 +145,10 @@ void DirtyRegions::resize(ISize size, const PixelFormat& format, const CMM::cPro
 {
     int32_t n = pyramidLevelCount(size);
     if (n <= 0) {
-        size = ISize(64, 64);
+        size = ISize(Tile::Side, Tile::Side);
         n = 1;
     }
-    if (tile > 64) {
+    if (tile > Tile::Side) {
         const int32_t m = std::max(1, pyramidLevelCount(ISize(tile, tile)));
         n = m < n ? n - m + 1 : 1;
     }

@@ -1,6 +1,7 @@
 #include "datastorage/Downsample.h"
 
 #include "datastorage/Fill.h"
+#include "datastorage/Tile.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,8 +10,6 @@ namespace Vorla {
 namespace DataStorage {
 
 namespace {
-
-constexpr int TileSide = 64;
 
 // The sample as an unsigned 32-bit number for the sampling choice: integer
 // samples as they are; floating-point ones truncated toward zero through a
@@ -88,9 +87,9 @@ void reducePiece(T* dst, const T* src, int lx0, int ly0, int lx1, int ly1, int d
     const int evenY1 = ly1 & ~1;
     int dy = dy0;
     for (int y = ly0; y < evenY1; y += 2, ++dy) {
-        const T* top = src + y * TileSide;
-        const T* bottom = top + TileSide;
-        T* out = dst + dy * TileSide + dx0;
+        const T* top = src + y * Tile::Side;
+        const T* bottom = top + Tile::Side;
+        T* out = dst + dy * Tile::Side + dx0;
         int x = lx0;
         for (; x < evenX1; x += 2)
             *out++ = Op::block(top[x], top[x + 1], bottom[x], bottom[x + 1]);
@@ -98,8 +97,8 @@ void reducePiece(T* dst, const T* src, int lx0, int ly0, int lx1, int ly1, int d
             *out = Op::pair(top[x], bottom[x]);
     }
     if (ly1 & 1) {
-        const T* row = src + (ly1 - 1) * TileSide;
-        T* out = dst + dy * TileSide + dx0;
+        const T* row = src + (ly1 - 1) * Tile::Side;
+        T* out = dst + dy * Tile::Side + dx0;
         int x = lx0;
         for (; x < evenX1; x += 2)
             *out++ = Op::pair(row[x], row[x + 1]);
@@ -112,31 +111,31 @@ template <typename T, template <typename> class Op>
 void reduce(DataChannel& dst, const DataChannel& src, const IRect& srcRect)
 {
     DataChannel::TileReadWrite out(&dst, -1, 0);
-    const int r0 = srcRect.y0 / TileSide;
-    const int r1 = (srcRect.y1 + TileSide - 1) / TileSide;
-    const int c0 = srcRect.x0 / TileSide;
-    const int c1 = (srcRect.x1 + TileSide - 1) / TileSide;
+    const int r0 = srcRect.y0 / Tile::Side;
+    const int r1 = (srcRect.y1 + Tile::Side - 1) / Tile::Side;
+    const int c0 = srcRect.x0 / Tile::Side;
+    const int c1 = (srcRect.x1 + Tile::Side - 1) / Tile::Side;
     for (int r = r0; r < r1; ++r) {
         for (int c = c0; c < c1; ++c) {
-            const int tileX = c * TileSide;
-            const int tileY = r * TileSide;
-            const IRect piece = IRect(tileX, tileY, tileX + TileSide, tileY + TileSide).intersected(srcRect);
+            const int tileX = c * Tile::Side;
+            const int tileY = r * Tile::Side;
+            const IRect piece = IRect(tileX, tileY, tileX + Tile::Side, tileY + Tile::Side).intersected(srcRect);
             if (piece.isEmpty())
                 continue;
             out.switchTo(c / 2 + (r / 2) * dst.tilesX);
             T* dstTile = reinterpret_cast<T*>(out.data());
             if (!dstTile)
                 continue;
-            const int bx0 = (piece.x0 / 2) & (TileSide - 1);
-            const int by0 = (piece.y0 / 2) & (TileSide - 1);
+            const int bx0 = (piece.x0 / 2) & (Tile::Side - 1);
+            const int by0 = (piece.y0 / 2) & (Tile::Side - 1);
             const int bw = (piece.x1 + 1) / 2 - piece.x0 / 2;
             const int bh = (piece.y1 + 1) / 2 - piece.y0 / 2;
             const int n = c + r * src.tilesX;
             if (src.isTileUniform(n)) {
                 T value;
                 src.tileUniformValue(n, &value);
-                fillMemoryRect(dstTile + by0 * TileSide + bx0, &value, sizeof(T), unsigned(bw), bh,
-                               int(TileSide * sizeof(T)));
+                fillMemoryRect(dstTile + by0 * Tile::Side + bx0, &value, sizeof(T), unsigned(bw), bh,
+                               int(Tile::Side * sizeof(T)));
                 continue;
             }
             DataChannel::TileReadOnly in(&src, n);

@@ -1,5 +1,7 @@
 #include "datastorage/OutlineTrace.h"
 
+#include "datastorage/Tile.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -89,7 +91,7 @@ private:
 // The row lists of one tile row of W (rows y0 .. y1), read tile by tile.
 std::vector<RowList> tileRowLists(const DataChannel& channel, const IRect& W, int ty, uint8_t threshold)
 {
-    const int32_t y0 = std::max(W.y0, ty * 64), y1 = std::min(W.y1, ty * 64 + 64);
+    const int32_t y0 = std::max(W.y0, ty * Tile::Side), y1 = std::min(W.y1, ty * Tile::Side + Tile::Side);
     const size_t rows = size_t(y1 - y0);
     const size_t reserve = W.width() / 3 < 4 ? 3 : size_t(W.width() / 3);
     std::vector<RowList> lists(rows);
@@ -99,8 +101,8 @@ std::vector<RowList> tileRowLists(const DataChannel& channel, const IRect& W, in
         l.push_back(0);
     }
     DataChannel::TileReadOnly cursor(&channel, -1);
-    for (int tx = W.x0 >> 6; tx <= (W.x1 - 1) >> 6; ++tx) {
-        const int32_t x0 = std::max(W.x0, tx * 64), x1 = std::min(W.x1, tx * 64 + 64);
+    for (int tx = Tile::indexOf(W.x0); tx <= Tile::indexOf(W.x1 - 1); ++tx) {
+        const int32_t x0 = std::max(W.x0, tx * Tile::Side), x1 = std::min(W.x1, tx * Tile::Side + Tile::Side);
         cursor.switchTo(tx, ty);
         const uint8_t* data = cursor.data();
         if (!data)
@@ -115,10 +117,10 @@ std::vector<RowList> tileRowLists(const DataChannel& channel, const IRect& W, in
             continue;
         }
         for (size_t r = 0; r < rows; ++r) {
-            const uint8_t* row = data + size_t((y0 + int32_t(r)) & 63) * 64;
+            const uint8_t* row = data + size_t((y0 + int32_t(r)) & Tile::Mask) * Tile::Side;
             char state = inside[r];
             for (int32_t x = x0; x < x1; ++x)
-                if ((row[x & 63] > threshold) != bool(state)) {
+                if ((row[x & Tile::Mask] > threshold) != bool(state)) {
                     lists[r].push_back(x);
                     state = !state;
                 }
@@ -153,8 +155,8 @@ void traceOutline(const DataChannel& channel, const IRect& rect, int32_t thresho
     std::vector<RowList> rows{tracer.emptyRow()};
     int32_t baseY = W.y0 - 1;
     int32_t next = W.y0;
-    const int lastTileRow = (W.y1 - 1) >> 6;
-    for (int ty = W.y0 >> 6; ty <= lastTileRow; ++ty) {
+    const int lastTileRow = Tile::indexOf(W.y1 - 1);
+    for (int ty = Tile::indexOf(W.y0); ty <= lastTileRow; ++ty) {
         std::vector<RowList> band = tileRowLists(channel, W, ty, limit);
         for (RowList& l : band)
             rows.push_back(std::move(l));

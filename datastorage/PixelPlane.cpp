@@ -2,6 +2,7 @@
 
 #include "datastorage/ChannelTransfer.h"
 #include "datastorage/Conversion.h"
+#include "datastorage/Tile.h"
 #include "datastorage/TileConversion.h"
 
 #include <utility>
@@ -22,8 +23,8 @@ void PixelPlane::setGeometry(ISize sz)
     if (sz.height < 0)
         sz.height = 0;
     size = sz;
-    tilesX = (sz.width + 63) / 64;
-    tilesY = (sz.height + 63) / 64;
+    tilesX = Tile::countFor(sz.width);
+    tilesY = Tile::countFor(sz.height);
 }
 
 PixelPlane::PixelPlane() : size(), tilesX(0), tilesY(0), m_channelCount(0), m_type(0), m_lock(0) {}

@@ -3,6 +3,7 @@
 #include "datastorage/Conversion.h"
 #include "datastorage/Fill.h"
 #include "datastorage/PixelPlane.h"
+#include "datastorage/Tile.h"
 #include "kernel/JobsPool.h"
 
 #include <cstring>
@@ -35,22 +36,20 @@ BufferLayout layoutFor(const IRect& rect, unsigned stride, const PixelFormat& fo
 // rows spread over the whole worker pool.
 template <typename Body> void forEachTileByRows(const IRect& r, Body body)
 {
-    const int row0 = r.y0 >> 6;
-    const int rows = ((r.y1 - 1) >> 6) - row0 + 1;
-    const int col0 = r.x0 >> 6, col1 = (r.x1 - 1) >> 6;
+    const int row0 = Tile::indexOf(r.y0);
+    const int rows = Tile::indexOf(r.y1 - 1) - row0 + 1;
+    const int col0 = Tile::indexOf(r.x0), col1 = Tile::indexOf(r.x1 - 1);
     parallel_for(
         0, uint32_t(rows),
         [&](uint32_t from, uint32_t to) {
             for (uint32_t k = from; k < to; ++k) {
                 const int ty = row0 + int(k);
                 for (int tx = col0; tx <= col1; ++tx)
-                    body(tx, ty, r.intersected(IRect(tx * 64, ty * 64, tx * 64 + 64, ty * 64 + 64)));
+                    body(tx, ty, r.intersected(Tile::square(tx, ty)));
             }
         },
         1, 0);
 }
-
-size_t tileIndex(const IRect& part) { return size_t(part.y0 & 63) * 64 + size_t(part.x0 & 63); }
 
 // Copies one component of width x height interleaved pixels into packed
 // rows of width elements.
@@ -99,7 +98,7 @@ void tileToComponent(const DataChannel::TileReadOnly& cursor, int index, void* d
     const int es = ch->elementSize;
     if (cursor.tile()->stateNow() != Tile::StateUniform) {
         convertMemoryStrided(dst, cursor.data() + size_t(index) * size_t(es), type, ch->type, width, height,
-                             pixelStride, es, rowStride, 64 * es);
+                             pixelStride, es, rowStride, Tile::Side * es);
         return;
     }
     alignas(8) unsigned char value[256];
@@ -158,7 +157,7 @@ void tGetData<PixelPlane>(const PixelPlane& plane, const IRect& rect, void* buff
                 continue;
             }
             const DataChannel::TileReadOnly cursor(ch, ty * ch->tilesX + tx);
-            Transfer::tileToComponent(cursor, int(tileIndex(part)), dst, type, w, h, pixelStride, rowStride);
+            Transfer::tileToComponent(cursor, int(Tile::elementIndex(part)), dst, type, w, h, pixelStride, rowStride);
         }
     });
 }
@@ -193,7 +192,7 @@ void tSetData<PixelPlane>(PixelPlane& plane, const IRect& rect, const void* buff
             const int es = ch->elementSize;
             const ChannelType type = format.entries[i].type;
             const int w = part.width(), h = part.height();
-            unsigned char* tile = cursor.data() + tileIndex(part) * size_t(es);
+            unsigned char* tile = cursor.data() + Tile::elementIndex(part) * size_t(es);
             const unsigned char* component = pixels + format.offsets[i];
             // The component is gathered into packed rows first, so that the
             // conversion runs over contiguous samples (whole tiles at once).
@@ -201,9 +200,9 @@ void tSetData<PixelPlane>(PixelPlane& plane, const IRect& rect, const void* buff
             const int inSize = elementSizeOf(type);
             if (size_t(inSize) != layout.pixelSize
                 && gatherComponent(packed, component, inSize, w, h, layout.pixelSize, layout.stride))
-                convertMemoryStrided(tile, packed, ch->type, type, w, h, es, inSize, 64 * es, w * inSize);
+                convertMemoryStrided(tile, packed, ch->type, type, w, h, es, inSize, Tile::Side * es, w * inSize);
             else
-                convertMemoryStrided(tile, component, ch->type, type, w, h, es, int(layout.pixelSize), 64 * es,
+                convertMemoryStrided(tile, component, ch->type, type, w, h, es, int(layout.pixelSize), Tile::Side * es,
                                      int(layout.stride));
         }
     });

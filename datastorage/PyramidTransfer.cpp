@@ -7,6 +7,7 @@
 #include "datastorage/PixelPlane.h"
 #include "datastorage/PlaneTransfer.h"
 #include "datastorage/SpinLock.h"
+#include "datastorage/Tile.h"
 #include "datastorage/TileConversion.h"
 
 namespace Vorla {
@@ -14,16 +15,12 @@ namespace DataStorage {
 
 namespace {
 
-IRect tileSquare(int tx, int ty) { return IRect(tx * 64, ty * 64, tx * 64 + 64, ty * 64 + 64); }
-
-int tileIndex(const IRect& part) { return (part.y0 & 63) * 64 + (part.x0 & 63); }
-
 // Calls body(tx, ty, part) for every tile of r, row by row.
 template <typename Body> void forEachTile(const IRect& r, Body body)
 {
-    for (int ty = r.y0 >> 6; ty <= (r.y1 - 1) >> 6; ++ty)
-        for (int tx = r.x0 >> 6; tx <= (r.x1 - 1) >> 6; ++tx)
-            body(tx, ty, r.intersected(tileSquare(tx, ty)));
+    for (int ty = Tile::indexOf(r.y0); ty <= Tile::indexOf(r.y1 - 1); ++ty)
+        for (int tx = Tile::indexOf(r.x0); tx <= Tile::indexOf(r.x1 - 1); ++tx)
+            body(tx, ty, r.intersected(Tile::square(tx, ty)));
 }
 
 } // namespace
@@ -70,8 +67,8 @@ void DataPyramid::Level::getPixels(const IRect& rect, void* buffer, int stride, 
             if (!ch)
                 continue;
             const DataChannel::TileReadOnly cursor(ch.get(), ty * ch->tilesX + tx);
-            Transfer::tileToComponent(cursor, tileIndex(part), dst, type, part.width(), part.height(), int(pixelSize),
-                                      int(rowStride));
+            Transfer::tileToComponent(cursor, int(Tile::elementIndex(part)), dst, type, part.width(), part.height(),
+                                      int(pixelSize), int(rowStride));
         }
     });
 }
@@ -99,11 +96,11 @@ void DataPyramid::Level::getPaletteColors(const IRect& rect, uint32_t* buffer, i
                            int(rowStride));
             return;
         }
-        const unsigned char* indices = cursor.data() + tileIndex(part);
+        const unsigned char* indices = cursor.data() + int(Tile::elementIndex(part));
         for (int y = 0; y < part.height(); ++y) {
             auto* row = reinterpret_cast<uint32_t*>(pixels + ptrdiff_t(y) * rowStride);
             for (int x = 0; x < part.width(); ++x)
-                row[x] = palette->colors[indices[64 * y + x]];
+                row[x] = palette->colors[indices[Tile::Side * y + x]];
         }
     });
 }

@@ -1,5 +1,7 @@
 #include "datastorage/SplitBySourceTiles.h"
 
+#include "datastorage/Tile.h"
+
 #include <cassert>
 
 namespace Vorla {
@@ -16,9 +18,10 @@ void split(const IRect& piece, IRect* out, int& count, int limit, const IRect& c
         const int dy = offsets[k].y;
         // Clearing the low six bits rounds toward minus infinity, also for
         // negative coordinates.
-        const int tx = (piece.x0 + dx) & ~63;
-        const int ty = (piece.y0 + dy) & ~63;
-        const IRect cell = IRect(tx, ty, tx + 64, ty + 64).intersected(inputRects[k]).translated(-dx, -dy);
+        const int tx = Tile::alignDown(piece.x0 + dx);
+        const int ty = Tile::alignDown(piece.y0 + dy);
+        const IRect cell =
+            IRect(tx, ty, tx + Tile::Side, ty + Tile::Side).intersected(inputRects[k]).translated(-dx, -dy);
         cur = cur.intersected(cell);
     }
     if (!cur.isEmpty())
@@ -40,7 +43,8 @@ void split(const IRect& piece, IRect* out, int& count, int limit, const IRect& c
 void splitBySourceTiles(const IRect& piece, IRect* out, int& count, const IRect& clip,
                         const IRect* inputRects, const IPoint* offsets, int inputs)
 {
-    assert(piece.isEmpty() || ((piece.x0 >> 6) == ((piece.x1 - 1) >> 6) && (piece.y0 >> 6) == ((piece.y1 - 1) >> 6)));
+    assert(piece.isEmpty() || (Tile::indexOf(piece.x0) == Tile::indexOf(piece.x1 - 1) &&
+                               Tile::indexOf(piece.y0) == Tile::indexOf(piece.y1 - 1)));
     split(piece, out, count, count + maxSplitPieces(inputs), clip, inputRects, offsets, inputs);
 }
 

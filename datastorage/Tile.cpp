@@ -120,8 +120,8 @@ bool Tile::isUniformIn(int size, const IRect& rect) const
 {
     if (state.load(relaxed) == StateUniform)
         return true;
-    const int x0 = rect.x0 & 63;
-    const int y0 = rect.y0 & 63;
+    const int x0 = rect.x0 & Mask;
+    const int y0 = rect.y0 & Mask;
     const int w = std::min(rect.x1 - rect.x0, Side - x0);
     const int h = std::min(rect.y1 - rect.y0, Side - y0);
     if (w <= 0 || h <= 0)

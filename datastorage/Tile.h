@@ -13,6 +13,7 @@
 #include "datastorage/Rect.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace Vorla {
@@ -22,6 +23,22 @@ class Tile {
 public:
     static constexpr int Side = 64;
     static constexpr int Elements = Side * Side;
+    static constexpr int Shift = 6;       // Side == 1 << Shift
+    static constexpr int Mask = Side - 1; // a coordinate's place inside its tile
+    static_assert(Side == 1 << Shift, "the tile side is a power of two");
+
+    // The tile column (row) that holds coordinate v; negative v round down.
+    static constexpr int indexOf(int v) { return v >> Shift; }
+    // Tiles that cover a length of n >= 0.
+    static constexpr int countFor(int n) { return (n + Mask) / Side; }
+    // v moved down (up) to a tile edge.
+    static constexpr int alignDown(int v) { return v & ~Mask; }
+    static constexpr int alignUp(int v) { return (v + Mask) & ~Mask; }
+    // Index of the element at (x, y) inside its tile.
+    static constexpr size_t elementIndex(int x, int y) { return size_t(y & Mask) * Side + size_t(x & Mask); }
+    static constexpr size_t elementIndex(const IRect& at) { return elementIndex(at.x0, at.y0); }
+    // The square of tile (tx, ty).
+    static IRect square(int tx, int ty) { return IRect(tx * Side, ty * Side, tx * Side + Side, ty * Side + Side); }
 
     enum State : int32_t {
         StateData = 0,      // holds data; not tested again until written

@@ -4,22 +4,13 @@
 #include "datastorage/FormatCodes.h"
 #include "datastorage/PixelPacking.h"
 #include "datastorage/ScratchBuffers.h"
+#include "datastorage/Tile.h"
 
 #include <vector>
 
 namespace Vorla {
 namespace DataStorage {
 namespace Transfer {
-
-namespace {
-
-constexpr int TilePixels = 4096;
-
-IRect tileSquare(int tx, int ty) { return IRect(tx * 64, ty * 64, tx * 64 + 64, ty * 64 + 64); }
-
-int tileIndex(const IRect& part) { return (part.y0 & 63) * 64 + (part.x0 & 63); }
-
-} // namespace
 
 CMM::cProcessing::ptr_t transferProcessing(const PixelFormat& source, const CMM::cProfile::ptr_t& sourceProfile,
                                            const PixelFormat& target, const CMM::cProfile::ptr_t& targetProfile)
@@ -64,17 +55,17 @@ void convertTiles(const CMM::cProcessing& processing, const DataChannel* const* 
     if (tilesX == 0)
         return;
 
-    unsigned char* packed = threadScratchBuffer(uint64_t(in.pixelSize) * TilePixels, true);
-    unsigned char* converted = threadScratchBuffer2(uint64_t(out.pixelSize) * TilePixels, true);
+    unsigned char* packed = threadScratchBuffer(uint64_t(in.pixelSize) * Tile::Elements, true);
+    unsigned char* converted = threadScratchBuffer2(uint64_t(out.pixelSize) * Tile::Elements, true);
     const int dx = dstPos.x - srcRect.x0, dy = dstPos.y - srcRect.y0;
 
     DataChannel::TileReadOnly readers[PixelFormat::MaxEntries];
     for (int k = 0; k < sourceCount; ++k)
         readers[k].reset(src[k]);
 
-    for (int sy = srcRect.y0 >> 6; sy <= (srcRect.y1 - 1) >> 6; ++sy) {
-        for (int sx = srcRect.x0 >> 6; sx <= (srcRect.x1 - 1) >> 6; ++sx) {
-            const IRect sourcePart = srcRect.intersected(tileSquare(sx, sy));
+    for (int sy = Tile::indexOf(srcRect.y0); sy <= Tile::indexOf(srcRect.y1 - 1); ++sy) {
+        for (int sx = Tile::indexOf(srcRect.x0); sx <= Tile::indexOf(srcRect.x1 - 1); ++sx) {
+            const IRect sourcePart = srcRect.intersected(Tile::square(sx, sy));
             if (sourcePart.isEmpty())
                 continue;
             // Placeholders count as uniform.
@@ -89,9 +80,9 @@ void convertTiles(const CMM::cProcessing& processing, const DataChannel* const* 
             }
 
             const IRect destPart = sourcePart.translated(dx, dy);
-            for (int ty = destPart.y0 >> 6; ty <= (destPart.y1 - 1) >> 6; ++ty) {
-                for (int tx = destPart.x0 >> 6; tx <= (destPart.x1 - 1) >> 6; ++tx) {
-                    const IRect piece = destPart.intersected(tileSquare(tx, ty));
+            for (int ty = Tile::indexOf(destPart.y0); ty <= Tile::indexOf(destPart.y1 - 1); ++ty) {
+                for (int tx = Tile::indexOf(destPart.x0); tx <= Tile::indexOf(destPart.x1 - 1); ++tx) {
+                    const IRect piece = destPart.intersected(Tile::square(tx, ty));
                     if (piece.isEmpty())
                         continue;
                     if (uniform) {
@@ -117,20 +108,20 @@ void convertTiles(const CMM::cProcessing& processing, const DataChannel* const* 
                     }
                     const IRect from = piece.translated(-dx, -dy);
                     const int w = piece.width(), h = piece.height();
-                    const int si = tileIndex(from), di = tileIndex(piece);
-                    if (w == 64) {
+                    const int si = int(Tile::elementIndex(from)), di = int(Tile::elementIndex(piece));
+                    if (w == Tile::Side) {
                         // Whole tile rows on both sides: one run.
-                        packPixels(packed, readers, in, si, 64 * h);
-                        processing.process(packed, converted, 64 * h);
-                        unpackPixels(writers, converted, out, di, 64 * h);
+                        packPixels(packed, readers, in, si, Tile::Side * h);
+                        processing.process(packed, converted, Tile::Side * h);
+                        unpackPixels(writers, converted, out, di, Tile::Side * h);
                     } else {
                         for (int r = 0; r < h; ++r)
-                            packPixels(packed + size_t(r) * size_t(w) * size_t(in.pixelSize), readers, in, si + 64 * r,
-                                       w);
+                            packPixels(packed + size_t(r) * size_t(w) * size_t(in.pixelSize), readers, in,
+                                       si + Tile::Side * r, w);
                         processing.process(packed, converted, w * h);
                         for (int r = 0; r < h; ++r)
                             unpackPixels(writers, converted + size_t(r) * size_t(w) * size_t(out.pixelSize), out,
-                                         di + 64 * r, w);
+                                         di + Tile::Side * r, w);
                     }
                 }
             }
@@ -151,11 +142,11 @@ void processIntoChannels(const CMM::cProcessing& processing, const IRect& rect, 
     const size_t inPixel = size_t(in.pixelSize);
     const size_t rowStride = stride ? size_t(stride) : size_t(rect.width()) * inPixel;
     const auto* pixels = static_cast<const unsigned char*>(buffer);
-    std::vector<unsigned char> row(size_t(64) * size_t(out.pixelSize));
+    std::vector<unsigned char> row(size_t(Tile::Side) * size_t(out.pixelSize));
 
-    for (int ty = r.y0 >> 6; ty <= (r.y1 - 1) >> 6; ++ty) {
-        for (int tx = r.x0 >> 6; tx <= (r.x1 - 1) >> 6; ++tx) {
-            const IRect part = r.intersected(tileSquare(tx, ty));
+    for (int ty = Tile::indexOf(r.y0); ty <= Tile::indexOf(r.y1 - 1); ++ty) {
+        for (int tx = Tile::indexOf(r.x0); tx <= Tile::indexOf(r.x1 - 1); ++tx) {
+            const IRect part = r.intersected(Tile::square(tx, ty));
             DataChannel::TileReadWrite writers[PixelFormat::MaxEntries];
             for (int j = 0, k = 0; j < out.count; ++j) {
                 const ChannelId id = out.entries[j].id;
@@ -170,7 +161,7 @@ void processIntoChannels(const CMM::cProcessing& processing, const IRect& rect, 
             for (int y = part.y0; y < part.y1; ++y) {
                 processing.process(pixels + size_t(y - rect.y0) * rowStride + size_t(part.x0 - rect.x0) * inPixel,
                                    row.data(), w);
-                unpackPixels(writers, row.data(), out, tileIndex(part) + 64 * (y - part.y0), w);
+                unpackPixels(writers, row.data(), out, int(Tile::elementIndex(part)) + Tile::Side * (y - part.y0), w);
             }
         }
     }

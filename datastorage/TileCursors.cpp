@@ -5,6 +5,7 @@
 
 #include "datastorage/DsLog.h"
 #include "datastorage/Fill.h"
+#include "datastorage/Tile.h"
 #include "datastorage/UniformTilePool.h"
 
 #include <algorithm>
@@ -243,8 +244,8 @@ void DataChannel::TileReadWrite::unpin()
     const int es = ch->elementSize;
     const int col = tNum_ % ch->tilesX;
     const int row = tNum_ / ch->tilesX;
-    const bool edge = (col == ch->tilesX - 1 && ch->size.width % 64 != 0) ||
-                      (row == ch->tilesY - 1 && ch->size.height % 64 != 0);
+    const bool edge = (col == ch->tilesX - 1 && ch->size.width % Tile::Side != 0) ||
+                      (row == ch->tilesY - 1 && ch->size.height % Tile::Side != 0);
     if (edge) {
         // Uniform over its valid part: the whole tile becomes the pool tile
         // of element (0, 0), replacing the samples outside the valid part.

@@ -1,11 +1,14 @@
 #include "dataview/CoverageStroke.h"
 
 #include "datastorage/ChannelTransfer.h"
+#include "datastorage/Tile.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace Vorla {
+
+using DataStorage::Tile;
 
 using DataStorage::DataChannel;
 
@@ -17,8 +20,8 @@ constexpr float CoordinateLimit = 1.0e8f;
 
 bool usable(float v) { return std::isfinite(v) && std::fabs(v) <= CoordinateLimit; }
 
-int32_t floorDiv64(int32_t v) { return v >= 0 ? v / 64 * 64 : -((-v + 63) / 64 * 64); }
-int32_t ceilDiv64(int32_t v) { return -floorDiv64(-v); }
+int32_t floorToTile(int32_t v) { return Tile::alignDown(v); }
+int32_t ceilToTile(int32_t v) { return -floorToTile(-v); }
 
 // The dab's rectangle: the mask's extent around the dab's pixel.
 IRect dabRect(float x, float y, const BrushMask& mask)
@@ -67,7 +70,7 @@ IRect CoverageStroke::aligned(const IRect& r) const
 {
     if (r.isEmpty())
         return IRect();
-    return IRect(floorDiv64(r.x0), floorDiv64(r.y0), ceilDiv64(r.x1), ceilDiv64(r.y1)).intersected(imageRect());
+    return IRect(floorToTile(r.x0), floorToTile(r.y0), ceilToTile(r.x1), ceilToTile(r.y1)).intersected(imageRect());
 }
 
 IRect CoverageStroke::dirtyBounds() const { return aligned(dirtyRegion.bounds()); }

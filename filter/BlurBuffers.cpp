@@ -1,8 +1,12 @@
 #include "filter/BlurBuffers.h"
 
+#include "datastorage/Tile.h"
+
 #include <algorithm>
 
 namespace Vorla {
+
+using DataStorage::Tile;
 
 BlurBuffers::BlurBuffers(ISize sz, const IRect& tiles) : size(sz), tileRect(tiles)
 {
@@ -20,7 +24,7 @@ int32_t BlurBuffers::lineLength(ISize sz)
 
 void BlurBuffers::reserve(int32_t length, int32_t positions)
 {
-    const size_t want = size_t(std::max(length, 4)) * 64;
+    const size_t want = size_t(std::max(length, 4)) * Tile::Side;
     for (AlignedFloatVector* v : {&a, &b, &sums}) {
         if (v->size() < want)
             v->append(want - v->size());

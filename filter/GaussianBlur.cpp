@@ -1,6 +1,7 @@
 #include "filter/GaussianBlur.h"
 
 #include "datastorage/ChannelTransfer.h"
+#include "datastorage/Tile.h"
 #include "filter/BlurBuffers.h"
 
 #include <cmath>
@@ -8,6 +9,8 @@
 #include <string>
 
 namespace Vorla {
+
+using DataStorage::Tile;
 
 GaussianBlur::GaussianBlur(int32_t passes, float sigmaX, float sigmaY) { setup(passes, sigmaX, sigmaY); }
 
@@ -37,7 +40,7 @@ GaussianBlur::Axis GaussianBlur::setupAxis(int32_t passes, float sigma, float* m
     a.outerWeight = (1.0f - h) / float(g + 1);
     a.summedWeight = a.innerWeight + a.outerWeight;
     a.onePassReach = g / 128 + 1;
-    a.allPassReach = a.radius * passes / 64 + 1;
+    a.allPassReach = a.radius * passes / Tile::Side + 1;
     a.noOp = std::fabs(sigma) <= 1e-6f ? 1 : 0;
     if (mixture)
         *mixture = h;
@@ -50,15 +53,15 @@ using DataStorage::ProgressData;
 
 namespace {
 
-inline int32_t floorTo64(int32_t v) { return v >= 0 ? v / 64 * 64 : -((-v + 63) / 64 * 64); }
-inline int32_t ceilTo64(int32_t v) { return v >= 0 ? (v + 63) / 64 * 64 : -((-v) / 64 * 64); }
+inline int32_t floorToTile(int32_t v) { return Tile::alignDown(v); }
+inline int32_t ceilToTile(int32_t v) { return Tile::alignUp(v); }
 
 // Bounds as the sweeps need them: limited to the channels' extents, with a
 // start on a tile corner.
 IRect usableBounds(const IRect& bounds, ISize a, ISize b)
 {
     IRect r = bounds.intersected(a.rect()).intersected(b.rect());
-    if (!r.isEmpty() && ((r.x0 & 63) != 0 || (r.y0 & 63) != 0))
+    if (!r.isEmpty() && ((r.x0 & Tile::Mask) != 0 || (r.y0 & Tile::Mask) != 0))
         throw std::invalid_argument("GaussianBlur: bounds must start at a tile corner");
     return r;
 }
@@ -81,7 +84,7 @@ void GaussianBlur::blurRegions(const IRect& rect, const IRect& bounds, IRect* gr
     if (grown)
         *grown = e;
     if (aligned)
-        *aligned = IRect(floorTo64(e.x0), floorTo64(e.y0), ceilTo64(e.x1), ceilTo64(e.y1)).intersected(bounds);
+        *aligned = IRect(floorToTile(e.x0), floorToTile(e.y0), ceilToTile(e.x1), ceilToTile(e.y1)).intersected(bounds);
 }
 
 bool GaussianBlur::apply(const DataChannel& src, DataChannel& dst, const DataChannel* srcWeight,
@@ -106,7 +109,7 @@ bool GaussianBlur::apply(const DataChannel& src, DataChannel& dst, const DataCha
     if (progress)
         progress->setStageWeight(0.5);
     if (!applyTiles(src, temp, srcWeight, nullptr, blur.y, buffers, e, tempSize.rect(), bounds,
-                    IPoint(-al.y0 / 64, -al.x0 / 64), progress, false))
+                    IPoint(-al.y0 / Tile::Side, -al.x0 / Tile::Side), progress, false))
         return false;
 
     // Sweep 2 along the temporary rows, i.e. the image's x, over the
@@ -117,7 +120,7 @@ bool GaussianBlur::apply(const DataChannel& src, DataChannel& dst, const DataCha
         progress->setStageWeight(0.5);
     const IRect rows(r.y0 - al.y0, 0, r.y1 - al.y0, tempSize.height);
     return applyTiles(temp, dst, nullptr, dstWeight, blur.x, buffers, rows, r, tempSize.rect(),
-                      IPoint(al.x0 / 64, al.y0 / 64), progress, clamp);
+                      IPoint(al.x0 / Tile::Side, al.y0 / Tile::Side), progress, clamp);
 }
 
 void GaussianBlur::blurPlaneSingle(const DataChannel& src, DataChannel& dst, Sigma sigma, const IRect& rect,
@@ -139,7 +142,7 @@ void GaussianBlur::blurPlaneSingle(const DataChannel& src, DataChannel& dst, Sig
     blur.blurRegions(r, b, nullptr, &al);
     DataChannel::ptr_t temp(new DataChannel(ISize(al.height(), al.width()), DataStorage::ChannelType_Float));
     BlurBuffers buffers(ISize(b.width(), b.height()),
-                        IRect(al.x0 / 64, al.y0 / 64, (al.x1 + 63) / 64, (al.y1 + 63) / 64));
+                        IRect(al.x0 / Tile::Side, al.y0 / Tile::Side, Tile::countFor(al.x1), Tile::countFor(al.y1)));
     apply(src, dst, nullptr, nullptr, *temp, blur, buffers, r, b, progress, clamp);
 }
 
@@ -191,7 +194,7 @@ void GaussianBlur::blurPlane(const PixelPlane& src, PixelPlane& dst, Sigma sigma
 
     DataChannel::ptr_t temp(new DataChannel(ISize(al.height(), al.width()), DataStorage::ChannelType_Float));
     BlurBuffers buffers(ISize(b.width(), b.height()),
-                        IRect(al.x0 / 64, al.y0 / 64, (al.x1 + 63) / 64, (al.y1 + 63) / 64));
+                        IRect(al.x0 / Tile::Side, al.y0 / Tile::Side, Tile::countFor(al.x1), Tile::countFor(al.y1)));
 
     // With weighting, the source alpha (as float) weights every sample read,
     // and the blurred alpha divides every sample written.

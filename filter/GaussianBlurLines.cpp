@@ -11,6 +11,7 @@
 #include "filter/GaussianBlur.h"
 
 #include "datastorage/CpuFeatures.h"
+#include "datastorage/Tile.h"
 
 #include <algorithm>
 
@@ -19,6 +20,8 @@
 #include <xmmintrin.h>
 
 namespace Vorla {
+
+using DataStorage::Tile;
 
 namespace {
 
@@ -33,8 +36,8 @@ void GaussianBlur::blurLinesPlain(const float* src, float* dst, float* sums, con
     const int32_t r = axis.radius;
     const float outer = axis.outerWeight;
     const float inner = axis.innerWeight;
-    const int32_t i0 = 64 * block;
-    const int32_t i1 = std::min(i0 + 64, count);
+    const int32_t i0 = Tile::Side * block;
+    const int32_t i1 = std::min(i0 + Tile::Side, count);
     for (int32_t i = i0; i < i1; ++i) {
         const float* gain = src + size_t(clampPos(i + r, count)) * srcStride;
         const float* lose = src + size_t(clampPos(i - r - 1, count)) * srcStride;
@@ -57,8 +60,8 @@ void GaussianBlur::blurLinesSse(const float* src, float* dst, float* sums, const
     const int32_t r = axis.radius;
     const __m128 outer = _mm_set1_ps(axis.outerWeight);
     const __m128 inner = _mm_set1_ps(axis.innerWeight);
-    const int32_t i0 = 64 * block;
-    const int32_t i1 = std::min(i0 + 64, count);
+    const int32_t i0 = Tile::Side * block;
+    const int32_t i1 = std::min(i0 + Tile::Side, count);
     const int32_t lanes = (width + 3) & ~3;
 
     auto step = [&](int32_t i, int32_t j, __m128 s) {
@@ -121,8 +124,8 @@ void GaussianBlur::startSums(const float* src, float* sums, const Axis& axis, in
 void GaussianBlur::transposeBlock(const float* src, float* dst, int32_t block, int32_t count, int32_t width,
                                   int32_t srcStride, int32_t dstStride)
 {
-    const int32_t i0 = 64 * block;
-    const int32_t i1 = std::min(i0 + 64, count);
+    const int32_t i0 = Tile::Side * block;
+    const int32_t i1 = std::min(i0 + Tile::Side, count);
     for (int32_t i = i0; i < i1; ++i) {
         const float* row = src + size_t(i) * srcStride;
         for (int32_t j = 0; j < width; ++j)

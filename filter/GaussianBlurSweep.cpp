@@ -14,6 +14,7 @@
 // read; U1 tile rows come out as shared uniform tiles.
 
 #include "filter/BlurBuffers.h"
+#include "datastorage/Tile.h"
 #include "filter/GaussianBlur.h"
 
 #include "datastorage/ChannelTransfer.h"
@@ -24,23 +25,25 @@
 
 namespace Vorla {
 
+using DataStorage::Tile;
+
 using DataStorage::DataChannel;
 using DataStorage::ProgressData;
 
 namespace {
 
 constexpr float kSame = 1e-6f;
-constexpr int32_t kRowBytes = 64 * sizeof(float);
+constexpr int32_t kRowBytes = Tile::Side * sizeof(float);
 
-inline int32_t floorDiv64(int32_t v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); }
-inline int32_t ceilDiv64(int32_t v) { return v >= 0 ? (v + 63) / 64 : -((-v) / 64); }
+inline int32_t floorTileIndex(int32_t v) { return Tile::indexOf(v); }
+inline int32_t ceilTileIndex(int32_t v) { return Tile::indexOf(v + Tile::Mask); }
 inline int32_t roundUp4(int32_t v) { return ((v - 1) / 4) * 4 + 4; }
 
 // Fills rows [row0, row1) of a strip buffer (rows 64 floats) for width lanes.
 void fillRows(float* buffer, int32_t row0, int32_t row1, int32_t width, float value)
 {
     for (int32_t k = row0; k < row1; ++k)
-        std::fill_n(buffer + size_t(k) * 64, width, value);
+        std::fill_n(buffer + size_t(k) * Tile::Side, width, value);
 }
 
 // The tile's uniform float value, when it has one.
@@ -85,8 +88,8 @@ void GaussianBlur::loadRows(const DataChannel& src, const DataChannel* srcWeight
     float* b = buffers.b.data() + offset;
     DataStorage::getData(*srcWeight, rect, b, kRowBytes);
     for (int32_t k = 0; k < rect.height(); ++k) {
-        float* av = a + size_t(k) * 64;
-        const float* bv = b + size_t(k) * 64;
+        float* av = a + size_t(k) * Tile::Side;
+        const float* bv = b + size_t(k) * Tile::Side;
         for (int32_t c = 0; c < rect.width(); ++c)
             av[c] *= bv[c];
     }
@@ -137,15 +140,15 @@ void GaussianBlur::loadStrip(const DataChannel& src, const DataChannel* srcWeigh
     erodeTileMarks(u1, u0, tiles, axis.allPassReach);
     erodeTileMarks(u2, u1, tiles, axis.onePassReach);
     for (int32_t k = 0; k < tiles; ++k) {
-        const int32_t row0 = 64 * k;
-        const int32_t row1 = std::min(row0 + 64, count);
+        const int32_t row0 = Tile::Side * k;
+        const int32_t row1 = std::min(row0 + Tile::Side, count);
         if (u2[k])
             continue;
         if (u0[k])
             fillRows(buffers.a.data(), row0, row1, width, values[k]);
         else
             loadRows(src, srcWeight, buffers, IRect(strip.x0, strip.y0 + row0, strip.x1, strip.y0 + row1),
-                     size_t(row0) * 64);
+                     size_t(row0) * Tile::Side);
     }
 }
 
@@ -187,12 +190,14 @@ void GaussianBlur::storeStrip(DataChannel& dst, const DataChannel* dstWeight, Bl
     const IRect target = dstRect.intersected(dst.size.rect());
     for (int32_t k = 0; k < ty1 - ty0; ++k) {
         const int32_t dtx = ty0 + k + offset.x;
-        const int32_t positions = std::min(64, strip.height() - 64 * k);
-        const IRect area(64 * dtx, 64 * dty, 64 * dtx + positions, 64 * dty + strip.width());
+        const int32_t positions = std::min(Tile::Side, strip.height() - Tile::Side * k);
+        const IRect area(Tile::Side * dtx, Tile::Side * dty, Tile::Side * dtx + positions,
+                         Tile::Side * dty + strip.width());
         const IRect part = area.intersected(target);
         if (part.isEmpty())
             continue;
-        const size_t at = size_t(part.y0 - 64 * dty) * size_t(stride) + size_t(64 * k + part.x0 - 64 * dtx);
+        const size_t at = size_t(part.y0 - Tile::Side * dty) * size_t(stride) +
+                          size_t(Tile::Side * k + part.x0 - Tile::Side * dtx);
 
         if (!buffers.allPassMarks[size_t(k)]) {
             normalizedBlur(dst, dstWeight, buffers, part, at, stride, clamp);
@@ -234,15 +239,15 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
     if (area.isEmpty() || dstRect.isEmpty())
         return true;
 
-    const int32_t tx0 = floorDiv64(area.x0);
-    const int32_t ty0 = floorDiv64(area.y0);
-    const int32_t tx1 = std::max(ceilDiv64(area.x1), tx0 + 1);
-    const int32_t ty1 = std::max(ceilDiv64(area.y1), ty0 + 1);
+    const int32_t tx0 = floorTileIndex(area.x0);
+    const int32_t ty0 = floorTileIndex(area.y0);
+    const int32_t tx1 = std::max(ceilTileIndex(area.x1), tx0 + 1);
+    const int32_t ty1 = std::max(ceilTileIndex(area.y1), ty0 + 1);
     const int32_t stride = roundUp4(bounds.height());
     // Strip rows start at 64 x ty0 (bounds start at a tile corner); the
     // strip is count rows long and lands with the stride of the bounds.
-    const int32_t r0 = std::max(64 * ty0, bounds.y0);
-    const int32_t r1 = std::min(64 * ty1, bounds.y1);
+    const int32_t r0 = std::max(Tile::Side * ty0, bounds.y0);
+    const int32_t r1 = std::min(Tile::Side * ty1, bounds.y1);
     const int32_t count = r1 - r0;
     buffers.reserve(std::max(stride, roundUp4(count)), ty1 - ty0);
 
@@ -252,8 +257,8 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
     const LinePass linePass = cpuHasSse() ? &GaussianBlur::blurLinesSse : &GaussianBlur::blurLinesPlain;
 
     for (int32_t tx = tx0; tx < tx1; ++tx) {
-        const int32_t c0 = std::max(64 * tx, bounds.x0);
-        const int32_t c1 = std::min(64 * tx + 64, bounds.x1);
+        const int32_t c0 = std::max(Tile::Side * tx, bounds.x0);
+        const int32_t c1 = std::min(Tile::Side * tx + Tile::Side, bounds.x1);
         const int32_t width = c1 - c0;
         if (width <= 0)
             continue;
@@ -268,13 +273,15 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
             for (int32_t k = 0; k < ty1 - ty0; ++k) {
                 if (buffers.allPassMarks[size_t(k)]) {
                     if (!last && !buffers.innerMarks[size_t(k)])
-                        fillRows(out, 64 * k, std::min(64 * k + 64, count), width, buffers.values[size_t(k)]);
+                        fillRows(out, Tile::Side * k, std::min(Tile::Side * k + Tile::Side, count), width,
+                                 buffers.values[size_t(k)]);
                 } else {
                     if (!started) {
-                        startSums(in, buffers.sums.data(), axis, 64 * k, count, 64, 64);
+                        startSums(in, buffers.sums.data(), axis, Tile::Side * k, count, Tile::Side, Tile::Side);
                         started = true;
                     }
-                    linePass(in, out, buffers.sums.data(), axis, k, count, width, 64, last ? stride : 64, last);
+                    linePass(in, out, buffers.sums.data(), axis, k, count, width, Tile::Side,
+                             last ? stride : Tile::Side, last);
                 }
                 if (progress) {
                     if (progress->isCancelled())

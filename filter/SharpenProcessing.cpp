@@ -1,8 +1,12 @@
 #include "filter/SharpenProcessing.h"
 
+#include "datastorage/Tile.h"
+
 #include <algorithm>
 
 namespace Vorla {
+
+using DataStorage::Tile;
 
 namespace {
 
@@ -13,7 +17,7 @@ template <typename F>
 void forEachElement(float* out, const float* in1, const float* in2, const DataStorage::BlockExtent* extent, F f)
 {
     for (int32_t y = 0; y < extent->height; ++y) {
-        const size_t row = size_t(y) * 64;
+        const size_t row = size_t(y) * Tile::Side;
         for (int32_t x = 0; x < extent->width; ++x)
             out[row + x] = f(in1[row + x], in2[row + x]);
     }

@@ -35,7 +35,6 @@ constexpr uint32_t CMYKMask = 0x1E0;
 constexpr uint32_t LabMask = 0xE00;
 constexpr uint32_t IndexMask = 0x1000;
 constexpr uint32_t AlphaBit = channelBit(ChannelId_Alpha);
-constexpr int TilePixels = 4096; // one 64 x 64 storage tile
 
 int bitCount(uint32_t v) { return __builtin_popcount(v); }
 
@@ -52,18 +51,14 @@ PixelFormat eightBit(ChannelId a, ChannelId b = -1)
     return f;
 }
 
-IRect tileSquare(int tx, int ty) { return IRect(tx * 64, ty * 64, tx * 64 + 64, ty * 64 + 64); }
-
-int tileIndex(const IRect& part) { return (part.y0 & 63) * 64 + (part.x0 & 63); }
-
 // Calls body(tx, ty, part) for every storage tile r overlaps, rows outer.
 template <typename Body> void forEachTile(const IRect& r, Body body)
 {
     if (r.isEmpty())
         return;
-    for (int ty = r.y0 >> 6; ty <= (r.y1 - 1) >> 6; ++ty)
-        for (int tx = r.x0 >> 6; tx <= (r.x1 - 1) >> 6; ++tx)
-            body(tx, ty, r.intersected(tileSquare(tx, ty)));
+    for (int ty = Tile::indexOf(r.y0); ty <= Tile::indexOf(r.y1 - 1); ++ty)
+        for (int tx = Tile::indexOf(r.x0); tx <= Tile::indexOf(r.x1 - 1); ++tx)
+            body(tx, ty, r.intersected(Tile::square(tx, ty)));
 }
 
 // The dirty list of a display-copy record that its plane's lowest ChannelId
@@ -96,7 +91,7 @@ template <typename T>
 void invertBlock(uint8_t* dst, const unsigned char* src, int width, int height, int pixelStride, int rowStride)
 {
     for (int y = 0; y < height; ++y) {
-        const unsigned char* s = src + ptrdiff_t(y) * 64 * ptrdiff_t(sizeof(T));
+        const unsigned char* s = src + ptrdiff_t(y) * Tile::Side * ptrdiff_t(sizeof(T));
         uint8_t* d = dst + ptrdiff_t(y) * rowStride;
         for (int x = 0; x < width; ++x) {
             T v;
@@ -383,8 +378,8 @@ void Entry::refreshDisplayCopy(DataPyramid::Level& level, DirtyRegions::Level& r
         return;
     const int srcPixel = sourceFormat.pixelSize;
     const int dstPixel = displayFormat.pixelSize;
-    unsigned char* scratch1 = threadScratchBuffer(uint64_t(srcPixel) * TilePixels, false);
-    unsigned char* scratch2 = threadScratchBuffer2(uint64_t(dstPixel) * TilePixels, false);
+    unsigned char* scratch1 = threadScratchBuffer(uint64_t(srcPixel) * Tile::Elements, false);
+    unsigned char* scratch2 = threadScratchBuffer2(uint64_t(dstPixel) * Tile::Elements, false);
 
     // Colour channels switched off are placeholders, which packing leaves
     // alone: they read as a neutral colour (Lab: L* 50, a* 0, b* 0) or 0.
@@ -395,10 +390,10 @@ void Entry::refreshDisplayCopy(DataPyramid::Level& level, DirtyRegions::Level& r
             alignas(8) unsigned char neutral[3 * 8] = {};
             convertColorToPixel(normalizeLab(CMM::sCIELab{50.f, 0.f, 0.f}), labFormat, pyramid->profile(), neutral);
             const size_t bytes = size_t(std::min(labFormat.pixelSize, srcPixel));
-            for (int i = 0; i < TilePixels; ++i)
+            for (int i = 0; i < Tile::Elements; ++i)
                 std::memcpy(scratch1 + size_t(i) * size_t(srcPixel), neutral, bytes);
         } else {
-            std::memset(scratch1, 0, size_t(srcPixel) * TilePixels);
+            std::memset(scratch1, 0, size_t(srcPixel) * Tile::Elements);
         }
     }
 
@@ -444,18 +439,18 @@ void Entry::refreshDisplayCopy(DataPyramid::Level& level, DirtyRegions::Level& r
             DataChannel::TileReadWrite writers[PixelFormat::MaxEntries];
             for (int k = 0; k < dstCount; ++k)
                 writers[k] = DataChannel::TileReadWrite(dstChannels[k], ty * dstChannels[k]->tilesX + tx);
-            const int index = tileIndex(part);
-            if (part.width() == 64) {
-                const int count = 64 * part.height();
+            const int index = int(Tile::elementIndex(part));
+            if (part.width() == Tile::Side) {
+                const int count = Tile::Side * part.height();
                 packPixels(scratch1, readers, sourceFormat, index, count);
                 converter->process(scratch1, scratch2, count);
                 unpackPixels(writers, scratch2, displayFormat, index, count);
                 return;
             }
             for (int y = 0; y < part.height(); ++y) {
-                packPixels(scratch1, readers, sourceFormat, index + 64 * y, part.width());
+                packPixels(scratch1, readers, sourceFormat, index + Tile::Side * y, part.width());
                 converter->process(scratch1, scratch2, part.width());
-                unpackPixels(writers, scratch2, displayFormat, index + 64 * y, part.width());
+                unpackPixels(writers, scratch2, displayFormat, index + Tile::Side * y, part.width());
             }
         });
     }
@@ -522,9 +517,9 @@ void Entry::copyPerChannel(DataPyramid::Level& level, const IRect& rect, void* b
             }
             const DataChannel::TileReadOnly cursor(ch.get(), ty * ch->tilesX + tx);
             if (!isInk(id)) {
-                Transfer::tileToComponent(cursor, tileIndex(part), dst, ChannelType_UInt8, part.width(),
+                Transfer::tileToComponent(cursor, int(Tile::elementIndex(part)), dst, ChannelType_UInt8, part.width(),
                                           part.height(), pixelSize, rowStride);
-            } else if (!invertTile(cursor, tileIndex(part), dst, part.width(), part.height(), pixelSize,
+            } else if (!invertTile(cursor, int(Tile::elementIndex(part)), dst, part.width(), part.height(), pixelSize,
                                    rowStride)) {
                 qCCritical(dvLogCategory(), "can't convert memory for src type: %d, dst type: %d\n", int(ch->type),
                            -1);

@@ -294,7 +294,7 @@ void buildDocumentInfo(Session& s)
         d->writePort = kind == Port::Composite ? d->port : nullptr;
         d->bounds = VRect{0, 0, image.height, image.width};
         d->depth = depth;
-        d->tileSize = VPoint{64, 64};
+        d->tileSize = VPoint{kHostTileSide, kHostTileSide};
         d->tileOrigin = VPoint{0, 0};
         d->target = 1;
         d->shown = 1;

@@ -75,8 +75,8 @@ void initRecord(Session& s)
     r.inTransparencyMask = r.outTransparencyMask = r.absTransparencyMask = transparency;
 
     r.propertyProcs = o.propertyProcs ? propertyProcs() : nullptr;
-    r.inTileHeight = r.inTileWidth = r.outTileHeight = r.outTileWidth = 64;
-    r.absTileHeight = r.absTileWidth = r.maskTileHeight = r.maskTileWidth = 64;
+    r.inTileHeight = r.inTileWidth = r.outTileHeight = r.outTileWidth = kHostTileSide;
+    r.absTileHeight = r.absTileWidth = r.maskTileHeight = r.maskTileWidth = kHostTileSide;
     r.errorString = s.hostErrorText;
     r.channelPortProcs = o.ports ? channelPortProcs() : nullptr;
     buildDocumentInfo(s);

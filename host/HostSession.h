@@ -17,6 +17,10 @@
 
 namespace host {
 
+// The tile size this host reports in the filter record and the channel
+// descriptors.
+constexpr int16 kHostTileSide = 64;
+
 // A plane range of a rectangle the plug-in asked for.
 struct PlaneRequest {
     VRect rect{0, 0, 0, 0};

@@ -2,6 +2,7 @@
 
 #include "datastorage/Conversion.h"
 #include "datastorage/CpuFeatures.h"
+#include "datastorage/Tile.h"
 #include "hostbridge/HostCalls.h"
 
 #include <QLoggingCategory>
@@ -124,8 +125,8 @@ IRect clipToDocument(const IRect& rect, ISize doc)
 IRect tileOf(const IRect& area, int r, int c)
 {
     const int w = area.width(), h = area.y1 - area.y0;
-    return IRect(area.x0 + 64 * c, area.y0 + 64 * r, area.x0 + std::min(64 * c + 64, w),
-                 area.y0 + std::min(64 * r + 64, h));
+    return IRect(area.x0 + Tile::Side * c, area.y0 + Tile::Side * r, area.x0 + std::min(Tile::Side * c + Tile::Side, w),
+                 area.y0 + std::min(Tile::Side * r + Tile::Side, h));
 }
 
 // ----- samples -----
@@ -460,7 +461,7 @@ bool loadPlane(DataChannel* channel, int channelId, const IRect& rect)
                 DataChannel::TileReadWrite cursor(&fresh, r * fresh.tilesX + c, 0);
                 const int tw = tile.width();
                 for (int y = 0; y < tile.y1 - tile.y0; ++y) {
-                    unsigned char* tileRow = cursor.data() + size_t(y) * 64 * element;
+                    unsigned char* tileRow = cursor.data() + size_t(y) * Tile::Side * element;
                     const unsigned char* hostRow = hostRows + ptrdiff_t(y) * ptrdiff_t(fr->inRowBytes);
                     if (!convertHostRows(tileRow, hostRow, fresh.type, m->type, tw))
                         return false;
@@ -500,7 +501,7 @@ bool putChannel(const DataChannel* channel, int channelId, const IRect& rect)
         return false;
 
     const size_t element = size_t(channel->elementSize);
-    const int tilesX = (w + 63) / 64, tilesY = (h + 63) / 64;
+    const int tilesX = Tile::countFor(w), tilesY = Tile::countFor(h);
     for (int r = 0; r < tilesY; ++r) {
         for (int c = 0; c < tilesX; ++c) {
             const IRect tile = tileOf(area, r, c);
@@ -513,7 +514,7 @@ bool putChannel(const DataChannel* channel, int channelId, const IRect& rect)
             DataChannel::TileReadOnly cursor(channel, r * channel->tilesX + c);
             const int tw = tile.width();
             for (int y = 0; y < tile.y1 - tile.y0; ++y) {
-                const unsigned char* tileRow = cursor.data() + size_t(y) * 64 * element;
+                const unsigned char* tileRow = cursor.data() + size_t(y) * Tile::Side * element;
                 unsigned char* hostRow = hostRows + ptrdiff_t(y) * ptrdiff_t(fr->outRowBytes);
                 if (!convertProgramRows(hostRow, tileRow, m->type, channel->type, tw))
                     return false;

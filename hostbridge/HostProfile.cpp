@@ -4,6 +4,7 @@
 
 #include "hostbridge/HostProfile.h"
 
+#include "datastorage/ChannelId.h"
 #include "datastorage/FormatCodes.h"
 #include "datastorage/ProfileManager.h"
 
@@ -15,6 +16,7 @@
 #include <mutex>
 
 using Vorla::CMM::cProfile;
+using namespace Vorla;
 using namespace Vorla::DataStorage;
 
 namespace {
@@ -40,21 +42,22 @@ Holder& holder()
     return *holderObject;
 }
 
-// 1 gray, 2 RGB, 3 CMYK, 4 Lab; 0 for modes without a model.
+// The colour model of the host's mode; ColorSpace_Unknown for modes
+// without one.
 int expectedModel(int16_t mode)
 {
     switch (mode) {
-    case 1: case 10: return 1;
-    case 3: case 11: return 2;
-    case 4: case 13: return 3;
-    case 9: case 12: return 4;
-    default: return 0;
+    case kImageModeGrayScale: case kImageModeGray16: return ColorSpace_Gray;
+    case kImageModeRGBColor: case kImageModeRGB48: return ColorSpace_RGB;
+    case kImageModeCMYKColor: case kImageModeCMYK64: return ColorSpace_CMYK;
+    case kImageModeLabColor: case kImageModeLab48: return ColorSpace_LAB;
+    default: return ColorSpace_Unknown;
     }
 }
 
 cProfile::ptr_t workingProfile(int model)
 {
-    if (model == 0)
+    if (model == ColorSpace_Unknown)
         return nullptr;
     cManagerCMM_Profile* manager = cManagerCMM_Profile::instance();
     if (!manager)
@@ -88,10 +91,10 @@ bool keep(const cProfile& p, int model)
     const QString desc = text ? *text : QString();
     const bool described = text != nullptr;
     switch (model) {
-    case 1: return p.colorSpace == kGray && !(described && desc == "Gray D50 virtual profile");
-    case 2: return p.colorSpace == kRGB && !(described && desc.left(4) == "sRGB");
-    case 3: return p.colorSpace == kCMYK && !(described && desc == "CMYK virtual profile");
-    case 4: return p.colorSpace == kLab && !(described && desc == "Lab D50 identity");
+    case ColorSpace_Gray: return p.colorSpace == kGray && !(described && desc == "Gray D50 virtual profile");
+    case ColorSpace_RGB: return p.colorSpace == kRGB && !(described && desc.left(4) == "sRGB");
+    case ColorSpace_CMYK: return p.colorSpace == kCMYK && !(described && desc == "CMYK virtual profile");
+    case ColorSpace_LAB: return p.colorSpace == kLab && !(described && desc == "Lab D50 identity");
     default: return true;
     }
 }
@@ -107,12 +110,12 @@ cProfile::ptr_t hostColorProfile()
         return h.profile;
     const FilterRecord* fr = currentFilterRecord();
     h.profile = embeddedProfile(fr);
-    const int model = fr ? expectedModel(fr->imageMode) : 0;
-    if (model == 2 && !h.profile)
+    const int model = fr ? expectedModel(fr->imageMode) : ColorSpace_Unknown;
+    if (model == ColorSpace_RGB && !h.profile)
         return nullptr; // an RGB document without a profile: nothing is cached
-    if (!h.profile || (model != 0 && int(colorSpaceToModel(h.profile->colorSpace)) != model))
+    if (!h.profile || (model != ColorSpace_Unknown && int(colorSpaceToModel(h.profile->colorSpace)) != model))
         h.profile = workingProfile(model);
-    if (h.profile && model != 0 && !keep(*h.profile, model))
+    if (h.profile && model != ColorSpace_Unknown && !keep(*h.profile, model))
         h.profile = workingProfile(model);
     return h.profile;
 }

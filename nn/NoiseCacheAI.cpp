@@ -60,7 +60,7 @@ inline int reflect(int k, int n)
 PixelFormat NoiseCacheAI::bgrFloat()
 {
     const DataStorage::ChannelId ids[] = {4, 3, 2};
-    return PixelFormat(ids, 3, DataStorage::ChannelType(-3));
+    return PixelFormat(ids, 3, DataStorage::ChannelType_Float);
 }
 
 NoiseCacheAI::NoiseCacheAI() = default;
@@ -139,7 +139,7 @@ void NoiseCacheAI::reportRunFailure(const std::string& text, QString* errorText)
               "ErrorNN", "Probably, one of the third - party programs interferes with the operation of the neural network.");
     auto* app = qobject_cast<VorlaApplication*>(QCoreApplication::instance());
     if (canShowMessageBox(app))
-        app->show_dialog(title, message, QMessageBox::StandardButtons(1024), QMessageBox::Icon(3));
+        app->show_dialog(title, message, QMessageBox::Ok, QMessageBox::Critical);
     else
         Platform::showAlert(title.toStdString(), message.toStdString(), "Ok");
 }

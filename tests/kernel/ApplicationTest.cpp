@@ -395,7 +395,7 @@ TEST(Application, ShowDialogFromAWorkerBlocksUntilAButtonIsPressed)
     });
     std::thread worker([&] {
         app.show_dialog("ERROR", "NN::init() failed", QMessageBox::StandardButtons(0x400 | 0x400000),
-                        QMessageBox::Icon(0), &result);
+                        QMessageBox::NoIcon, &result);
         returned = true;
     });
     EXPECT_TRUE(waitFor([&] { return returned.load(); }));
