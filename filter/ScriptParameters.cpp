@@ -1,6 +1,5 @@
 #include "filter/ScriptParameters.h"
 
-#include "RPC/GlueParameters.h"
 #include "hostbridge/HostCalls.h"
 #include "platform/PIDescriptors.h"
 
@@ -199,7 +198,7 @@ void readScriptParameters(ParameterBlock& block)
 {
     qWarning("RSP.1\n");
     ScriptTree tree;
-    if (!read_parameters_from_host(tree) || tree.empty())
+    if (!hostReadParameters(tree) || tree.empty())
         return;
     qWarning("RSP.2\n");
     fillFromScriptParameters(block.settings, tree);
@@ -224,7 +223,7 @@ void writeScriptParameters(ParameterBlock& block)
     qWarning("WSP.3\n");
     // The run is done whatever the host makes of its parameters.
     try {
-        write_parameters_to_host(tree);
+        hostWriteParameters(tree);
     } catch (const boost::property_tree::ptree_error& e) {
         qCritical("ptree_error caught in write_parameters_to_host, %s", e.what());
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "hostbridge/HostCalls.h"
 
+#include "RPC/GlueParameters.h"
 #include "kernel/VorlaApplication.h"
 #include "platform/Alert.h"
 
@@ -50,6 +51,18 @@ int32 hostGetHandleSize(Handle handle)
 {
     std::lock_guard<std::mutex> lock(hostCallMutex);
     return currentFilterRecord()->handleProcs->getSizeProc(handle);
+}
+
+bool hostReadParameters(boost::property_tree::ptree& tree)
+{
+    std::lock_guard<std::mutex> lock(hostCallMutex);
+    return read_parameters_from_host(tree);
+}
+
+bool hostWriteParameters(const boost::property_tree::ptree& tree)
+{
+    std::lock_guard<std::mutex> lock(hostCallMutex);
+    return write_parameters_to_host(tree);
 }
 
 Ptr hostLockHandle(Handle handle, Boolean moveHigh)

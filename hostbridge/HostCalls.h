@@ -10,6 +10,8 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <boost/property_tree/ptree_fwd.hpp>
+
 #include <mutex>
 
 // Held for exactly one proc call.
@@ -25,6 +27,14 @@ void hostDisposeHandle(Handle handle);
 int32 hostGetHandleSize(Handle handle);
 Ptr hostLockHandle(Handle handle, Boolean moveHigh);
 void hostUnlockHandle(Handle handle);
+
+// The parameters the host recorded for this filter (a scripted or replayed
+// run), as a tree; false when the host's text could not be read (the tree is
+// then empty). An empty tree means nothing was recorded.
+bool hostReadParameters(boost::property_tree::ptree& tree);
+// Hands the host the parameters to record for this run. False when the tree
+// could not be written as text; a failing channel throws.
+bool hostWriteParameters(const boost::property_tree::ptree& tree);
 
 // The host document's title, or an empty text.
 QString hostDocumentTitle();
