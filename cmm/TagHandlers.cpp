@@ -300,20 +300,38 @@ void freeAs(void* p) {
   delete static_cast<T*>(p);
 }
 
-const TagHandler kHandlers[] = {
-    {nullptr, &Detail::freeLutTag, &Detail::readLutTag, nullptr},
-    {nullptr, &freeAs<sToneCurve>, &readCurve, nullptr},
-    {nullptr, &freeAs<sCIEXYZ>, &readXYZ, nullptr},
-    {nullptr, &freeAs<sMatrix3>, &readS15Array, nullptr},
-    {nullptr, &freeAs<sChromaticity>, &readChromaticity, nullptr},
-    {nullptr, &freeAs<QDateTime>, &readDateTime, nullptr},
-    {nullptr, &freeAs<QString>, &readText, nullptr},
-    {nullptr, &freeAs<sUnknownTag>, &readUnknown, nullptr},
+// One row per kind, each naming its kind: the lookup indexes by the enum's
+// value, so the rows must stay in the enum's order (checked below).
+struct KindHandler {
+  TagKind kind;
+  TagHandler handler;
 };
+
+constexpr KindHandler kHandlers[] = {
+    {TagKind::LUT, {nullptr, &Detail::freeLutTag, &Detail::readLutTag, nullptr}},
+    {TagKind::Curve, {nullptr, &freeAs<sToneCurve>, &readCurve, nullptr}},
+    {TagKind::XYZ, {nullptr, &freeAs<sCIEXYZ>, &readXYZ, nullptr}},
+    {TagKind::S15Array, {nullptr, &freeAs<sMatrix3>, &readS15Array, nullptr}},
+    {TagKind::Chromaticity, {nullptr, &freeAs<sChromaticity>, &readChromaticity, nullptr}},
+    {TagKind::DateTime, {nullptr, &freeAs<QDateTime>, &readDateTime, nullptr}},
+    {TagKind::Text, {nullptr, &freeAs<QString>, &readText, nullptr}},
+    {TagKind::Unknown, {nullptr, &freeAs<sUnknownTag>, &readUnknown, nullptr}},
+};
+
+constexpr bool rowsInKindOrder() {
+  constexpr int count = int(sizeof kHandlers / sizeof kHandlers[0]);
+  if (count != int(TagKind::Unknown) + 1)
+    return false;
+  for (int i = 0; i < count; ++i)
+    if (int(kHandlers[i].kind) != i)
+      return false;
+  return true;
+}
+static_assert(rowsInKindOrder(), "one handler row per TagKind, in the enum's order");
 
 } // namespace
 
-const TagHandler& tagHandler(TagKind kind) { return kHandlers[int(kind)]; }
+const TagHandler& tagHandler(TagKind kind) { return kHandlers[int(kind)].handler; }
 
 } // namespace CMM
 } // namespace Vorla
