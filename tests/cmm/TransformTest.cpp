@@ -390,7 +390,9 @@ TEST(Transform, DeviceLinks) {
     const auto x = cXForm::CreateTransform(link.get(), c.fi, c.output, c.fo, 0, 0, c.proof, 1);
     EXPECT_EQ(x->isValid(), c.valid) << c.message;
     EXPECT_EQ(log.criticals(), QStringList{QString::fromLatin1(c.message)});
-    if (c.valid) EXPECT_EQ((convert<uint16_t, uint16_t>(x, RGB16, CMYK16, in, 4))[4], 56000);
+    if (c.valid) {
+      EXPECT_EQ((convert<uint16_t, uint16_t>(x, RGB16, CMYK16, in, 4))[4], 56000);
+    }
   }
   // A link whose table does not connect its spaces is refused.
   link->setLUT(iccSig("A2B0"), cLUT(2, 3, 3, false));

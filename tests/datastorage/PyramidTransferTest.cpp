@@ -273,8 +273,9 @@ TEST(PyramidLevel, GetPaletteColorsUsesTheCallersPalette)
             std::memcpy(&v, &buf[size_t(y * stride + x * 4)], 4);
             const uint8_t idx = sampleAt(*index, x, y)[0];
             ASSERT_EQ(v, shown[idx]) << x << "," << y;
-            if (x < 64 && y < 64)
+            if (x < 64 && y < 64) {
                 ASSERT_EQ(v, shown[3]);
+            }
         }
         EXPECT_EQ(buf[size_t(y * stride + 130 * 4)], 0xEE);
     }

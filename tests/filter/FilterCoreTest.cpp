@@ -163,10 +163,11 @@ TEST(FilterCore, DenoisesAndReusesStages)
     const QString timing = QString::number(QtCriticalMsg) + " Old: false Lcc: ";
     ASSERT_EQ(lines.count(timing), 1);
     for (const QString& l : lines.lines())
-        if (l.startsWith(timing))
+        if (l.startsWith(timing)) {
             EXPECT_TRUE(QRegExp(".*Lcc: \\d+ ms; Median: \\d+ ms; Denoise: \\d+ ms; Sharp: \\d+ ms; Total: \\d+ ms;\\n?")
                             .exactMatch(l))
                 << l.toStdString();
+        }
     EXPECT_LT(squaredError(result, clean), squaredError(noisy, clean));
 
     // Only the amount changes: no median or denoise stage, and amount 0

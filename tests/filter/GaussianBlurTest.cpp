@@ -260,8 +260,9 @@ TEST(GaussianBlurChannel, MatchesThreeBoxPassReference)
         // Outside the rectangle nothing changes.
         for (int y = 0; y < size.height; ++y)
             for (int x = 0; x < size.width; ++x)
-                if (x < c.rect.x0 || x >= c.rect.x1 || y < c.rect.y0 || y >= c.rect.y1)
+                if (x < c.rect.x0 || x >= c.rect.x1 || y < c.rect.y0 || y >= c.rect.y1) {
                     ASSERT_EQ(got[size_t(y) * size.width + x], source[size_t(y) * size.width + x]);
+                }
     }
 }
 
@@ -275,8 +276,9 @@ TEST(GaussianBlurChannel, OneZeroSigmaLeavesThatDirectionUnchanged)
     const Image got = readChannel(*out);
     for (int y = 0; y < size.height; ++y)
         for (int x = 0; x < size.width; ++x)
-            if (x != 40)
+            if (x != 40) {
                 ASSERT_NEAR(got[size_t(y) * size.width + x], 0.0f, 1e-7) << x << "," << y;
+            }
 }
 
 TEST(GaussianBlurChannel, ImpulseResponseIsNormalisedCentredWithVarianceSigmaSquared)
@@ -460,10 +462,11 @@ TEST(GaussianBlurPlane, AlphaWeightingDividesByTheBlurredAlpha)
     for (int y = 0; y < size.height; ++y)
         for (int x = 0; x < size.width; ++x) {
             const size_t i = size_t(y) * size.width + x;
-            if (blurredAlpha[i] == 0.0f)
+            if (blurredAlpha[i] == 0.0f) {
                 ASSERT_EQ(red[i], 0.0f) << x; // premultiplied 0, never divided
-            else if (blurredAlpha[i] > 1e-3f)
+            } else if (blurredAlpha[i] > 1e-3f) {
                 ASSERT_NEAR(red[i], 0.5f, 1e-4) << x;
+            }
         }
     EXPECT_EQ(red[10], 0.0f);
 

@@ -94,8 +94,9 @@ TEST(Palette, ExtendedValueCounts)
         const ExtendedPaletteMap map =
             readExtended(document(QStringLiteral("<color name=\"TabBorder\" active=\"%1\"/>\n").arg(c.value)));
         ASSERT_EQ(map.contains(46), c.present);
-        if (c.present)
+        if (c.present) {
             EXPECT_EQ(map.value(46), c.rgba);
+        }
     }
 }
 

@@ -122,10 +122,12 @@ TEST(StyleScale, LayoutConstraintsOwnTheSizes)
         scaleWidgetTree(&w, false, 2.0);
         EXPECT_EQ(w.property("MinSizeScaled").isValid(), minScaled);
         EXPECT_EQ(w.property("MaxSizeScaled").isValid(), maxScaled);
-        if (minScaled)
+        if (minScaled) {
             EXPECT_EQ(w.property("MinSizeScaled").toSize(), min);
-        if (maxScaled)
+        }
+        if (maxScaled) {
             EXPECT_EQ(w.property("MaxSizeScaled").toSize(), max);
+        }
     }
 }
 
