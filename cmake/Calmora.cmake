@@ -1,13 +1,53 @@
 # Helpers shared by every folder.
 
+# calmora_include_folder(<target> <scope> <folder> [DEPS <targets...>])
+# The folder order, enforced: instead of the repository root, <target> gets
+# <build>/include/<target> on its include path, a folder holding a link to
+# its own source folder and to the folders of every calmora library it links
+# (directly or through others). `#include "gpu/..."` from a library that
+# does not link calmora_gpu then finds nothing and fails to build. Records
+# the folder and the links for the libraries that link <target> later.
+function(calmora_include_folder target scope folder)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  set(folders ${folder})
+  foreach(dep ${A_DEPS})
+    get_property(known GLOBAL PROPERTY CALMORA_FOLDERS_${dep} SET)
+    if(known)
+      get_property(more GLOBAL PROPERTY CALMORA_FOLDERS_${dep})
+      list(APPEND folders ${more})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set_property(GLOBAL PROPERTY CALMORA_FOLDERS_${target} ${folders})
+  set(dir ${PROJECT_BINARY_DIR}/include/${target})
+  file(MAKE_DIRECTORY ${dir})
+  # Links left from an earlier configuration go (file(REMOVE) takes the link,
+  # never what it points to).
+  file(GLOB present LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  foreach(f ${present})
+    if(NOT f IN_LIST folders)
+      file(REMOVE ${dir}/${f})
+    endif()
+  endforeach()
+  foreach(f ${folders})
+    if(NOT IS_SYMLINK ${dir}/${f})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${f} ${dir}/${f} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${target} ${scope} ${dir} ${PROJECT_BINARY_DIR}/generated)
+endfunction()
+
 # calmora_library(<name> [QT] [DEPS <targets...>] [EXCLUDE <paths...>])
 # One library per source folder, made of every .cpp/.c/.h in the folder
-# (headers too, so that AUTOMOC sees them). EXCLUDE names files or subfolders,
+# (headers too, so that AUTOMOC sees them). Its code includes headers as
+# "<folder>/<file>.h", and finds only its own folder's and those of the
+# libraries it links (calmora_include_folder). EXCLUDE names files or subfolders,
 # relative to the folder, that stay out of the library (a program's main, for
 # one). A folder without sources yet is an interface library carrying its
 # include path and dependencies.
 function(calmora_library name)
   cmake_parse_arguments(A "QT" "" "DEPS;EXCLUDE" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -29,14 +69,14 @@ function(calmora_library name)
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs} ${hdrs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    calmora_include_folder(${name} PUBLIC ${folder} DEPS ${A_DEPS})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
     if(A_QT)
       set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
     endif()
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    calmora_include_folder(${name} INTERFACE ${folder} DEPS ${A_DEPS})
     target_link_libraries(${name} INTERFACE ${A_DEPS})
   endif()
 endfunction()
