@@ -149,6 +149,47 @@ function(calmora_test name)
   endif()
 endfunction()
 
+# calmora_find_opencv([PHOTO])
+# OpenCV for tests and benchmarks that compare with it (never for the
+# product): its Debian packages ship no CMake configuration, so the headers
+# and libraries are looked up by file. Defines the imported target
+# Calmora::OpenCV (core and imgproc) and sets CALMORA_OPENCV_FOUND; with
+# PHOTO also Calmora::OpenCVPhoto and CALMORA_OPENCV_PHOTO_FOUND.
+function(calmora_find_opencv)
+  cmake_parse_arguments(A "PHOTO" "" "" ${ARGN})
+  _calmora_opencv_module(Calmora::OpenCV opencv2/imgproc.hpp found opencv_imgproc opencv_core)
+  set(CALMORA_OPENCV_FOUND ${found} PARENT_SCOPE)
+  if(A_PHOTO)
+    _calmora_opencv_module(Calmora::OpenCVPhoto opencv2/photo.hpp found opencv_photo opencv_core)
+    set(CALMORA_OPENCV_PHOTO_FOUND ${found} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# One OpenCV module: its header and libraries as an imported target.
+function(_calmora_opencv_module target header found_var)
+  string(MAKE_C_IDENTIFIER "${target}" id)
+  string(TOUPPER "${id}" id)
+  find_path(${id}_INCLUDE ${header} PATH_SUFFIXES opencv4)
+  set(found TRUE)
+  if(NOT ${id}_INCLUDE)
+    set(found FALSE)
+  endif()
+  set(libs "")
+  foreach(lib ${ARGN})
+    find_library(${id}_${lib} ${lib})
+    if(NOT ${id}_${lib})
+      set(found FALSE)
+    endif()
+    list(APPEND libs ${${id}_${lib}})
+  endforeach()
+  if(found AND NOT TARGET ${target})
+    add_library(${target} INTERFACE IMPORTED GLOBAL)
+    target_include_directories(${target} INTERFACE ${${id}_INCLUDE})
+    target_link_libraries(${target} INTERFACE ${libs})
+  endif()
+  set(${found_var} ${found} PARENT_SCOPE)
+endfunction()
+
 # Info.plist lines for key/value pairs of strings.
 function(_calmora_plist_strings out)
   set(text "")
