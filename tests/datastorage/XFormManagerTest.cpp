@@ -217,7 +217,7 @@ TEST(XFormSettings, KeysApplyOnlyWithTheirExactValues)
   };
   const Case cases[] = {
       {"none", {}, 0, 4},
-      {"issue's example",
+      {"saturation intent with black preservation; an unknown precalculation value is ignored",
        {{"Intent", "icSaturation"}, {"PreserveBlack", 8}, {"Precalc", 7}},
        2,
        4 | 8},
