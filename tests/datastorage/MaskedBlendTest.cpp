@@ -335,8 +335,9 @@ void checkAgainstReference(const std::vector<SampleT<S1>>& a, const std::vector<
                         << "<" << Out << "," << S1 << "," << S2 << "," << M << "> mode " << mode << " opacity " << x
                         << " dispatched: s1 " << +a[i] << " s2 " << +b[i] << " m " << +mask[i] << " got " << +fast[i]
                         << " expected " << +kernel;
-                    if (!anyFloat)
+                    if (!anyFloat) {
                         ASSERT_EQ(fast[i], scalar[i]) << "mode " << mode << ": the paths differ at " << i;
+                    }
                 }
             }
         }

@@ -271,8 +271,9 @@ TEST(TwoSourceBlend, EveryMemberEqualsTheReferenceOnBothPaths)
                 ASSERT_TRUE(sameSample(fast[i], kernel))
                     << "<" << Out << "," << S1 << "," << S2 << "> x " << x << " kernel: s1 " << +a[i] << " s2 "
                     << +b[i] << " got " << +fast[i] << " expected " << +kernel;
-                if (!anyFloat)
+                if (!anyFloat) {
                     ASSERT_EQ(fast[i], scalar[i]) << "the paths differ at " << i;
+                }
             }
         }
     });
