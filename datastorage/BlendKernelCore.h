@@ -305,6 +305,36 @@ inline WeightVecT<D> uniformWeight(SampleT<D> w)
     }
 }
 
+// Sixteen weights of their own, one per sample, already in precision D,
+// with their complements: the 8-bit weight split into even and odd bytes,
+// 255 - w as w ^ 255 in each 16-bit lane; 65535 - w as ~w; 1 - w rounded to
+// single precision, one vector per group of four.
+struct WeightsF16 {
+    Floats16 w, rest;
+};
+
+inline Weight8 sampleWeights(Bytes16 w)
+{
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    const __m128i even = _mm_and_si128(w.v, lowByte), odd = _mm_srli_epi16(w.v, 8);
+    return {even, _mm_xor_si128(even, lowByte), odd, _mm_xor_si128(odd, lowByte)};
+}
+
+inline Weight16 sampleWeights(const Words16& w)
+{
+    const __m128i ones = _mm_set1_epi32(-1);
+    return {w.lo, _mm_xor_si128(w.lo, ones), w.hi, _mm_xor_si128(w.hi, ones)};
+}
+
+inline WeightsF16 sampleWeights(const Floats16& w)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    WeightsF16 r{w, {}};
+    for (int i = 0; i < 4; ++i)
+        r.rest.v[i] = _mm_sub_ps(one, w.v[i]);
+    return r;
+}
+
 // floor((a (255 - w) + b w + 127) / 255) in 16-bit lanes holding 0..255;
 // the sum stays below 65536.
 inline __m128i blend8Lanes(__m128i a, __m128i b, __m128i w, __m128i rest)
@@ -355,8 +385,18 @@ inline Floats16 blendF(const Floats16& a, const Floats16& b, const WeightF& w)
     return r;
 }
 
-template <ChannelType D>
-inline VecT<D> blendAt(const VecT<D>& a, const VecT<D>& b, const WeightVecT<D>& w)
+inline Floats16 blendF(const Floats16& a, const Floats16& b, const WeightsF16& w)
+{
+    Floats16 r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = _mm_add_ps(_mm_mul_ps(b.v[i], w.w.v[i]), _mm_mul_ps(a.v[i], w.rest.v[i]));
+    return r;
+}
+
+// The blend of precision D by one weight for all lanes (uniformWeight) or
+// one per sample (sampleWeights).
+template <ChannelType D, class Weights>
+inline VecT<D> blendAt(const VecT<D>& a, const VecT<D>& b, const Weights& w)
 {
     if constexpr (D == ChannelType_UInt8)
         return blend8(a, b, w);
@@ -466,6 +506,31 @@ inline void sseBlendByWeightImpl(const BlockExtent* extent, int step, SampleT<W>
             store16<Out, A>(d, convert<Out, D>(blendAt<D>(x, y, w)));
         },
         dst, src1, src2);
+}
+
+// The blend by the mask alone: each pixel's mask sample brought to the
+// sources' precision D as a source would be (so 16 to 8 bits
+// floor((m + 127) / 257), 8 to 16 bits m x 257, to float m x c255 or
+// m x c65535, a float mask by the saturating conversion) and taken as that
+// pixel's weight; both sources taken at D and blended there; the result
+// brought to Out. step is the samples per vector step, always kStep.
+template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType Mask>
+inline void sseBlendByMaskImpl(const BlockExtent* extent, int step, SampleT<Out>* dst, const SampleT<Src1>* src1,
+                               const SampleT<Src2>* src2, const SampleT<Mask>* mask)
+{
+    using namespace BlendSimd;
+    constexpr ChannelType D = BlendMath::blendPrecision(Src1, Src2);
+    (void)step;
+    walkBlock(
+        extent,
+        [](auto aligned, SampleT<Out>* d, const SampleT<Src1>* a, const SampleT<Src2>* b, const SampleT<Mask>* m) {
+            constexpr bool A = decltype(aligned)::value;
+            const VecT<D> x = convert<D, Src1>(load16<Src1, A>(a));
+            const VecT<D> y = convert<D, Src2>(load16<Src2, A>(b));
+            const auto w = sampleWeights(convert<D, Mask>(load16<Mask, A>(m)));
+            store16<Out, A>(d, convert<Out, D>(blendAt<D>(x, y, w)));
+        },
+        dst, src1, src2, mask);
 }
 
 } // namespace DataStorage

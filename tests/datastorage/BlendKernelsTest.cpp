@@ -1,8 +1,8 @@
 // The blend kernels called directly: the vector core's shortcuts and
 // conversions against plain arithmetic, exhaustively where the domain
-// allows, and every uniform-weight member against the shared reference
-// under the kernels' rounding (ties to even, saturating), over block shapes,
-// row tails, misaligned planes and a block blended in place.
+// allows, and every uniform-weight and mask member against the shared
+// reference under the kernels' rounding (ties to even, saturating), over
+// block shapes, row tails, misaligned planes and a block blended in place.
 
 #include "datastorage/BlendKernelCore.h"
 #include "datastorage/BlendKernels.h"
@@ -21,6 +21,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace Vorla::DataStorage;
@@ -291,23 +293,24 @@ TEST(BlendKernelCore, ConversionEdges)
     }
 }
 
-// ---- The uniform-weight members ----
+// ---- Blocks through the members ----
 
 namespace {
 
-// The 42 members: for each Out, W = D for the nine source pairs, a 16-bit
-// weight over the three pairs of 8-bit D, an 8-bit and a 16-bit weight over
-// the float pair.
+template <ChannelType O, ChannelType A, ChannelType B, ChannelType Last>
+struct Member {
+    // Last is W in the uniform-weight family, the mask type in the mask one.
+    static constexpr ChannelType Out = O, S1 = A, S2 = B, W = Last, M = Last;
+};
+
+// The 42 uniform-weight members: for each Out, W = D for the nine source
+// pairs, a 16-bit weight over the three pairs of 8-bit D, an 8-bit and a
+// 16-bit weight over the float pair.
 constexpr bool isWeightMember(ChannelType s1, ChannelType s2, ChannelType w)
 {
     const ChannelType d = refPrecision(s1, s2);
     return w == d || (d == -1 && w == -2) || (d == -3 && w != -3);
 }
-
-template <ChannelType O, ChannelType A, ChannelType B, ChannelType Wt>
-struct Member {
-    static constexpr ChannelType Out = O, S1 = A, S2 = B, W = Wt;
-};
 
 // Calls f(Member<Out, Src1, Src2, W>()) for each of the 42.
 template <class F>
@@ -319,10 +322,26 @@ void forEachWeightMember(F&& f)
     });
 }
 
-// The member's result for one sample pair, from the shared reference under
-// the kernels' rounding: the weight brought to D (16 to 8 bits
-// (w + 127) / 257, to float by the reciprocal product), the sources taken at
-// D, blended, and the result stored as Out.
+// Calls f(Member<Out, Src1, Src2, Mask>()) for each of the 81 mask members.
+template <class F>
+void forEachMaskMember(F&& f)
+{
+    forEachTypeCombination<4>([&](auto o, auto a, auto b, auto m) {
+        f(Member<decltype(o)::value, decltype(a)::value, decltype(b)::value, decltype(m)::value>());
+    });
+}
+
+template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType Last>
+std::string memberName()
+{
+    return "<" + std::to_string(Out) + "," + std::to_string(S1) + "," + std::to_string(S2) + "," +
+           std::to_string(Last) + ">";
+}
+
+// The uniform-weight member's result for one sample pair, from the shared
+// reference under the kernels' rounding: the weight brought to D (16 to 8
+// bits (w + 127) / 257, to float by the reciprocal product), the sources
+// taken at D, blended, and the result stored as Out.
 template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType W>
 SampleT<Out> model(SampleT<S1> a, SampleT<S2> b, SampleT<W> w)
 {
@@ -334,6 +353,14 @@ SampleT<Out> model(SampleT<S1> a, SampleT<S2> b, SampleT<W> w)
         const uint32_t k = refAt(w, full, kKernel);
         return refStoreInteger<Out>(refBlend(refAt(a, full, kKernel), refAt(b, full, kKernel), k, full), D);
     }
+}
+
+// The mask member's result: the masked blend's reference at full opacity
+// (its mode 1) under the kernels' rounding.
+template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType M>
+SampleT<Out> maskModel(SampleT<S1> a, SampleT<S2> b, SampleT<M> m)
+{
+    return maskedBlendReference<Out, S1, S2, M>(1, a, b, m, {}, kKernel);
 }
 
 template <ChannelType W>
@@ -379,57 +406,110 @@ struct Shape {
     BlockExtent extent;
     int shiftOut, shift1, shift2; // samples each block start lies past the tile's start
     bool inPlace;                 // out is the src1 block itself
+    int shiftMask = 0;
 };
 
 std::string shapeText(const Shape& s)
 {
     std::ostringstream t;
     t << s.extent.width << "x" << s.extent.height << " shifts " << s.shiftOut << "," << s.shift1 << "," << s.shift2
-      << (s.inPlace ? " in place" : "");
+      << "," << s.shiftMask << (s.inPlace ? " in place" : "");
     return t.str();
 }
 
-// Runs member <Out, S1, S2, W> on one block and checks every sample of the
-// output plane: the block equals the model, everything else (guards,
-// columns right of the width, rows below) keeps its fill, and the inputs
-// stay as they were (unless blended in place).
-template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType W>
-void checkBlock(const Shape& shape, SampleT<W> w, std::mt19937& rng)
+// The geometry table: nothing to do (negative or zero height or width), one
+// row, a narrow and a wide block of full height, the whole tile, and the
+// tile flattened into one row; every plane aligned.
+const Shape kBlockShapes[] = {
+    {{16, -1}, 0, 0, 0, false}, {{16, 0}, 0, 0, 0, false},  {{0, 4}, 0, 0, 0, false},
+    {{-16, 4}, 0, 0, 0, false}, {{16, 1}, 0, 0, 0, false},  {{16, 64}, 0, 0, 0, false},
+    {{48, 64}, 0, 0, 0, false}, {{64, 64}, 0, 0, 0, false}, {{4096, 1}, 0, 0, 0, false},
+};
+
+// Each plane moved by one sample on its own (which takes the unaligned
+// loop), all of them at once, and the output block being the src1 block
+// (only where both have one type).
+std::vector<Shape> misalignedShapes(bool outIsSrc1)
+{
+    std::vector<Shape> shapes = {
+        {{64, 64}, 1, 0, 0, false}, {{64, 64}, 0, 1, 0, false},    {{48, 8}, 0, 0, 1, false},
+        {{48, 8}, 0, 0, 0, false, 1}, {{4096, 1}, 1, 1, 1, false, 1},
+    };
+    if (outIsSrc1) {
+        shapes.push_back({{64, 64}, 0, 0, 0, true});
+        shapes.push_back({{48, 8}, 0, 1, 0, true});
+    }
+    return shapes;
+}
+
+// Widths that leave a row tail (alone or after whole steps), with the
+// output or the inputs one sample off, and blended in place.
+std::vector<Shape> tailShapes(bool outIsSrc1)
+{
+    std::vector<Shape> shapes;
+    for (int32_t width : {1, 2, 15, 17, 31, 63})
+        for (int shift : {0, 1}) {
+            shapes.push_back({{width, 3}, shift, 0, 0, false});
+            shapes.push_back({{width, 1}, 0, shift, shift, false, shift});
+            if (outIsSrc1)
+                shapes.push_back({{width, 2}, 0, shift, 0, true});
+        }
+    return shapes;
+}
+
+// Runs one member on a block and checks every sample of the output plane:
+// the block equals want(s1, s2, mask), everything else (guards, columns
+// right of the width, rows below) keeps its fill, and the inputs stay as
+// they were (unless blended in place). run(out, s1, s2, mask) calls the
+// member; a member without a mask (hasMask false) leaves that plane alone.
+// The planes hold every combination of edge values first, from the tile's
+// start (src1 edge i with src2 edge j, and with each mask edge when there is
+// a mask), then random picks, over the whole plane including the guards.
+template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType M, class Run, class Want>
+void checkBlock(const Shape& shape, bool hasMask, std::mt19937& rng, const std::string& what, Run run, Want want)
 {
     using TO = SampleT<Out>;
     using T1 = SampleT<S1>;
     using T2 = SampleT<S2>;
+    using TM = SampleT<M>;
     const Pool<S1> pool1(rng);
     const Pool<S2> pool2(rng);
+    const Pool<M> poolM(rng);
     Plane<T1> p1;
     Plane<T2> p2;
+    Plane<TM> pm;
     Plane<TO> po;
-    // Every pair of edge values first from the tile's start (src1 edge i
-    // with src2 edge j), then random picks, over the whole plane including
-    // the guards.
-    const size_t pairs = pool1.edges.size() * pool2.edges.size();
-    auto pairAt = [&](size_t k) { return k >= Plane<T1>::kGuard ? k - Plane<T1>::kGuard : pairs; };
+    const size_t n2 = pool2.edges.size(), nm = hasMask ? poolM.edges.size() : 1;
+    const size_t combinations = pool1.edges.size() * n2 * nm;
+    auto combinationAt = [&](size_t k) { return k >= Plane<T1>::kGuard ? k - Plane<T1>::kGuard : combinations; };
     for (size_t k = 0; k < p1.size(); ++k) {
-        const size_t pair = pairAt(k);
-        p1.begin()[k] = pair < pairs ? pool1.edges[pair / pool2.edges.size()] : pool1.any(rng);
+        const size_t c = combinationAt(k);
+        p1.begin()[k] = c < combinations ? pool1.edges[c / (n2 * nm)] : pool1.any(rng);
     }
     for (size_t k = 0; k < p2.size(); ++k) {
-        const size_t pair = pairAt(k);
-        p2.begin()[k] = pair < pairs ? pool2.edges[pair % pool2.edges.size()] : pool2.any(rng);
+        const size_t c = combinationAt(k);
+        p2.begin()[k] = c < combinations ? pool2.edges[c / nm % n2] : pool2.any(rng);
     }
-    const std::vector<Chunk> in1 = p1.storage, in2 = p2.storage;
+    if (hasMask)
+        for (size_t k = 0; k < pm.size(); ++k) {
+            const size_t c = combinationAt(k);
+            pm.begin()[k] = c < combinations ? poolM.edges[c % nm] : poolM.any(rng);
+        }
+    const std::vector<Chunk> in1 = p1.storage, in2 = p2.storage, inM = pm.storage;
     const std::vector<Chunk> fill = po.storage;
     T1* a = p1.tile + shape.shift1;
     T2* b = p2.tile + shape.shift2;
+    TM* m = pm.tile + shape.shiftMask;
     TO* d = po.tile + shape.shiftOut;
     if constexpr (Out == S1) {
         if (shape.inPlace)
             d = a;
     }
-    sseBlendByWeight<Out, S1, S2, W>(&shape.extent, w, d, a, b);
+    run(d, a, b, m);
 
     const T1* a0 = reinterpret_cast<const T1*>(in1.data()) + Plane<T1>::kGuard + shape.shift1;
     const T2* b0 = reinterpret_cast<const T2*>(in2.data()) + Plane<T2>::kGuard + shape.shift2;
+    const TM* m0 = reinterpret_cast<const TM*>(inM.data()) + Plane<TM>::kGuard + shape.shiftMask;
     const TO* outBase = shape.inPlace ? reinterpret_cast<const TO*>(p1.begin()) : po.begin();
     const TO* fillBase = shape.inPlace ? reinterpret_cast<const TO*>(in1.data()) : reinterpret_cast<const TO*>(fill.data());
     const TO* block = shape.inPlace ? reinterpret_cast<const TO*>(a) : d;
@@ -442,21 +522,45 @@ void checkBlock(const Shape& shape, SampleT<W> w, std::mt19937& rng)
         const bool inside = height > 0 && width > 0 && off >= 0 &&
                             (height == 1 ? off < width : (y < height && x < width));
         if (inside) {
-            const TO want = model<Out, S1, S2, W>(a0[off], b0[off], w);
-            ASSERT_TRUE(sameSample(outBase[k], want))
-                << "<" << Out << "," << S1 << "," << S2 << "," << W << "> w " << +w << " " << shapeText(shape)
-                << " at " << off << ": s1 " << +a0[off] << " s2 " << +b0[off] << " got " << +outBase[k] << " want "
-                << +want;
+            const TO expected = want(a0[off], b0[off], m0[off]);
+            ASSERT_TRUE(sameSample(outBase[k], expected))
+                << what << " " << shapeText(shape) << " at " << off << ": s1 " << +a0[off] << " s2 " << +b0[off]
+                << (hasMask ? " m " : "") << (hasMask ? std::to_string(+m0[off]) : std::string()) << " got "
+                << +outBase[k] << " want " << +expected;
         } else {
             ASSERT_EQ(std::memcmp(&outBase[k], &fillBase[k], sizeof(TO)), 0)
-                << "<" << Out << "," << S1 << "," << S2 << "," << W << "> " << shapeText(shape)
-                << " wrote outside the block at " << off;
+                << what << " " << shapeText(shape) << " wrote outside the block at " << off;
         }
     }
     if (!shape.inPlace) {
         ASSERT_EQ(std::memcmp(p1.storage.data(), in1.data(), in1.size() * 16), 0) << "src1 changed";
     }
     ASSERT_EQ(std::memcmp(p2.storage.data(), in2.data(), in2.size() * 16), 0) << "src2 changed";
+    ASSERT_EQ(std::memcmp(pm.storage.data(), inM.data(), inM.size() * 16), 0) << "mask changed";
+}
+
+template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType W>
+void checkWeightBlock(const Shape& shape, SampleT<W> w, std::mt19937& rng)
+{
+    std::ostringstream what;
+    what << memberName<Out, S1, S2, W>() << " w " << +w;
+    checkBlock<Out, S1, S2, -1>(
+        shape, false, rng, what.str(),
+        [&](SampleT<Out>* d, const SampleT<S1>* a, const SampleT<S2>* b, const uint8_t*) {
+            sseBlendByWeight<Out, S1, S2, W>(&shape.extent, w, d, a, b);
+        },
+        [&](SampleT<S1> a, SampleT<S2> b, uint8_t) { return model<Out, S1, S2, W>(a, b, w); });
+}
+
+template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType M>
+void checkMaskBlock(const Shape& shape, std::mt19937& rng)
+{
+    checkBlock<Out, S1, S2, M>(
+        shape, true, rng, memberName<Out, S1, S2, M>(),
+        [&](SampleT<Out>* d, const SampleT<S1>* a, const SampleT<S2>* b, const SampleT<M>* m) {
+            sseBlendByMask<Out, S1, S2, M>(&shape.extent, d, a, b, m);
+        },
+        maskModel<Out, S1, S2, M>);
 }
 
 } // namespace
@@ -468,14 +572,9 @@ TEST(BlendByWeight, EveryMemberEqualsTheModelOverBlockShapes)
     forEachWeightMember([&](auto m) {
         constexpr ChannelType Out = decltype(m)::Out, S1 = decltype(m)::S1, S2 = decltype(m)::S2, W = decltype(m)::W;
         ++members;
-        const Shape shapes[] = {
-            {{16, -1}, 0, 0, 0, false}, {{16, 0}, 0, 0, 0, false},  {{0, 4}, 0, 0, 0, false},
-            {{-16, 4}, 0, 0, 0, false}, {{16, 1}, 0, 0, 0, false},  {{16, 64}, 0, 0, 0, false},
-            {{48, 64}, 0, 0, 0, false}, {{64, 64}, 0, 0, 0, false}, {{4096, 1}, 0, 0, 0, false},
-        };
         for (SampleT<W> weight : weightsFor<W>())
-            for (const Shape& s : shapes) {
-                checkBlock<Out, S1, S2, W>(s, weight, rng);
+            for (const Shape& s : kBlockShapes) {
+                checkWeightBlock<Out, S1, S2, W>(s, weight, rng);
                 if (::testing::Test::HasFatalFailure())
                     return;
             }
@@ -491,14 +590,8 @@ TEST(BlendByWeight, MisalignedPlanesAndBlendingInPlaceGiveTheSameResults)
     forEachWeightMember([&](auto m) {
         constexpr ChannelType Out = decltype(m)::Out, S1 = decltype(m)::S1, S2 = decltype(m)::S2, W = decltype(m)::W;
         const SampleT<W> weight = weightsFor<W>()[2];
-        std::vector<Shape> shapes = {
-            {{64, 64}, 1, 0, 0, false}, {{64, 64}, 0, 1, 0, false}, {{48, 8}, 0, 0, 1, false},
-            {{4096, 1}, 1, 1, 1, false}, {{64, 64}, 0, 0, 0, Out == S1},
-        };
-        if (Out == S1)
-            shapes.push_back({{48, 8}, 0, 1, 0, true});
-        for (const Shape& s : shapes) {
-            checkBlock<Out, S1, S2, W>(s, weight, rng);
+        for (const Shape& s : misalignedShapes(Out == S1)) {
+            checkWeightBlock<Out, S1, S2, W>(s, weight, rng);
             if (::testing::Test::HasFatalFailure())
                 return;
         }
@@ -511,35 +604,85 @@ TEST(BlendByWeight, RowTailsWriteExactlyTheWidth)
     forEachWeightMember([&](auto m) {
         constexpr ChannelType Out = decltype(m)::Out, S1 = decltype(m)::S1, S2 = decltype(m)::S2, W = decltype(m)::W;
         const SampleT<W> weight = weightsFor<W>()[3];
-        for (int32_t width : {1, 2, 15, 17, 31, 63})
-            for (int shift : {0, 1}) {
-                checkBlock<Out, S1, S2, W>({{width, 3}, shift, 0, 0, false}, weight, rng);
-                checkBlock<Out, S1, S2, W>({{width, 1}, 0, shift, shift, false}, weight, rng);
-                if constexpr (Out == S1)
-                    checkBlock<Out, S1, S2, W>({{width, 2}, 0, shift, 0, true}, weight, rng);
-                if (::testing::Test::HasFatalFailure())
-                    return;
-            }
+        for (const Shape& s : tailShapes(Out == S1)) {
+            checkWeightBlock<Out, S1, S2, W>(s, weight, rng);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
     });
 }
 
 namespace {
 
-// One sample pair through a member over a 16-wide block (all lanes the
-// same); every lane must agree.
+template <class T>
+struct alignas(16) Sixteen {
+    T v[16];
+};
+
+// One pixel through a member over a 16-wide block: kernel(extent, out,
+// inputs...) with every lane of each input holding its value; every lane
+// must agree.
+template <class TO, class Kernel, class... T>
+TO oneOf(Kernel kernel, T... in)
+{
+    std::tuple<Sixteen<T>...> planes;
+    std::apply([&](auto&... p) { (std::fill(p.v, p.v + 16, in), ...); }, planes);
+    Sixteen<TO> out;
+    const BlockExtent e{16, 1};
+    std::apply([&](auto&... p) { kernel(&e, out.v, p.v...); }, planes);
+    for (int i = 1; i < 16; ++i)
+        EXPECT_TRUE(sameSample(out.v[i], out.v[0])) << "lane " << i;
+    return out.v[0];
+}
+
 template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType W>
 SampleT<Out> one(SampleT<S1> a, SampleT<S2> b, SampleT<W> w)
 {
-    alignas(16) SampleT<S1> va[16];
-    alignas(16) SampleT<S2> vb[16];
-    alignas(16) SampleT<Out> vd[16];
-    std::fill(va, va + 16, a);
-    std::fill(vb, vb + 16, b);
-    const BlockExtent e{16, 1};
-    sseBlendByWeight<Out, S1, S2, W>(&e, w, vd, va, vb);
-    for (int i = 1; i < 16; ++i)
-        EXPECT_TRUE(sameSample(vd[i], vd[0])) << "lane " << i;
-    return vd[0];
+    return oneOf<SampleT<Out>>(
+        [w](const BlockExtent* e, SampleT<Out>* d, const SampleT<S1>* x, const SampleT<S2>* y) {
+            sseBlendByWeight<Out, S1, S2, W>(e, w, d, x, y);
+        },
+        a, b);
+}
+
+template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType M>
+SampleT<Out> byMask(SampleT<S1> a, SampleT<S2> b, SampleT<M> m)
+{
+    return oneOf<SampleT<Out>>(sseBlendByMask<Out, S1, S2, M>, a, b, m);
+}
+
+// Over the sample tables of S1 and S2: atZero(a, b) must give a alone and
+// atFull(a, b) b alone, each taken at D and stored as Out with the kernels'
+// rounding. In float D a source that the other cancels must be finite
+// (0 x inf is NaN), and a zero's sign may go.
+template <ChannelType Out, ChannelType S1, ChannelType S2, class AtZero, class AtFull>
+void expectEndsGiveSources(std::mt19937& rng, const std::string& what, AtZero atZero, AtFull atFull)
+{
+    constexpr ChannelType D = refPrecision(S1, S2);
+    auto alone = [](auto s) {
+        if constexpr (D == -3) {
+            return refStoreFloat<Out>(s, kKernel);
+        } else {
+            return refStoreInteger<Out>(refAt(s, fullOf(D), kKernel), D);
+        }
+    };
+    const auto va = sampleValues<S1>(false, rng);
+    const auto vb = sampleValues<S2>(false, rng);
+    for (size_t i = 0; i < std::max(va.size(), vb.size()); ++i) {
+        const SampleT<S1> a = va[i % va.size()];
+        const SampleT<S2> b = vb[i % vb.size()];
+        if constexpr (D == -3) {
+            if (std::isfinite(b)) {
+                EXPECT_TRUE(sameSample(atZero(a, b), alone(a), true)) << what << " " << a << " " << b;
+            }
+            if (std::isfinite(a)) {
+                EXPECT_TRUE(sameSample(atFull(a, b), alone(b), true)) << what << " " << a << " " << b;
+            }
+        } else {
+            EXPECT_EQ(atZero(a, b), alone(a)) << what << " " << +a << " " << +b;
+            EXPECT_EQ(atFull(a, b), alone(b)) << what << " " << +a << " " << +b;
+        }
+    }
 }
 
 } // namespace
@@ -569,36 +712,10 @@ TEST(BlendByWeight, WeightZeroAndFullGiveTheSources)
     std::mt19937 rng(5);
     forEachWeightMember([&](auto m) {
         constexpr ChannelType Out = decltype(m)::Out, S1 = decltype(m)::S1, S2 = decltype(m)::S2, W = decltype(m)::W;
-        constexpr ChannelType D = refPrecision(S1, S2);
         const SampleT<W> zero = 0, full = W == -1 ? SampleT<W>(255) : W == -2 ? SampleT<W>(65535) : SampleT<W>(1);
-        // A source on its own: taken at D and stored as Out, with the
-        // kernels' rounding.
-        auto alone = [](auto s) {
-            if constexpr (D == -3) {
-                return refStoreFloat<Out>(s, kKernel);
-            } else {
-                return refStoreInteger<Out>(refAt(s, fullOf(D), kKernel), D);
-            }
-        };
-        const auto va = sampleValues<S1>(false, rng);
-        const auto vb = sampleValues<S2>(false, rng);
-        for (size_t i = 0; i < std::max(va.size(), vb.size()); ++i) {
-            const SampleT<S1> a = va[i % va.size()];
-            const SampleT<S2> b = vb[i % vb.size()];
-            if constexpr (D == -3) {
-                // 0 x inf is NaN, so a source the other cancels must be finite
-                // for the blend to be the other exactly; a zero's sign may go.
-                if (std::isfinite(b)) {
-                    EXPECT_TRUE(sameSample((one<Out, S1, S2, W>(a, b, zero)), alone(a), true)) << a << " " << b;
-                }
-                if (std::isfinite(a)) {
-                    EXPECT_TRUE(sameSample((one<Out, S1, S2, W>(a, b, full)), alone(b), true)) << a << " " << b;
-                }
-            } else {
-                EXPECT_EQ((one<Out, S1, S2, W>(a, b, zero)), alone(a)) << +a << " " << +b;
-                EXPECT_EQ((one<Out, S1, S2, W>(a, b, full)), alone(b)) << +a << " " << +b;
-            }
-        }
+        expectEndsGiveSources<Out, S1, S2>(
+            rng, memberName<Out, S1, S2, W>(), [&](auto a, auto b) { return one<Out, S1, S2, W>(a, b, zero); },
+            [&](auto a, auto b) { return one<Out, S1, S2, W>(a, b, full); });
     });
     // An infinite or NaN first source still spoils the full weight.
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
@@ -671,4 +788,248 @@ TEST(BlendByWeight, DisjointBlocksOnSeveralThreadsAtOnce)
         sseBlendByWeight<-2, -2, -2, -2>(&e, uint16_t(1000 * t + 7), lone.data(), pa + at, pb + at);
         ASSERT_EQ(std::memcmp(lone.data(), pd + at, 4096 * sizeof(uint16_t)), 0) << "tile " << t;
     }
+}
+
+// ---- The mask members ----
+
+TEST(BlendByMask, EveryMemberEqualsTheModelOverEveryGeometry)
+{
+    std::mt19937 rng(109);
+    int members = 0;
+    forEachMaskMember([&](auto m) {
+        constexpr ChannelType Out = decltype(m)::Out, S1 = decltype(m)::S1, S2 = decltype(m)::S2, M = decltype(m)::M;
+        ++members;
+        std::vector<Shape> shapes(std::begin(kBlockShapes), std::end(kBlockShapes));
+        for (const std::vector<Shape>& more : {misalignedShapes(Out == S1), tailShapes(Out == S1)})
+            shapes.insert(shapes.end(), more.begin(), more.end());
+        for (const Shape& s : shapes) {
+            checkMaskBlock<Out, S1, S2, M>(s, rng);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    });
+    EXPECT_EQ(members, 81);
+}
+
+namespace {
+
+// Member <Out, S1, S2, M> over one row of masks with the same two sources
+// throughout, 4096 samples a call.
+template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType M>
+std::vector<SampleT<Out>> overMasks(SampleT<S1> a, SampleT<S2> b, const std::vector<SampleT<M>>& masks)
+{
+    constexpr size_t kRow = 4096;
+    const size_t n = (masks.size() + kRow - 1) / kRow * kRow;
+    std::vector<SampleT<S1>> va(n, a);
+    std::vector<SampleT<S2>> vb(n, b);
+    std::vector<SampleT<M>> vm(masks);
+    vm.resize(n);
+    std::vector<SampleT<Out>> out(n);
+    const BlockExtent e{int32_t(kRow), 1};
+    for (size_t at = 0; at < n; at += kRow)
+        sseBlendByMask<Out, S1, S2, M>(&e, out.data() + at, va.data() + at, vb.data() + at, vm.data() + at);
+    out.resize(masks.size());
+    return out;
+}
+
+template <ChannelType M>
+std::vector<SampleT<M>> everyIntegerValue()
+{
+    std::vector<SampleT<M>> v(M == -1 ? 256 : 65536);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = SampleT<M>(i);
+    return v;
+}
+
+} // namespace
+
+TEST(BlendByMask, WorkedMemberAndEdgesWithIntegerOutput)
+{
+    // Float src1, 16-bit src2, 8-bit mask: a 16-bit blend.
+    EXPECT_EQ((byMask<-1, -3, -2, -1>(0.25f, 1000, 64)), 49);
+    EXPECT_EQ((byMask<-2, -3, -2, -1>(0.25f, 1000, 64)), 12523);
+    // An 8-bit output of a 16-bit blend rounds by 257.
+    const uint16_t wides[] = {128, 129, 130, 65535};
+    const uint8_t narrow[] = {0, 0, 1, 255};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ((byMask<-1, -2, -1, -1>(wides[i], 77, 0)), narrow[i]) << wides[i];
+    EXPECT_EQ((byMask<-1, -1, -1, -1>(10, 20, 128)), 15);
+    EXPECT_EQ((byMask<-1, -1, -2, -2>(255, 0, 32768)), 127);
+    EXPECT_EQ((byMask<-2, -1, -2, -2>(255, 0, 32768)), 32767);
+    // 8-bit sources blend at 8 bits whatever the mask and output: a 16-bit
+    // mask is floor((m + 127) / 257), and every output a multiple of 257.
+    EXPECT_EQ((byMask<-2, -1, -1, -2>(10, 200, 0)), 2570);
+    EXPECT_EQ((byMask<-2, -1, -1, -2>(10, 200, 65535)), 51400);
+    EXPECT_EQ((byMask<-2, -1, -1, -2>(10, 200, 129)), 2570) << "129 acts as 0";
+    EXPECT_EQ((byMask<-2, -1, -1, -2>(10, 200, 130)), 11 * 257) << "130 acts as 1";
+    const std::vector<uint16_t> every16 = everyIntegerValue<-2>();
+    const std::vector<uint16_t> out16 = overMasks<-2, -1, -1, -2>(10, 200, every16);
+    for (size_t m = 0; m < every16.size(); ++m) {
+        ASSERT_EQ(out16[m] % 257, 0) << m;
+        ASSERT_EQ(out16[m], (byMask<-2, -1, -1, -1>(10, 200, uint8_t((m + 127) / 257)))) << m;
+    }
+    // A float mask over 8-bit sources, saturated rather than wrapped.
+    EXPECT_EQ((byMask<-1, -1, -1, -3>(0, 255, 0.5f)), 128);
+    EXPECT_EQ((byMask<-1, -1, -1, -3>(0, 255, 1.01f)), 255);
+    EXPECT_EQ((byMask<-1, -1, -1, -3>(0, 255, -0.01f)), 0);
+    // Float sources blend in float by an integer mask.
+    EXPECT_EQ((byMask<-1, -3, -3, -1>(0.0f, 1.0f, 128)), 128);
+    EXPECT_EQ((byMask<-1, -3, -3, -1>(0.2f, 0.6f, 51)), 71);
+    EXPECT_EQ((byMask<-2, -3, -3, -3>(0.0f, 1.0f, 0.5f)), 32768);
+    std::vector<float> unitMasks;
+    for (int k = 0; k <= 4096; ++k)
+        unitMasks.push_back(float(k) / 4096.0f);
+    unitMasks.push_back(std::nextafter(1.0f, 0.0f));
+    unitMasks.push_back(1e-30f);
+    const std::vector<uint16_t> ones = overMasks<-2, -3, -3, -3>(1.0f, 1.0f, unitMasks);
+    for (size_t i = 0; i < unitMasks.size(); ++i)
+        ASSERT_EQ(ones[i], 65535) << unitMasks[i];
+    // A float source of a 16-bit blend saturates too.
+    EXPECT_EQ((byMask<-2, -2, -3, -3>(0, 1.5f, 1.0f)), 65535);
+    EXPECT_EQ((byMask<-2, -3, -2, -1>(-0.5f, 0, 0)), 0);
+}
+
+TEST(BlendByMask, EdgesWithFloatOutput)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    // 8-bit blends: results k x c255.
+    EXPECT_EQ((byMask<-3, -1, -1, -1>(7, 200, 0)), 7.0f * c255());
+    EXPECT_EQ((byMask<-3, -1, -1, -1>(7, 200, 0)), 0.0274509825f);
+    EXPECT_EQ((byMask<-3, -1, -1, -1>(0, 255, 128)), 0.501960814f);
+    EXPECT_EQ((byMask<-3, -1, -1, -1>(0, 255, 255)), 1.0f);
+    // A 16-bit mask over 8-bit sources is reduced to 8 bits first.
+    EXPECT_EQ((byMask<-3, -1, -1, -2>(7, 200, 129)), 7.0f * c255()) << "129 acts as 0";
+    EXPECT_EQ((byMask<-3, -1, -1, -2>(0, 255, 130)), 0.00392156886f) << "130 acts as 1";
+    // A float mask over 8-bit sources: to 8 bits, saturated.
+    EXPECT_EQ((byMask<-3, -1, -1, -3>(0, 255, 0.5f)), 0.501960814f);
+    EXPECT_EQ((byMask<-3, -1, -1, -3>(0, 255, 1.2f)), 1.0f);
+    EXPECT_EQ((byMask<-3, -1, -1, -3>(0, 255, -0.1f)), 0.0f);
+    // 16-bit blends: results k x c65535; an 8-bit mask is widened by 257.
+    EXPECT_EQ((byMask<-3, -2, -2, -2>(0, 65535, 32768)), 0.500007629f);
+    EXPECT_EQ((byMask<-3, -2, -2, -2>(0, 65535, 65535)), 1.0f);
+    EXPECT_EQ((byMask<-3, -1, -2, -1>(0, 65535, 1)), 0.00392156839f);
+    EXPECT_EQ((byMask<-3, -1, -2, -1>(0, 65535, 1)), 257.0f * c65535());
+    EXPECT_EQ((byMask<-3, -1, -2, -1>(0, 65535, 255)), 1.0f);
+    EXPECT_EQ((byMask<-3, -2, -3, -3>(0, 1.5f, 1.0f)), 1.0f) << "a float source of 1.5 counts as 65535";
+    // Float blends: neither the weight nor the result is clamped or
+    // quantised.
+    EXPECT_EQ((byMask<-3, -3, -3, -3>(0.25f, 0.75f, 0.5f)), 0.5f);
+    EXPECT_EQ((byMask<-3, -3, -3, -3>(0.0f, 1.0f, 1.5f)), 1.5f);
+    EXPECT_EQ((byMask<-3, -3, -3, -3>(0.0f, 1.0f, -0.5f)), -0.5f);
+    EXPECT_TRUE(std::isnan(byMask<-3, -3, -3, -3>(0.25f, 0.75f, nan)));
+    EXPECT_TRUE(std::isnan(byMask<-3, -3, -3, -3>(inf, 0.75f, 1.0f))) << "0 x inf";
+    EXPECT_EQ((byMask<-3, -3, -3, -1>(0.3f, 0.7f, 255)), 0.7f);
+    EXPECT_EQ((byMask<-3, -3, -3, -2>(0.3f, 0.7f, 65535)), 0.7f);
+    EXPECT_EQ((byMask<-3, -3, -3, -1>(0.0f, 1.0f, 128)), 0.501960814f);
+    EXPECT_EQ((byMask<-3, -3, -3, -2>(0.0f, 1.0f, 32768)), 0.500007629f);
+    EXPECT_EQ((byMask<-3, -3, -3, -1>(0.25f, 1.5f, 255)), 1.5f);
+    // Stored as computed: a negative zero stays.
+    EXPECT_TRUE(std::signbit(byMask<-3, -3, -3, -3>(-0.0f, -0.0f, 0.5f)));
+}
+
+TEST(BlendByMask, MaskZeroAndFullGiveTheSources)
+{
+    std::mt19937 rng(6);
+    forEachMaskMember([&](auto member) {
+        constexpr ChannelType Out = decltype(member)::Out, S1 = decltype(member)::S1, S2 = decltype(member)::S2,
+                              M = decltype(member)::M;
+        constexpr ChannelType D = refPrecision(S1, S2);
+        using TM = SampleT<M>;
+        // Masks that count as 0 and as full once in D.
+        std::vector<std::pair<TM, TM>> ends;
+        if constexpr (M == -1) {
+            ends = {{0, 255}};
+        } else if constexpr (M == -2) {
+            ends = {{0, 65535}};
+            if (D == -1)
+                ends.push_back({129, 65408});
+        } else {
+            ends = {{0.0f, 1.0f}, {-0.0f, 1.0f}};
+            if (D != -3) {
+                // Saturated on the way into D.
+                ends.push_back({-0.5f, 2.0f});
+                ends.push_back({std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()});
+            }
+        }
+        for (const auto& [zero, full] : ends) {
+            std::ostringstream what;
+            what << memberName<Out, S1, S2, M>() << " masks " << +zero << ", " << +full;
+            expectEndsGiveSources<Out, S1, S2>(
+                rng, what.str(), [&](auto a, auto b) { return byMask<Out, S1, S2, M>(a, b, zero); },
+                [&](auto a, auto b) { return byMask<Out, S1, S2, M>(a, b, full); });
+        }
+    });
+}
+
+TEST(BlendByMask, EveryEightBitTriple)
+{
+    // All (s1, s2, mask) bytes through the three members of 8-bit samples
+    // and mask: one flattened tile per (s1, high four bits of s2).
+    const float c = c255();
+    alignas(16) uint8_t a[4096], b[4096], m[4096], d8[4096];
+    alignas(16) uint16_t d16[4096];
+    alignas(16) float df[4096];
+    const BlockExtent e{4096, 1};
+    for (int s1 = 0; s1 < 256; ++s1)
+        for (int high = 0; high < 16; ++high) {
+            for (int i = 0; i < 4096; ++i) {
+                a[i] = uint8_t(s1);
+                b[i] = uint8_t(high * 16 + (i >> 8));
+                m[i] = uint8_t(i);
+            }
+            sseBlendByMask<-1, -1, -1, -1>(&e, d8, a, b, m);
+            sseBlendByMask<-2, -1, -1, -1>(&e, d16, a, b, m);
+            sseBlendByMask<-3, -1, -1, -1>(&e, df, a, b, m);
+            for (int i = 0; i < 4096; ++i) {
+                const uint32_t r = (uint32_t(s1) * (255u - m[i]) + uint32_t(b[i]) * m[i] + 127u) / 255u;
+                if (d8[i] != r || d16[i] != r * 257u || df[i] != float(r) * c) {
+                    FAIL() << "s1 " << s1 << " s2 " << +b[i] << " m " << +m[i] << ": " << +d8[i] << ", " << d16[i]
+                           << ", " << df[i] << " want " << r;
+                }
+            }
+        }
+}
+
+TEST(BlendByMask, EveryMaskValueOfEveryMember)
+{
+    // Every 8-bit and 16-bit mask, and float masks on every 16-bit step with
+    // their neighbours, over random sources from the tables.
+    std::mt19937 rng(110);
+    std::vector<float> floatMasks;
+    for (int k = 0; k < 65536; ++k) {
+        const float x = float(k) / 65535.0f;
+        floatMasks.insert(floatMasks.end(), {x, std::nextafter(x, -1.0f), std::nextafter(x, 2.0f)});
+    }
+    for (int k = 0; k < 512; ++k)
+        floatMasks.push_back(float(k) / 510.0f); // the halves of every 8-bit step
+    forEachMaskMember([&](auto member) {
+        constexpr ChannelType Out = decltype(member)::Out, S1 = decltype(member)::S1, S2 = decltype(member)::S2,
+                              M = decltype(member)::M;
+        std::vector<SampleT<M>> masks;
+        if constexpr (M == -3)
+            masks = floatMasks;
+        else
+            masks = everyIntegerValue<M>();
+        const Pool<S1> pool1(rng);
+        const Pool<S2> pool2(rng);
+        constexpr size_t kRow = 4096;
+        const size_t n = (masks.size() + kRow - 1) / kRow * kRow;
+        std::vector<SampleT<S1>> a(n);
+        std::vector<SampleT<S2>> b(n);
+        masks.resize(n);
+        std::vector<SampleT<Out>> out(n);
+        for (size_t i = 0; i < n; ++i) {
+            a[i] = pool1.any(rng);
+            b[i] = pool2.any(rng);
+        }
+        const BlockExtent e{int32_t(kRow), 1};
+        for (size_t at = 0; at < n; at += kRow)
+            sseBlendByMask<Out, S1, S2, M>(&e, out.data() + at, a.data() + at, b.data() + at, masks.data() + at);
+        for (size_t i = 0; i < n; ++i) {
+            const SampleT<Out> want = maskModel<Out, S1, S2, M>(a[i], b[i], masks[i]);
+            ASSERT_TRUE(sameSample(out[i], want)) << memberName<Out, S1, S2, M>() << " s1 " << +a[i] << " s2 "
+                                                  << +b[i] << " m " << +masks[i] << " got " << +out[i] << " want "
+                                                  << +want;
+        }
+    });
 }

@@ -278,8 +278,8 @@ namespace {
 
 // Every mode at each opacity over the given (s1, s2, mask) triples: each
 // path equals the reference under its own rounding (the loop rounds floats
-// half up, the vector kernel of mode 2 ties to even; the other modes' kernels
-// run the loop's arithmetic still), the sign of a float zero left free on
+// half up, the vector kernels of modes 1 and 2 tie to even; mode 0's kernel
+// runs the loop's arithmetic still), the sign of a float zero left free on
 // the dispatched path; without float samples both paths give the same
 // block. Mode 2 takes one mask value per block, so it runs one block per
 // value of `blockMasks`.
@@ -328,7 +328,7 @@ void checkAgainstReference(const std::vector<SampleT<S1>>& a, const std::vector<
                         << " s1 " << +a[i] << " s2 " << +b[i] << " m " << +mask[i] << " got " << +scalar[i]
                         << " expected " << +expected;
                     const FloatRounding kernelRounding =
-                        mode == 2 ? FloatRounding::TiesToEven : FloatRounding::HalfUp;
+                        mode == 0 ? FloatRounding::HalfUp : FloatRounding::TiesToEven;
                     const SampleT<Out> kernel =
                         maskedBlendReference<Out, S1, S2, M>(mode, a[i], b[i], mask[i], p.weight(), kernelRounding);
                     ASSERT_TRUE(sameSample(fast[i], kernel, true))
