@@ -1,6 +1,7 @@
 // Colour transforms on one thread: pixels per second through the engine's
 // processing, in runs of one tile (4096 pixels) over a 12-megapixel noisy
-// buffer, and the time to create each transform.
+// buffer, against the reference path of per-pixel functions, and the time to
+// create each transform.
 //
 // Profiles: colord's sRGB.icc and AdobeRGB1998.icc when the test corpus has
 // been fetched into the build tree (by the colour tests), else built-in
@@ -10,11 +11,13 @@
 #include "cmm/Profile.h"
 #include "cmm/ToneCurve.h"
 #include "cmm/Transform.h"
+#include "cmm/TransformPaths.h"
 
 #include <QFile>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -60,6 +63,11 @@ const std::vector<T>& noisyBuffer(int channels) {
   return v;
 }
 
+// Each iteration converts one run with the transform's fastest path and the
+// same run with the per-pixel functions alone (the reference path, what every
+// transform ran before the row kernels), timed apart; the counters give both
+// speeds in megapixels per second and their ratio, which holds on a loaded
+// machine where the absolute speeds do not.
 template <class T>
 void runThrough(benchmark::State& state, const cProfile& in, CMMFormat fi, const cProfile& out, CMMFormat fo,
                 uint32_t flags) {
@@ -73,12 +81,29 @@ void runThrough(benchmark::State& state, const cProfile& in, CMMFormat fi, const
   const auto& src = noisyBuffer<T>(ci);
   std::vector<T> dst(size_t(kRun) * size_t(co));
   size_t offset = 0;
+  double fast = 0, reference = 0;
+  using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
-    p.process(src.data() + offset * size_t(ci), dst.data(), kRun);
+    const T* from = src.data() + offset * size_t(ci);
+    const auto t0 = Clock::now();
+    p.process(from, dst.data(), kRun);
     benchmark::DoNotOptimize(dst.data());
+    const auto t1 = Clock::now();
+    setTransformPathForTesting(TransformPath::Reference);
+    p.process(from, dst.data(), kRun);
+    benchmark::DoNotOptimize(dst.data());
+    setTransformPathForTesting(TransformPath::Fastest);
+    const auto t2 = Clock::now();
+    fast += std::chrono::duration<double>(t1 - t0).count();
+    reference += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     offset += kRun;
     if (offset + kRun > kPixels) offset = 0;
   }
+  const double pixels = double(state.iterations()) * kRun;
+  state.counters["MP/s"] = fast > 0 ? pixels / fast / 1e6 : 0;
+  state.counters["ref MP/s"] = reference > 0 ? pixels / reference / 1e6 : 0;
+  state.counters["ratio"] = fast > 0 ? reference / fast : 0;
   state.SetItemsProcessed(state.iterations() * kRun);
 }
 
@@ -100,10 +125,10 @@ void BM_RGB8_to_CMYK8(benchmark::State& s) {
 void BM_RGB16_to_CMYK16(benchmark::State& s) {
   runThrough<uint16_t>(s, *sourceProfile(), RGB16, *cProfile::createCMYK(), CMYK16, uint32_t(s.range(0)));
 }
-BENCHMARK(BM_RGB8_to_AdobeRGB8)->Arg(4)->Arg(0);
-BENCHMARK(BM_RGB16_to_AdobeRGB16)->Arg(4)->Arg(0);
-BENCHMARK(BM_RGB8_to_CMYK8)->Arg(0);
-BENCHMARK(BM_RGB16_to_CMYK16)->Arg(0);
+BENCHMARK(BM_RGB8_to_AdobeRGB8)->Arg(4)->Arg(0)->UseManualTime();
+BENCHMARK(BM_RGB16_to_AdobeRGB16)->Arg(4)->Arg(0)->UseManualTime();
+BENCHMARK(BM_RGB8_to_CMYK8)->Arg(0)->UseManualTime();
+BENCHMARK(BM_RGB16_to_CMYK16)->Arg(0)->UseManualTime();
 
 // range(0): 0 sRGB → Adobe RGB, 1 sRGB → CMYK; range(1): flags.
 void BM_Create(benchmark::State& state) {

@@ -1,11 +1,13 @@
 // Real transforms through the compiled converters that createDefProcessing
 // picks: a 12-MP noisy image converted in runs of 4,096 pixels (a tile), one
-// thread. Items are pixels, so the report's time per item is ns per pixel;
-// compare runs of this benchmark over time.
+// thread, against the per-pixel reference path. Items are pixels, so the
+// report's time per item is ns per pixel; the ratio counter compares the two
+// paths on the same run.
 //
 // The profiles are colord's sRGB.icc and AdobeRGB1998.icc (fetched by the
 // tests into build/test-data/icc) and the built-in CMYK profile.
 #include "cmm/Profile.h"
+#include "cmm/TransformPaths.h"
 #include "cmm/XForm.h"
 #include "datastorage/ColorProcessingFactory.h"
 #include "datastorage/FormatCodes.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -85,11 +88,31 @@ void engine(benchmark::State& state, Case c, uint32_t flags)
   }
   const std::vector<uint8_t> src = noisyImage(ImagePixels * c.bytesIn);
   std::vector<uint8_t> dst(ImagePixels * c.bytesOut);
+  // Each iteration converts the image with the fastest path, then with the
+  // per-pixel functions alone (the reference path); the counters give both
+  // speeds and their ratio.
+  using Clock = std::chrono::steady_clock;
+  double fast = 0, reference = 0;
   for (auto _ : state) {
+    const auto t0 = Clock::now();
     for (size_t at = 0; at < ImagePixels; at += Pixels)
       p->process(src.data() + at * c.bytesIn, dst.data() + at * c.bytesOut, runAt(at));
     benchmark::ClobberMemory();
+    const auto t1 = Clock::now();
+    Vorla::CMM::setTransformPathForTesting(Vorla::CMM::TransformPath::Reference);
+    for (size_t at = 0; at < ImagePixels; at += Pixels)
+      p->process(src.data() + at * c.bytesIn, dst.data() + at * c.bytesOut, runAt(at));
+    benchmark::ClobberMemory();
+    Vorla::CMM::setTransformPathForTesting(Vorla::CMM::TransformPath::Fastest);
+    const auto t2 = Clock::now();
+    fast += std::chrono::duration<double>(t1 - t0).count();
+    reference += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
+  const double pixels = double(state.iterations()) * double(ImagePixels);
+  state.counters["MP/s"] = fast > 0 ? pixels / fast / 1e6 : 0;
+  state.counters["ref MP/s"] = reference > 0 ? pixels / reference / 1e6 : 0;
+  state.counters["ratio"] = fast > 0 ? reference / fast : 0;
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(ImagePixels));
 }
 
@@ -100,9 +123,9 @@ const Case CMYK16 = {"sRGB.icc", "cmyk", FC::RGB16, FC::CMYK16, 6, 8};
 
 } // namespace
 
-BENCHMARK_CAPTURE(engine, RGB8_to_RGB8_bbc, RGB8, cXForm::UseBBC)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine, RGB8_to_RGB8, RGB8, 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine, RGB16_to_RGB16_bbc, RGB16, cXForm::UseBBC)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine, RGB16_to_RGB16, RGB16, 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine, RGB8_to_CMYK8, CMYK8, 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engine, RGB16_to_CMYK16, CMYK16, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(engine, RGB8_to_RGB8_bbc, RGB8, cXForm::UseBBC)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(engine, RGB8_to_RGB8, RGB8, 0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(engine, RGB16_to_RGB16_bbc, RGB16, cXForm::UseBBC)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(engine, RGB16_to_RGB16, RGB16, 0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(engine, RGB8_to_CMYK8, CMYK8, 0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(engine, RGB16_to_CMYK16, CMYK16, 0)->Unit(benchmark::kMillisecond)->UseManualTime();

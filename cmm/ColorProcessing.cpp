@@ -1,5 +1,7 @@
 #include "cmm/ColorProcessing.h"
 
+#include "cmm/ShaperKernel8.h"
+
 #include <algorithm>
 
 namespace Vorla {
@@ -21,6 +23,10 @@ void cInternalProcessing::process(const void* source, void* destination, int32_t
   if (!content || !content->pixelFunction) return;
 
   const CMMFormat inCode = inputConv().format, outCode = outputConv().format;
+  sRowLayout8 in8, out8;
+  if (sRowLayout8::of(inCode, in8) && sRowLayout8::of(outCode, out8) &&
+      content->convertRow8(static_cast<const uint8_t*>(source), in8, static_cast<uint8_t*>(destination), out8, count))
+    return;
   const int ci = int(CMMFormatCode::channels(inCode)), ei = int(CMMFormatCode::extra(inCode));
   const int co = int(CMMFormatCode::channels(outCode)), eo = int(CMMFormatCode::extra(outCode));
   const int si = std::max(ci, 3), so = std::max(co, 3);

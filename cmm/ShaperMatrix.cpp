@@ -13,6 +13,15 @@
 namespace Vorla {
 namespace CMM {
 
+double shaperCurveAt(const std::vector<uint16_t>& t, int32_t domain, double x) {
+  if (domain <= 0) return t.empty() ? 0.0 : t[0];
+  const double pos = std::clamp(x, 0.0, 1.0) * double(domain);
+  const int32_t i = std::min(int32_t(pos), domain - 1);
+  return double(t[size_t(i)]) + (double(t[size_t(i) + 1]) - double(t[size_t(i)])) * (pos - double(i));
+}
+
+uint16_t shaperRound16(double v) { return uint16_t(std::clamp(std::floor(v + 0.5), 0.0, 65535.0)); }
+
 void sShaperMatrix::CurveSet::clear() {
   count = domain = 0;
   for (int i = 0; i < 3; ++i) {
@@ -75,15 +84,11 @@ void storeMatrix(int32_t dst[9], uint32_t& flags, const float m[9]) {
   flags |= sShaperMatrix::HasMatrix;
 }
 
-// A table at x in 0 … 1 (clamped), linearly interpolated, in table units.
 inline double fineCurve(const std::vector<uint16_t>& t, int32_t domain, double x) {
-  if (domain <= 0) return t[0];
-  const double pos = std::clamp(x, 0.0, 1.0) * double(domain);
-  const int32_t i = std::min(int32_t(pos), domain - 1);
-  return double(t[size_t(i)]) + (double(t[size_t(i) + 1]) - double(t[size_t(i)])) * (pos - double(i));
+  return shaperCurveAt(t, domain, x);
 }
 
-inline uint16_t round16(double v) { return uint16_t(std::clamp(std::floor(v + 0.5), 0.0, 65535.0)); }
+inline uint16_t round16(double v) { return shaperRound16(v); }
 
 inline int32_t S(uint16_t v) { return int32_t(v) + (v >> 15); }
 inline uint16_t R(int64_t x) { return uint16_t(std::clamp<int64_t>(x - ((x + 0x7FFF) >> 16), 0, 0xFFFF)); }

@@ -60,6 +60,12 @@ private:
   void eval(const uint16_t* in, uint16_t* out) const;
 };
 
+// A curve table at x in 0 … 1 (clamped), linearly interpolated in double,
+// in table units; the device-to-device stage's curve evaluation.
+double shaperCurveAt(const std::vector<uint16_t>& table, int32_t domain, double x);
+// Half up, saturated to 0 … 65535.
+uint16_t shaperRound16(double v);
+
 // Builders; the stage is left invalid when the profile lacks what they need.
 sShaperMatrix& inputShaperMatrix(const cProfile& profile, sShaperMatrix& stage);
 sShaperMatrix& outputShaperMatrix(const cProfile& profile, sShaperMatrix& stage);

@@ -6,6 +6,7 @@
 #include "cmm/ColorMath.h"
 #include "cmm/Profile.h"
 #include "cmm/ProofTables.h"
+#include "cmm/TransformPaths.h"
 
 #include <QtGlobal>
 
@@ -159,10 +160,13 @@ void Builder::run() {
   // Matrix-shaper chains (merged, or two shapers around the PCS stage) are
   // exact fixed-point stages: a grid would only blur the clipping at the
   // edge of the output gamut (by up to a tenth of the range between wide and
-  // small RGB spaces), so they stay as they are.
-  if (d.pixelFunction == cXFormData::function(&cXFormData::evalMergedShaper)) return;
-  if (d.inputStage == &cXFormData::evalInputShaper && d.outputStage == &cXFormData::evalOutputShaper && !proof)
+  // small RGB spaces), so they stay as they are, with a row kernel for 8 bits.
+  if (d.pixelFunction == cXFormData::function(&cXFormData::evalMergedShaper) ||
+      (d.inputStage == &cXFormData::evalInputShaper && d.outputStage == &cXFormData::evalOutputShaper && !proof)) {
+    if (CMMFormatCode::bytes(d.inputFormat) == 1 && CMMFormatCode::bytes(d.outputFormat) == 1)
+      d.shaperKernel8 = cShaperKernel8::build(d);
     return;
+  }
 
   cLUT candidate;
   if (d.inputSpace == sigCMYK && d.outputSpace == sigCMYK &&
@@ -466,6 +470,14 @@ void cXFormData::evalPipeline(const uint16_t* in, uint16_t* out) const {
     std::copy(w, w + 3, v);
   }
   (this->*outputStage)(v, out);
+}
+
+bool cXFormData::convertRow8(const uint8_t* src, const sRowLayout8& in, uint8_t* dst, const sRowLayout8& out,
+                             int32_t count) const {
+  const TransformPath path = transformPath();
+  if (!shaperKernel8 || path == TransformPath::Reference) return false;
+  shaperKernel8->run(src, in, dst, out, count, path == TransformPath::Fastest);
+  return true;
 }
 
 void cXFormData::evalMergedShaper(const uint16_t* in, uint16_t* out) const { mergedShaper.evaluate(in, out); }

@@ -8,6 +8,7 @@
 #include "cmm/ColorProcessing.h"
 #include "cmm/GridLut.h"
 #include "cmm/PCSConversion.h"
+#include "cmm/ShaperKernel8.h"
 #include "cmm/ShaperMatrix.h"
 #include "cmm/XForm.h"
 
@@ -56,6 +57,11 @@ public:
   int32_t proofPcs = PcsNone;
   int32_t outputPcs = PcsNone;
   float adaptationState = 0.0f;
+  // The 8-bit row kernel of matrix-shaper chains; null for other chains.
+  std::unique_ptr<const cShaperKernel8> shaperKernel8;
+
+  bool convertRow8(const uint8_t* src, const sRowLayout8& in, uint8_t* dst, const sRowLayout8& out,
+                   int32_t count) const override;
 
   // Pixel functions.
   void evalPipeline(const uint16_t* in, uint16_t* out) const;

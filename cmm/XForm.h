@@ -17,6 +17,7 @@ namespace Vorla {
 namespace CMM {
 
 class cProfile;
+struct sRowLayout8;
 
 class cXFormContent {
 public:
@@ -30,6 +31,13 @@ public:
   cXFormContent& operator=(const cXFormContent&) = delete;
 
   void transform(const uint16_t* in, uint16_t* out) const { (this->*pixelFunction)(in, out); }
+  // Converts a run of 8-bit pixels with a row kernel, when the content has
+  // one for these layouts; false (nothing written) otherwise, and the caller
+  // goes pixel by pixel.
+  virtual bool convertRow8(const uint8_t* /*src*/, const sRowLayout8& /*in*/, uint8_t* /*dst*/,
+                           const sRowLayout8& /*out*/, int32_t /*count*/) const {
+    return false;
+  }
 
   const CMMFormat inputFormat;
   const CMMFormat outputFormat;

@@ -16,6 +16,7 @@
 // and source extras the destination lacks are dropped.
 
 #include "cmm/ColorProcessing.h"
+#include "cmm/ShaperKernel8.h"
 #include "cmm/StaticProcessor.h"
 #include "datastorage/ConverterSamples.h"
 #include "datastorage/CpuFeatures.h"
@@ -204,6 +205,13 @@ public:
       return;
     const auto* src = static_cast<const uint8_t*>(source);
     auto* dst = static_cast<uint8_t*>(destination);
+    if constexpr (In::sampleSize == 1 && Out::sampleSize == 1 && In::colours == 3 && Out::colours == 3 &&
+                  In::extras <= 1 && Out::extras <= 1) {
+      CMM::sRowLayout8 in8, out8;
+      if (CMM::sRowLayout8::of(Src, in8) && CMM::sRowLayout8::of(Dst, out8) &&
+          content->convertRow8(src, in8, dst, out8, count))
+        return;
+    }
     if constexpr (In::isFloat || Out::isFloat) {
       if (hasSSE2() > 0) {
         run<true>(*content, src, dst, count);

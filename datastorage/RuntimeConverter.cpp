@@ -1,6 +1,7 @@
 #include "datastorage/RuntimeConverter.h"
 
 #include "cmm/CmmLog.h"
+#include "cmm/ShaperKernel8.h"
 
 #include <algorithm>
 
@@ -201,6 +202,11 @@ void cDefCMMProcessing::process(const void* source, void* destination, int32_t c
     return;
 
   const CMMFormat inCode = inputConv().format, outCode = outputConv().format;
+  CMM::sRowLayout8 in8, out8;
+  if (CMM::sRowLayout8::of(inCode, in8) && CMM::sRowLayout8::of(outCode, out8) &&
+      content->convertRow8(static_cast<const uint8_t*>(source), in8, static_cast<uint8_t*>(destination), out8,
+                           count))
+    return;
   const int inCh = int(CMMFormatCode::channels(inCode)), inEx = int(CMMFormatCode::extra(inCode));
   const int outCh = int(CMMFormatCode::channels(outCode)), outEx = int(CMMFormatCode::extra(outCode));
   const int base = std::max(inCh, 3);

@@ -205,6 +205,22 @@ TEST(TransformFastPath, AlphaAndChannelOrder) {
     }
 }
 
+// The kernel stands in only for plain matrix-shaper chains at 8 bits: not
+// for 16 bits, a stage-by-stage transform, nor a proofing or gamut-checking
+// one with matrix-shaper profiles on every side.
+TEST(TransformFastPath, KernelOnlyForPlainShaperChains) {
+  PathGuard guard;
+  const auto srgb = cProfile::createSRGB(), wide = gammaRGB(2.2f), cmyk = cProfile::createCMYK();
+  const auto kernel = [](const cXForm::ptr_t& x) { return x->isValid() && transformData(*x)->shaperKernel8 != nullptr; };
+  EXPECT_TRUE(kernel(cXForm::CreateTransform(srgb.get(), RGB8, wide.get(), RGB8, 0, 0)));
+  EXPECT_TRUE(kernel(cXForm::CreateTransform(srgb.get(), RGB8, wide.get(), RGB8, 3, cXForm::UseBBC)));
+  EXPECT_FALSE(kernel(cXForm::CreateTransform(srgb.get(), RGB16, wide.get(), RGB16, 0, 0)));
+  EXPECT_FALSE(kernel(cXForm::CreateTransform(srgb.get(), RGB8, wide.get(), RGB8, 0, cXForm::NoPrecalc)));
+  EXPECT_FALSE(kernel(cXForm::CreateTransform(srgb.get(), RGB8, srgb.get(), RGB8, 0, cXForm::GamutCheck, cmyk.get(), 1)));
+  EXPECT_FALSE(kernel(cXForm::CreateTransform(srgb.get(), RGB8, wide.get(), RGB8, 0, cXForm::GamutCheck, wide.get(), 1)));
+  EXPECT_FALSE(kernel(cXForm::CreateTransform(srgb.get(), RGB8, wide.get(), RGB8, 0, cXForm::SoftProof, wide.get(), 1)));
+}
+
 namespace {
 
 struct LutPair {

@@ -5,14 +5,17 @@
 #include "TestData.h"
 #include "cmm/ColorProcessing.h"
 #include "cmm/IccCorpus.h"
+#include "cmm/TransformPaths.h"
 #include "datastorage/ColorProcessingFactory.h"
 #include "datastorage/CompiledConverter.h"
 #include "datastorage/FormatCodes.h"
 #include "datastorage/ProfileManager.h"
+#include "datastorage/RuntimeConverter.h"
 #include "datastorage/XFormManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <thread>
@@ -69,6 +72,57 @@ TEST(RealTransforms, CompiledConverterEqualsTheEngineProcessing)
   const int pixels = 1 << 16;
   const std::vector<uint8_t> in = randomBytes(size_t(pixels) * 3, 5);
   EXPECT_EQ(run(*compiled, in, pixels, 3), run(engine, in, pixels, 3));
+}
+
+// The 8-bit row kernel of matrix-shaper transforms, through the compiled
+// and the run-time converters: within one code of the per-pixel path, alpha
+// exact, the vector loop equal to the scalar one, and in place.
+TEST(RealTransforms, RowKernelThroughTheConverters)
+{
+  cProfile::ptr_t srgb = corpusProfile("sRGB.icc"), adobe = corpusProfile("AdobeRGB1998.icc");
+  if (!srgb || !adobe)
+    SKIP_WITHOUT_DATA() << "colord profiles could not be fetched";
+  struct Reset {
+    ~Reset() { CMM::setTransformPathForTesting(CMM::TransformPath::Fastest); }
+  } reset;
+  const int pixels = 4099; // not a multiple of the vector loop's four
+  const CMMFormat pairs[][2] = {{FormatCode::RGBA8, FormatCode::BGRA8},
+                                {FormatCode::BGRA8, FormatCode::RGBA8},
+                                {FormatCode::RGB8, FormatCode::RGBA8},
+                                {FormatCode::RGBA8, FormatCode::RGB8}};
+  for (const auto& pair : pairs)
+    for (uint32_t flags : {0u, uint32_t(cXForm::UseBBC)}) {
+      const cXForm::ptr_t t = cXForm::CreateTransform(srgb.get(), pair[0], adobe.get(), pair[1], 0, flags);
+      ASSERT_TRUE(t->isValid());
+      const int inBytes = 3 + int(CMMFormatCode::extra(pair[0])), outBytes = 3 + int(CMMFormatCode::extra(pair[1]));
+      const std::vector<uint8_t> in = randomBytes(size_t(pixels) * size_t(inBytes), 21);
+      const cProcessing::ptr_t compiled = createDefProcessing(t);
+      const cProcessing::ptr_t runtime(new cDefCMMProcessing(t));
+      ASSERT_TRUE(compiled);
+      CMM::setTransformPathForTesting(CMM::TransformPath::Reference);
+      const std::vector<uint8_t> reference = run(*compiled, in, pixels, outBytes);
+      EXPECT_EQ(run(*runtime, in, pixels, outBytes), reference);
+      CMM::setTransformPathForTesting(CMM::TransformPath::Scalar);
+      const std::vector<uint8_t> scalar = run(*compiled, in, pixels, outBytes);
+      CMM::setTransformPathForTesting(CMM::TransformPath::Fastest);
+      const std::vector<uint8_t> fast = run(*compiled, in, pixels, outBytes);
+      EXPECT_EQ(fast, scalar);
+      EXPECT_EQ(run(*runtime, in, pixels, outBytes), fast);
+      int worst = 0;
+      for (size_t i = 0; i < fast.size(); ++i)
+        worst = std::max(worst, std::abs(int(fast[i]) - int(reference[i])));
+      EXPECT_LE(worst, 1) << std::hex << pair[0] << " -> " << pair[1];
+      if (outBytes == 4) {
+        const size_t alpha = 3; // the last byte in both orders
+        for (size_t p = 0; p < size_t(pixels); ++p)
+          ASSERT_EQ(fast[p * 4 + alpha], inBytes == 4 ? in[p * 4 + 3] : 255) << p;
+      }
+      if (inBytes == outBytes) {
+        std::vector<uint8_t> inPlace = in;
+        compiled->process(inPlace.data(), inPlace.data(), pixels);
+        EXPECT_EQ(inPlace, fast);
+      }
+    }
 }
 
 TEST(RealTransforms, NeutralLabGreyToRGBA8)

@@ -1,0 +1,216 @@
+#include "cmm/ShaperKernel8.h"
+
+#include "cmm/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <array>
+#include <functional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Vorla {
+namespace CMM {
+
+bool sRowLayout8::of(CMMFormat f, sRowLayout8& l) {
+  if (CMMFormatCode::bytes(f) != 1 || CMMFormatCode::channels(f) != 3 || CMMFormatCode::extra(f) > 1) return false;
+  const int samples = 3 + int(CMMFormatCode::extra(f));
+  const bool reverse = f & CMMFormatCode::ReverseOrder, lastFirst = f & CMMFormatCode::LastFirst;
+  l.alpha = -1;
+  l.stride = samples;
+  // Memory position i holds logical channel logical(i), as the unpack and
+  // pack routines read it.
+  for (int i = 0; i < samples; ++i) {
+    const int k = reverse ? samples - 1 - i : i;
+    const int logical = lastFirst ? (k == 0 ? samples - 1 : k - 1) : k;
+    if (logical < 3)
+      l.colour[logical] = i;
+    else
+      l.alpha = i;
+  }
+  return true;
+}
+
+namespace {
+
+using Matrix = std::array<double, 9>;
+
+Matrix fromFixed(const int32_t m[9]) {
+  Matrix r;
+  for (int i = 0; i < 9; ++i) r[size_t(i)] = m[i] / 65536.0;
+  return r;
+}
+
+Matrix identity() { return {1, 0, 0, 0, 1, 0, 0, 0, 1}; }
+
+Matrix product(const Matrix& a, const Matrix& b) {
+  Matrix r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) r[size_t(3 * i + j)] += a[size_t(3 * i + k)] * b[size_t(3 * k + j)];
+  return r;
+}
+
+// True when every corner of the unit cube, through m and offset, lands in
+// lo … hi on every channel (an affine map has its extremes at the corners).
+bool cornersWithin(const Matrix& m, const double offset[3], double lo, double hi) {
+  for (int corner = 0; corner < 8; ++corner)
+    for (int i = 0; i < 3; ++i) {
+      double v = offset[i];
+      for (int j = 0; j < 3; ++j) v += (corner >> j & 1) ? m[size_t(3 * i + j)] : 0.0;
+      if (!(v >= lo && v <= hi)) return false;
+    }
+  return true;
+}
+
+using Curve = std::function<double(int channel, double x)>;
+
+// The curve of one set of a shaper in 0 … 1, or the identity.
+Curve setCurve(const sShaperMatrix::CurveSet& set, bool present) {
+  if (!present) return [](int, double x) { return std::clamp(x, 0.0, 1.0); };
+  return [&set](int c, double x) { return shaperCurveAt(set.tables[c], set.domains[c], x) / 65535.0; };
+}
+
+Curve setCurve16(const sShaperMatrix::CurveSet& set, bool present) {
+  if (!present) return [](int, double x) { return std::clamp(x, 0.0, 1.0) * 65535.0; };
+  return [&set](int c, double x) { return shaperCurveAt(set.tables[c], set.domains[c], x); };
+}
+
+constexpr uint32_t sigRGB = 0x52474220; // 'RGB '
+
+} // namespace
+
+std::unique_ptr<cShaperKernel8> cShaperKernel8::build(const cXFormData& d) {
+  if (d.inputSpace != sigRGB || d.outputSpace != sigRGB || d.outputChannels != 3) return nullptr;
+  Matrix m;
+  double offset[3] = {0, 0, 0};
+  Curve in, out;
+  if (d.uses(cXFormData::function(&cXFormData::evalMergedShaper))) {
+    const sShaperMatrix& s = d.mergedShaper;
+    if ((s.flags & 0x18) != sShaperMatrix::DeviceToDevice) return nullptr;
+    in = setCurve(s.setB, s.flags & sShaperMatrix::HasSetB);
+    out = setCurve16(s.setA, s.flags & sShaperMatrix::HasSetA);
+    std::copy(s.fineMatrix, s.fineMatrix + 9, m.begin());
+  } else if (d.uses(cXFormData::function(&cXFormData::evalPipeline))) {
+    if (d.inputStage != &cXFormData::evalInputShaper || d.outputStage != &cXFormData::evalOutputShaper ||
+        d.gamutTable.isValid() || d.previewTable.isValid() || d.pcsConversion2.isSet())
+      return nullptr;
+    const sShaperMatrix &a = d.inputShaper, &b = d.outputShaper;
+    if ((a.flags & 0x18) != sShaperMatrix::DeviceToPCS || (b.flags & 0x18) != sShaperMatrix::PCSToDevice)
+      return nullptr;
+    const Matrix ma = (a.flags & sShaperMatrix::HasMatrix) ? fromFixed(a.matrix) : identity();
+    const Matrix mb = (b.flags & sShaperMatrix::HasMatrix) ? fromFixed(b.matrix) : identity();
+    Matrix mp = identity();
+    double op[3] = {0, 0, 0};
+    const sPCSConversion& p = d.pcsConversion1;
+    if (p.isSet()) {
+      if (p.evaluation != &sPCSConversion::evalXYZToXYZ) return nullptr;
+      mp = fromFixed(p.matrix);
+      for (int i = 0; i < 3; ++i) op[i] = p.offset[i] / 65536.0;
+    }
+    // The 16-bit stages clip the connection space to 0 … 2; the joined
+    // matrix cannot, so only chains that never reach the clip are joined.
+    const double none[3] = {0, 0, 0};
+    const double top = 65535.0 / 32768.0;
+    if (!cornersWithin(ma, none, 0.0, top)) return nullptr;
+    const Matrix mpa = product(mp, ma);
+    if (!cornersWithin(mpa, op, 0.0, top)) return nullptr;
+    m = product(mb, mpa);
+    for (int i = 0; i < 3; ++i) {
+      offset[i] = 0;
+      for (int j = 0; j < 3; ++j) offset[i] += mb[size_t(3 * i + j)] * op[j];
+    }
+    in = setCurve(a.setA, a.flags & sShaperMatrix::HasSetA);
+    out = setCurve16(b.setA, b.flags & sShaperMatrix::HasSetA);
+  } else {
+    return nullptr;
+  }
+
+  std::unique_ptr<cShaperKernel8> k(new cShaperKernel8);
+  // The matrix gives output-table positions directly.
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) k->matrix_[3 * i + j] = float(m[size_t(3 * i + j)] * 65536.0);
+    k->offset_[i] = float(offset[i] * 65536.0);
+  }
+  for (int c = 0; c < 3; ++c) {
+    for (int v = 0; v < 256; ++v)
+      k->lin_[c][v] = float(in(c, v / 255.0));
+    k->output_[c].resize(65537);
+    for (int x = 0; x <= 65536; ++x) {
+      const uint16_t w = shaperRound16(out(c, x / 65536.0));
+      k->output_[c][size_t(x)] = uint8_t((w + 127) / 257);
+    }
+  }
+  return k;
+}
+
+namespace {
+// The output-table position of a sum: clamped to the table, half up.
+inline int32_t position(float v) { return int32_t(std::min(std::max(v, 0.0f), 65536.0f) + 0.5f); }
+} // namespace
+
+// Both loops evaluate m0·r + m1·g + m2·b + offset in single precision in the
+// same order, so they give the same positions.
+void cShaperKernel8::runScalar(const uint8_t* src, const sRowLayout8& in, uint8_t* dst, const sRowLayout8& out,
+                               int32_t count) const {
+  for (int32_t p = 0; p < count; ++p, src += in.stride, dst += out.stride) {
+    const float r = lin_[0][src[in.colour[0]]], g = lin_[1][src[in.colour[1]]], b = lin_[2][src[in.colour[2]]];
+    const uint8_t a = in.alpha >= 0 ? src[in.alpha] : 255;
+    uint8_t o[3];
+    for (int i = 0; i < 3; ++i) {
+      float s = matrix_[3 * i] * r;
+      s = s + matrix_[3 * i + 1] * g;
+      s = s + matrix_[3 * i + 2] * b;
+      s = s + offset_[i];
+      o[i] = output_[i][size_t(position(s))];
+    }
+    for (int i = 0; i < 3; ++i) dst[out.colour[i]] = o[i];
+    if (out.alpha >= 0) dst[out.alpha] = a;
+  }
+}
+
+void cShaperKernel8::run(const uint8_t* src, const sRowLayout8& in, uint8_t* dst, const sRowLayout8& out,
+                         int32_t count, bool vector) const {
+  if (count <= 0) return;
+#if defined(__SSE2__)
+  if (vector) {
+    const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(65536.0f), half = _mm_set1_ps(0.5f);
+    const int32_t whole = count & ~3;
+    alignas(16) int32_t index[3][4];
+    for (int32_t p = 0; p < whole; p += 4) {
+      const uint8_t* s0 = src + size_t(p) * size_t(in.stride);
+      const uint8_t* s1 = s0 + in.stride;
+      const uint8_t* s2 = s1 + in.stride;
+      const uint8_t* s3 = s2 + in.stride;
+      const int c0 = in.colour[0], c1 = in.colour[1], c2 = in.colour[2];
+      const __m128 r = _mm_setr_ps(lin_[0][s0[c0]], lin_[0][s1[c0]], lin_[0][s2[c0]], lin_[0][s3[c0]]);
+      const __m128 g = _mm_setr_ps(lin_[1][s0[c1]], lin_[1][s1[c1]], lin_[1][s2[c1]], lin_[1][s3[c1]]);
+      const __m128 b = _mm_setr_ps(lin_[2][s0[c2]], lin_[2][s1[c2]], lin_[2][s2[c2]], lin_[2][s3[c2]]);
+      uint8_t alpha[4] = {255, 255, 255, 255};
+      if (in.alpha >= 0) alpha[0] = s0[in.alpha], alpha[1] = s1[in.alpha], alpha[2] = s2[in.alpha], alpha[3] = s3[in.alpha];
+      for (int i = 0; i < 3; ++i) {
+        __m128 v = _mm_mul_ps(_mm_set1_ps(matrix_[3 * i]), r);
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(matrix_[3 * i + 1]), g));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(matrix_[3 * i + 2]), b));
+        v = _mm_add_ps(v, _mm_set1_ps(offset_[i]));
+        v = _mm_add_ps(_mm_min_ps(_mm_max_ps(v, zero), top), half);
+        _mm_store_si128(reinterpret_cast<__m128i*>(index[i]), _mm_cvttps_epi32(v));
+      }
+      uint8_t* d = dst + size_t(p) * size_t(out.stride);
+      for (int k = 0; k < 4; ++k, d += out.stride) {
+        for (int i = 0; i < 3; ++i) d[out.colour[i]] = output_[i][size_t(index[i][k])];
+        if (out.alpha >= 0) d[out.alpha] = alpha[k];
+      }
+    }
+    runScalar(src + size_t(whole) * size_t(in.stride), in, dst + size_t(whole) * size_t(out.stride), out,
+              count - whole);
+    return;
+  }
+#endif
+  runScalar(src, in, dst, out, count);
+}
+
+} // namespace CMM
+} // namespace Vorla
