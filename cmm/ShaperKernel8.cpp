@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
-#include <functional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -65,18 +64,17 @@ bool cornersWithin(const Matrix& m, const double offset[3], double lo, double hi
   return true;
 }
 
-using Curve = std::function<double(int channel, double x)>;
-
-// The curve of one set of a shaper in 0 … 1, or the identity.
-Curve setCurve(const sShaperMatrix::CurveSet& set, bool present) {
-  if (!present) return [](int, double x) { return std::clamp(x, 0.0, 1.0); };
-  return [&set](int c, double x) { return shaperCurveAt(set.tables[c], set.domains[c], x) / 65535.0; };
-}
-
-Curve setCurve16(const sShaperMatrix::CurveSet& set, bool present) {
-  if (!present) return [](int, double x) { return std::clamp(x, 0.0, 1.0) * 65535.0; };
-  return [&set](int c, double x) { return shaperCurveAt(set.tables[c], set.domains[c], x); };
-}
+// One channel's curve of a shaper set, or none (the identity).
+struct Curve {
+  const sShaperMatrix::CurveSet* set = nullptr;
+  Curve() = default;
+  Curve(const sShaperMatrix::CurveSet& s, bool present) : set(present ? &s : nullptr) {}
+  // In table units (0 … 65535) at x in 0 … 1.
+  double at(int c, double x) const {
+    if (!set) return std::clamp(x, 0.0, 1.0) * 65535.0;
+    return shaperCurveAt(set->tables[c], set->domains[c], x);
+  }
+};
 
 constexpr uint32_t sigRGB = 0x52474220; // 'RGB '
 
@@ -90,8 +88,8 @@ std::unique_ptr<cShaperKernel8> cShaperKernel8::build(const cXFormData& d) {
   if (d.uses(cXFormData::function(&cXFormData::evalMergedShaper))) {
     const sShaperMatrix& s = d.mergedShaper;
     if ((s.flags & 0x18) != sShaperMatrix::DeviceToDevice) return nullptr;
-    in = setCurve(s.setB, s.flags & sShaperMatrix::HasSetB);
-    out = setCurve16(s.setA, s.flags & sShaperMatrix::HasSetA);
+    in = Curve(s.setB, s.flags & sShaperMatrix::HasSetB);
+    out = Curve(s.setA, s.flags & sShaperMatrix::HasSetA);
     std::copy(s.fineMatrix, s.fineMatrix + 9, m.begin());
   } else if (d.uses(cXFormData::function(&cXFormData::evalPipeline))) {
     if (d.inputStage != &cXFormData::evalInputShaper || d.outputStage != &cXFormData::evalOutputShaper ||
@@ -122,8 +120,8 @@ std::unique_ptr<cShaperKernel8> cShaperKernel8::build(const cXFormData& d) {
       offset[i] = 0;
       for (int j = 0; j < 3; ++j) offset[i] += mb[size_t(3 * i + j)] * op[j];
     }
-    in = setCurve(a.setA, a.flags & sShaperMatrix::HasSetA);
-    out = setCurve16(b.setA, b.flags & sShaperMatrix::HasSetA);
+    in = Curve(a.setA, a.flags & sShaperMatrix::HasSetA);
+    out = Curve(b.setA, b.flags & sShaperMatrix::HasSetA);
   } else {
     return nullptr;
   }
@@ -136,10 +134,10 @@ std::unique_ptr<cShaperKernel8> cShaperKernel8::build(const cXFormData& d) {
   }
   for (int c = 0; c < 3; ++c) {
     for (int v = 0; v < 256; ++v)
-      k->lin_[c][v] = float(in(c, v / 255.0));
+      k->lin_[c][v] = float(in.at(c, v / 255.0) / 65535.0);
     k->output_[c].resize(65537);
     for (int x = 0; x <= 65536; ++x) {
-      const uint16_t w = shaperRound16(out(c, x / 65536.0));
+      const uint16_t w = shaperRound16(out.at(c, x / 65536.0));
       k->output_[c][size_t(x)] = uint8_t((w + 127) / 257);
     }
   }
