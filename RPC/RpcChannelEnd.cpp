@@ -62,6 +62,18 @@ void RpcChannelEnd::removeSemaphoreNames()
     RpcNamedSemaphore::remove(role_ == Role::Master ? peerName_ : ownName_);
 }
 
+void RpcChannelEnd::discardSemaphoreNames() noexcept
+{
+    for (const std::string* name : {&ownName_, &peerName_}) {
+        if (name->empty())
+            continue;
+        try {
+            RpcNamedSemaphore::remove(*name);
+        } catch (...) {
+        }
+    }
+}
+
 void RpcChannelEnd::store(int32_t code, const void* payload, uint32_t length)
 {
     RpcMsgPad* p = pad();

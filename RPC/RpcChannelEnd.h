@@ -35,6 +35,8 @@ public:
     void closeSemaphores();
     // Removes both names (the master does this also in spin mode).
     void removeSemaphoreNames();
+    // The same for cleaning up after a failure: errors are ignored.
+    void discardSemaphoreNames() noexcept;
 
     bool mapped() const { return file_ != nullptr; }
     RpcMsgPad* pad() const { return file_ ? static_cast<RpcMsgPad*>(file_->address()) : nullptr; }

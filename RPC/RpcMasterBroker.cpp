@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <sched.h>
-#include <semaphore.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -74,9 +73,7 @@ bool RpcMasterBroker::initBroker(bool brokenSystem)
             // What this attempt made goes; another user's names cannot be
             // removed by us (sticky /dev/shm), so unlinking them is harmless.
             end_.closeSemaphores();
-            for (const std::string* name : {&end_.ownSemaphoreName(), &end_.peerSemaphoreName()})
-                if (!name->empty())
-                    ::sem_unlink(name->c_str());
+            end_.discardSemaphoreNames();
             end_.closeFile();
             if (attempt == MaxNameAttempts)
                 throw;

@@ -5,14 +5,13 @@
 // far below that.
 #include "gpu/DisplayConversion.h"
 
+#include "bench/PyramidBenchSupport.h"
 #include "cmm/Profile.h"
-#include "datastorage/ChannelTransfer.h"
 #include "datastorage/FormatCodes.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <random>
 #include <vector>
 
 using namespace Vorla;
@@ -26,15 +25,6 @@ namespace {
 
 const ISize ImageSize(1024, 768);
 const IRect Tile(256, 128, 384, 256);
-
-template <typename T> void fillNoise(DataPyramid& p, ChannelId id, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<T> v(size_t(ImageSize.width) * size_t(ImageSize.height));
-    for (T& x : v)
-        x = T(rng());
-    setData(*p.channelForWrite(id), ImageSize.rect(), v.data(), unsigned(ImageSize.width) * sizeof(T));
-}
 
 void run(benchmark::State& state, Entry& e, const std::function<void()>& before = {})
 {
@@ -52,7 +42,7 @@ void BM_Direct8BitRGB(benchmark::State& state)
 {
     DataPyramid p(0x1Cu, ChannelType_UInt8, ImageSize, cProfile::ptr_t());
     for (ChannelId id = 2; id <= 4; ++id)
-        fillNoise<uint8_t>(p, id, uint32_t(id));
+        PyramidBench::fillNoise<uint8_t>(p, id, uint32_t(id), ImageSize);
     Entry e(&p, 0x1C, cProfile::ptr_t());
     run(state, e);
 }
@@ -61,7 +51,7 @@ BENCHMARK(BM_Direct8BitRGB);
 void BM_Single16BitInk(benchmark::State& state)
 {
     DataPyramid p(0x1E0u, ChannelType_UInt16, ImageSize, cProfile::ptr_t());
-    fillNoise<uint16_t>(p, ChannelId_Magenta, 7);
+    PyramidBench::fillNoise<uint16_t>(p, ChannelId_Magenta, 7, ImageSize);
     Entry e(&p, channelBit(ChannelId_Magenta), cProfile::ptr_t());
     run(state, e);
 }
@@ -75,7 +65,7 @@ void displayCopy(benchmark::State& state, bool dirty)
     const cProfile::ptr_t monitor = cProfile::createSRGB();
     DataPyramid p(0x1Cu, ChannelType_UInt16, ImageSize, image);
     for (ChannelId id = 2; id <= 4; ++id)
-        fillNoise<uint16_t>(p, id, uint32_t(id));
+        PyramidBench::fillNoise<uint16_t>(p, id, uint32_t(id), ImageSize);
     Entry e(&p, 0x1C, cProfile::ptr_t());
     // What the set-up does when the profile manager hands out the transform.
     e.transform = cXForm::CreateTransform(image.get(), e.sourceCode, monitor.get(), e.displayCode, 0,
@@ -105,7 +95,7 @@ void BM_IndexedThroughPalette(benchmark::State& state)
     for (size_t i = 0; i < colours.size(); ++i)
         colours[i] = 0xFF000000u | uint32_t(i * 0x010203);
     DataPyramid p(DataPalette::ptr_t(new DataPalette(colours.data(), colours.size())), ImageSize, cProfile::ptr_t());
-    fillNoise<uint8_t>(p, ChannelId_Index, 5);
+    PyramidBench::fillNoise<uint8_t>(p, ChannelId_Index, 5, ImageSize);
     Entry e(&p, 0x1000, cProfile::ptr_t());
     run(state, e);
 }

@@ -9,17 +9,15 @@
 // of the same pair (bench_colour_converters).
 
 #include "bench/GpuBenchSupport.h"
+#include "bench/PyramidBenchSupport.h"
 #include "cmm/Profile.h"
 #include "cmm/XForm.h"
-#include "datastorage/ChannelTransfer.h"
 #include "datastorage/DataPyramid.h"
 #include "gpu/DisplayConversion.h"
 #include "gpu/TextureGrid.h"
 
 #include <benchmark/benchmark.h>
 
-#include <random>
-#include <vector>
 
 using namespace Vorla;
 using namespace Vorla::DataStorage;
@@ -33,17 +31,6 @@ namespace {
 constexpr int kTiles = 8;
 const ISize kImageSize(kTiles * 128, kTiles * 128);
 const IRect kWindow(0, 0, kTiles, kTiles);
-
-template <typename T> void fillNoise(DataPyramid& p, ChannelId id, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<T> v(size_t(kImageSize.width) * size_t(kImageSize.height));
-    for (T& x : v)
-        x = T(rng());
-    // The write leaves the whole image in the pyramid's update region, which
-    // every invalidation below reads.
-    setData(*p.channelForWrite(id), kImageSize.rect(), v.data(), unsigned(kImageSize.width) * sizeof(T));
-}
 
 // Every pass: the whole image updated, then one update of the grid.
 void run(benchmark::State& state, cTextureGrid& grid)
@@ -70,7 +57,7 @@ void BM_Direct8BitRGB(benchmark::State& state)
     }
     DataPyramid p(0x1Cu, ChannelType_UInt8, kImageSize, cProfile::ptr_t());
     for (ChannelId id = 2; id <= 4; ++id)
-        fillNoise<uint8_t>(p, id, uint32_t(id));
+        PyramidBench::fillNoise<uint8_t>(p, id, uint32_t(id), kImageSize);
     cTextureGrid grid;
     if (!grid.bindSource(&p, 0x1C, cProfile::ptr_t()) || grid.entry()->state != Entry::StateDirect) {
         state.SkipWithError("no direct entry");
@@ -92,7 +79,7 @@ void BM_Transform16BitRGB(benchmark::State& state)
     const cProfile::ptr_t monitor = cProfile::createSRGB();
     DataPyramid p(0x1Cu, ChannelType_UInt16, kImageSize, image);
     for (ChannelId id = 2; id <= 4; ++id)
-        fillNoise<uint16_t>(p, id, uint32_t(id));
+        PyramidBench::fillNoise<uint16_t>(p, id, uint32_t(id), kImageSize);
     cTextureGrid grid;
     if (!grid.bindSource(&p, 0x1C, cProfile::ptr_t())) {
         state.SkipWithError("no entry");

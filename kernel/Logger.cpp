@@ -118,7 +118,7 @@ QString concurrentLogPath(const QString& path)
 int openOwnedLog(const QByteArray& path, bool& busy)
 {
     busy = false;
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     int rc;
@@ -166,8 +166,9 @@ void openLogFile(LoggerState& s)
     const bool append = !firstLine.isEmpty() ? false
                         : ::fstat(fd, &st) == 0 && st.st_size > 0 &&
                               std::difftime(std::time(nullptr), st.st_mtime) < 24 * 60 * 60;
-    if (!append && ::ftruncate(fd, 0) != 0) {
+    if (!append) {
         // A log that cannot be cut is appended to.
+        [[maybe_unused]] const int cut = ::ftruncate(fd, 0);
     }
     ::fchmod(fd, 0600);
     s.fd = fd;

@@ -22,9 +22,12 @@ protected:
     void SetUp() override
     {
         SKIP_WITHOUT_ENGINE();
-        library = SharedLibrary(Vorla::NN::test::realEnginePath());
-        ASSERT_TRUE(library.isOpen());
-        auto getBase = reinterpret_cast<GetApiBaseFn>(library.symbol("OrtGetApiBase"));
+        // Loaded once and never unloaded: the engine keeps data that only its
+        // own globals reach, which the leak checker would report as lost
+        // once the library is gone.
+        static const SharedLibrary* library = new SharedLibrary(Vorla::NN::test::realEnginePath());
+        ASSERT_TRUE(library->isOpen());
+        auto getBase = reinterpret_cast<GetApiBaseFn>(library->symbol("OrtGetApiBase"));
         ASSERT_NE(getBase, nullptr);
         base = getBase();
         ASSERT_NE(base, nullptr);
@@ -47,7 +50,6 @@ protected:
         ASSERT_EQ(r.first, 0) << r.second;
     }
 
-    SharedLibrary library;
     const OrtApiBase* base = nullptr;
     const OrtApi* api = nullptr;
 };
