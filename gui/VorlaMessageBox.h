@@ -1,15 +1,22 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
+#include <QList>
+#include <QPoint>
+#include <QRect>
 
 class QAbstractButton;
 class QDialogButtonBox;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 
-// The program's modal message box. exec() returns the standard-button value
-// of the clicked button (QMessageBox::StandardButton numbers), 0 when the box
-// was rejected (Escape), -1 for a button that is not a standard one.
+// The program's modal message box: a skinned frameless panel with a title
+// band that moves the box when dragged. exec() returns the standard-button
+// value of the clicked button (QMessageBox::StandardButton numbers), 0 when
+// the box was rejected (Escape), -1 for a button that is not a standard one.
+// A box without a parent centres itself over the active window.
 class VorlaMessageBox : public QDialog {
     Q_OBJECT
 public:
@@ -25,15 +32,32 @@ public:
     QDialogButtonBox* buttons() const { return buttonBox; }
     QLabel* iconArea() const { return iconLabel; }
     QLabel* textArea() const { return textLabel; }
+    // The band that drags the box, in its own coordinates (invalid until the
+    // first paint).
+    QRect dragBand() const { return titleRect; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void onClicked(QAbstractButton* button);
+    void centreOverActiveWindow();
 
     QDialogButtonBox* buttonBox = nullptr;
     QAbstractButton* clickedButton = nullptr;
     int clickedStandardButton = 0;
+    QList<QPushButton*> customButtons;
     QLabel* iconLabel = nullptr;
     QLabel* textLabel = nullptr;
     QHBoxLayout* buttonRow = nullptr;
+    QIcon appIcon;
+    QRect titleRect{0, 0, -1, -1};
+    QPoint lastGlobalPos;
+    QPoint pressGlobalPos;
+    QPoint pressWindowPos;
+    bool dragging = false;
     int kind = 0;
 };

@@ -1,0 +1,3 @@
+#include "styles/ShadowStub.h"
+
+void drawShadowStub(QPainter*, const QRect&, int, int, double) {}
