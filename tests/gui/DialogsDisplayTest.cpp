@@ -293,11 +293,22 @@ TEST(PopupDialogOnScreen, DeferredCloseKeepsTheOpeningPressFromReopening)
         }
     });
     ASSERT_TRUE(f.open());
+    // Times the close from the deactivation.
+    struct DeactivationClock : QObject {
+        QElapsedTimer clock;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::WindowDeactivate && !clock.isValid())
+                clock.start();
+            return false;
+        }
+    } deactivation;
+    f.popup.installEventFilter(&deactivation);
+    qint64 closedAfter = -1;
+    QObject::connect(&f.popup, &PopupDialog::finished, [&] { closedAfter = deactivation.clock.elapsed(); });
 
     f.window.activateWindow();
     ASSERT_TRUE(waitFor([&] { return !f.popup.isCloseIdle(); }, 3000));
-    QElapsedTimer pending;
-    pending.start();
     // The press that took the activation away arrives while the close is
     // still pending.
     const QPoint inButton(20, 15);
@@ -305,7 +316,8 @@ TEST(PopupDialogOnScreen, DeferredCloseKeepsTheOpeningPressFromReopening)
     mouse(opener, QEvent::MouseButtonRelease, inButton, opener->mapToGlobal(inButton), Qt::NoButton);
     EXPECT_TRUE(f.popup.isVisible());
     ASSERT_TRUE(waitFor([&] { return f.popup.isCloseIdle(); }, 1000));
-    EXPECT_GE(pending.elapsed() + 2, 10); // a 16 ms coarse timer
+    EXPECT_GE(closedAfter, 14); // a 16 ms coarse timer (within 5 %)
+    f.popup.removeEventFilter(&deactivation);
     EXPECT_FALSE(f.popup.isVisible());
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(f.log, QStringList({"finished(1)", "accepted"}));
@@ -397,6 +409,15 @@ TEST(DialogScreenshots, OptionsQuitPromptAndCriticalBox)
                                   "The image could not be processed. Please try again with a smaller selection.",
                                   QMessageBox::Ok);
     }
+    // The band and the buttons at a larger interface scale.
+    useStyle("ModernDarkShadow", 1.5);
+    auto scaled = optionsDialog();
+    scaled->resize(630, 390);
+    ASSERT_TRUE(showAndActivate(scaled.get()));
+    pause(100);
+    EXPECT_TRUE(scaled->grab().save(DialogTest::screenshotPath("dialog_options_ModernDarkShadow_1.5.png")));
+    scaled->hide();
+
     // The quit prompt without a modern style is a plain dialog.
     useStyle("VorlaStyle", 1.0);
     onNextModal([&](QWidget* modal) {

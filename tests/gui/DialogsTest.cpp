@@ -314,8 +314,11 @@ TEST(QuitDialog, AnswersOfEveryWayOut)
             ASSERT_NE(button, nullptr);
             button->click();
         });
-        EXPECT_EQ(showQuitDialog(nullptr, QString()), k.expected);
+        QWidget owner;
+        EXPECT_EQ(showQuitDialog(&owner, QString()), k.expected);
         EXPECT_EQ(rounded, QString(k.style) == "ModernDarkShadow");
+        // The prompt is gone once it has answered.
+        EXPECT_TRUE(owner.findChildren<QDialog*>().isEmpty());
     }
 }
 
