@@ -1,15 +1,19 @@
 // The two-source blend applied over a 4096 x 4096 channel on the calling
-// thread: 8-bit, 16-bit and float members at weight 0.5 (computed, on the
-// scalar path) and at weight 0 (every tile shared from source 1), beside a
-// memcpy of the destination's bytes. Goals: the computed blend within 10x
-// of memcpy; weight 0 at least 50x faster than weight 0.5.
+// thread: 8-bit, 16-bit and float members at weight 0.5 (computed) and at
+// weight 0 (every tile shared from source 1), beside a memcpy of the
+// destination's bytes. Goals: the computed blend within 10x of memcpy;
+// weight 0 at least 50x faster than weight 0.5.
 //
-// The masked blend over the same channels, all four types equal, on the
-// scalar path: mode 0 (opacity 0.5 over a noisy mask), mode 1 (opacity 1.0
-// over a noisy mask), mode 2 (uniform mask tiles of 128) and a uniform mask
-// of 0 (every tile shared from source 1). Goals: mode 0 within 2x the time
-// of the two-source blend at 0.5; the mask-0 apply no dearer per tile than
-// the two-source blend at weight 0.
+// The masked blend over the same channels, all four types equal: mode 0
+// (opacity 0.5 over a noisy mask), mode 1 (opacity 1.0 over a noisy mask),
+// mode 2 (uniform mask tiles of 128) and a uniform mask of 0 (every tile
+// shared from source 1). Goals: mode 0 within 2x the time of the two-source
+// blend at 0.5; the mask-0 apply no dearer per tile than the two-source
+// blend at weight 0.
+//
+// Both blends run on the forced scalar path (second argument 0) and on the
+// vector row kernels (1). Goal: for the 8-bit and 16-bit members, the
+// vector path at least 2x the scalar path's pixel rate.
 //
 // The layered alpha blend, <-1,-1,-1,-1> and <-2,-2,-2,-2>, with noisy
 // alphas and mask that are never 0 or full (every pixel mixes, one division
@@ -58,6 +62,7 @@ template <ChannelType T>
 void blend(benchmark::State& state)
 {
     const float weight = float(state.range(0)) / 100.0f;
+    const bool scalar = state.range(1) == 0;
     const DataChannel a = input<T>(1), b = input<T>(2);
     DataChannel d(ISize(kSide, kSide), T);
     BaseDataProcessing::ptr_t fn = createIpol(T, T, T);
@@ -66,7 +71,7 @@ void blend(benchmark::State& state)
     target.channel = &d;
     target.region = Vorla::Detail::RectList(IRect(0, 0, kSide, kSide));
     const ProcessingSource s1{&a, 0, 0}, s2{&b, 0, 0};
-    Vorla::forceScalarPathsForTesting(true);
+    Vorla::forceScalarPathsForTesting(scalar);
     // Untimed: the destination takes its own tiles (allocation and page
     // faults) before the timing starts.
     applyProcessing(fn.get(), &target, &s1, &s2, nullptr);
@@ -95,6 +100,7 @@ template <ChannelType T>
 void maskedBlend(benchmark::State& state)
 {
     const int kind = int(state.range(0));
+    const bool scalar = state.range(1) == 0;
     const DataChannel a = input<T>(1), b = input<T>(2);
     DataChannel mask = input<T>(3);
     if (kind >= 2) {
@@ -110,7 +116,7 @@ void maskedBlend(benchmark::State& state)
     target.channel = &d;
     target.region = Vorla::Detail::RectList(IRect(0, 0, kSide, kSide));
     const ProcessingSource s1{&a, 0, 0}, s2{&b, 0, 0}, sm{&mask, 0, 0};
-    Vorla::forceScalarPathsForTesting(true);
+    Vorla::forceScalarPathsForTesting(scalar);
     applyProcessing(fn.get(), &target, &s1, &s2, &sm, nullptr); // untimed, as above
     for (auto _ : state)
         applyProcessing(fn.get(), &target, &s1, &s2, &sm, nullptr);
@@ -160,12 +166,14 @@ void layeredBlend(benchmark::State& state)
 
 BENCHMARK_TEMPLATE(layeredBlend, -1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(layeredBlend, -2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(maskedBlend, -1)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(maskedBlend, -2)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(maskedBlend, -3)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(blend, -1)->Arg(50)->Arg(0)->Unit(benchmark::kMillisecond);
+// Arguments: the mask kind (or weight in percent), then 0 for the forced
+// scalar path or 1 for the vector kernels.
+BENCHMARK_TEMPLATE(maskedBlend, -1)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(maskedBlend, -2)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(maskedBlend, -3)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(blend, -1)->ArgsProduct({{50, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(copy, -1)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(blend, -2)->Arg(50)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(blend, -2)->ArgsProduct({{50, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(copy, -2)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(blend, -3)->Arg(50)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(blend, -3)->ArgsProduct({{50, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(copy, -3)->Unit(benchmark::kMillisecond);

@@ -67,23 +67,27 @@ struct WeightF {
 };
 
 // The register forms of a sample type: its 16 samples and, as a blend
-// precision, its weight.
+// precision, its weight and an opacity spread over the lanes (eight 16-bit
+// lanes for 8 and 16 bits, four floats for float).
 template <ChannelType T>
 struct Lanes;
 template <>
 struct Lanes<ChannelType_UInt8> {
     using Samples = Bytes16;
     using Weight = Weight8;
+    using Opacity = __m128i;
 };
 template <>
 struct Lanes<ChannelType_UInt16> {
     using Samples = Words16;
     using Weight = Weight16;
+    using Opacity = __m128i;
 };
 template <>
 struct Lanes<ChannelType_Float> {
     using Samples = Floats16;
     using Weight = WeightF;
+    using Opacity = __m128;
 };
 template <ChannelType T>
 using VecT = typename Lanes<T>::Samples;
@@ -92,9 +96,19 @@ using WeightVecT = typename Lanes<D>::Weight;
 
 // ---- Loads and stores ----
 
-// The aligned forms load aligned and store with streaming stores, which
-// bypass the caches; whoever streams must fence before handing the memory
-// to another thread (walkBlock does).
+// How a loop stores its results: ordinary unaligned stores, ordinary
+// aligned stores, or streaming stores, which bypass the caches (whoever
+// streams must fence before handing the memory to another thread).
+enum class StoreKind { Unaligned, Aligned, Streaming };
+
+// The loads and stores of one loop of a walk, as a type: its steps are
+// instantiated for it.
+template <bool AlignedLoads, StoreKind Stores>
+struct Access {
+    static constexpr bool kAlignedLoads = AlignedLoads;
+    static constexpr StoreKind kStores = Stores;
+};
+
 template <bool Aligned>
 inline __m128i loadInt(const void* p)
 {
@@ -113,20 +127,24 @@ inline __m128 loadFloat(const float* p)
         return _mm_loadu_ps(p);
 }
 
-template <bool Aligned>
+template <StoreKind S>
 inline void storeInt(void* p, __m128i v)
 {
-    if constexpr (Aligned)
+    if constexpr (S == StoreKind::Streaming)
         _mm_stream_si128(static_cast<__m128i*>(p), v);
+    else if constexpr (S == StoreKind::Aligned)
+        _mm_store_si128(static_cast<__m128i*>(p), v);
     else
         _mm_storeu_si128(static_cast<__m128i*>(p), v);
 }
 
-template <bool Aligned>
+template <StoreKind S>
 inline void storeFloat(float* p, __m128 v)
 {
-    if constexpr (Aligned)
+    if constexpr (S == StoreKind::Streaming)
         _mm_stream_ps(p, v);
+    else if constexpr (S == StoreKind::Aligned)
+        _mm_store_ps(p, v);
     else
         _mm_storeu_ps(p, v);
 }
@@ -144,18 +162,32 @@ inline VecT<T> load16(const SampleT<T>* p)
     }
 }
 
-template <ChannelType T, bool Aligned>
+template <ChannelType T, StoreKind S>
 inline void store16(SampleT<T>* p, const VecT<T>& v)
 {
     if constexpr (T == ChannelType_UInt8) {
-        storeInt<Aligned>(p, v.v);
+        storeInt<S>(p, v.v);
     } else if constexpr (T == ChannelType_UInt16) {
-        storeInt<Aligned>(p, v.lo);
-        storeInt<Aligned>(p + 8, v.hi);
+        storeInt<S>(p, v.lo);
+        storeInt<S>(p + 8, v.hi);
     } else {
         for (int i = 0; i < 4; ++i)
-            storeFloat<Aligned>(p + 4 * i, v.v[i]);
+            storeFloat<S>(p + 4 * i, v.v[i]);
     }
+}
+
+// A step's 16 input samples of type T, loaded as its loop loads.
+template <ChannelType T, class Acc>
+inline VecT<T> loadStep(const SampleT<T>* p)
+{
+    return load16<T, Acc::kAlignedLoads>(p);
+}
+
+// A step's 16 results, stored as its loop stores.
+template <ChannelType T, class Acc>
+inline void storeStep(SampleT<T>* p, const VecT<T>& v)
+{
+    store16<T, Acc::kStores>(p, v);
 }
 
 // ---- Fixed-point shortcuts ----
@@ -424,17 +456,79 @@ inline SampleT<D> weightInto(SampleT<W> w)
     }
 }
 
+// ---- Opacity times mask ----
+
+// The opacity spread over the lanes once per call, in the weight
+// precision.
+template <ChannelType W>
+using OpacityVecT = typename Lanes<W>::Opacity;
+
+template <ChannelType W>
+inline OpacityVecT<W> spreadOpacity(SampleT<W> opacity)
+{
+    if constexpr (W == ChannelType_Float)
+        return _mm_set1_ps(opacity);
+    else
+        return _mm_set1_epi16(int16_t(opacity));
+}
+
+// The 16 weights floor((o x m + 127) / 255) of 8-bit masks, formed on the
+// even and the odd bytes apart in 16-bit lanes (the product plus 127 is at
+// most 65152, so the saturating add never saturates) and kept split that
+// way for the 8-bit blend, with their complements 255 - w.
+inline Weight8 opacityTimesMask(__m128i o, Bytes16 m)
+{
+    const __m128i lowByte = _mm_set1_epi16(0x00FF), half = _mm_set1_epi16(127);
+    const __m128i even = div255Floor(_mm_adds_epu16(_mm_mullo_epi16(_mm_and_si128(m.v, lowByte), o), half));
+    const __m128i odd = div255Floor(_mm_adds_epu16(_mm_mullo_epi16(_mm_srli_epi16(m.v, 8), o), half));
+    return {even, _mm_xor_si128(even, lowByte), odd, _mm_xor_si128(odd, lowByte)};
+}
+
+// floor((o x m + 32767) / 65535) over eight 16-bit lanes, from full 32-bit
+// products (at most 65535 x 65535 + 32767).
+inline __m128i opacityTimesMask16Lanes(__m128i o, __m128i m)
+{
+    __m128i p0, p1;
+    mulU16Wide(m, o, p0, p1);
+    const __m128i half = _mm_set1_epi32(32767);
+    return packU32ToU16(div65535Floor(_mm_add_epi32(p0, half)), div65535Floor(_mm_add_epi32(p1, half)));
+}
+
+inline Weight16 opacityTimesMask(__m128i o, const Words16& m)
+{
+    return sampleWeights(Words16{opacityTimesMask16Lanes(o, m.lo), opacityTimesMask16Lanes(o, m.hi)});
+}
+
+// m x o in single precision, nothing clamped, and 1 - w.
+inline WeightsF16 opacityTimesMask(__m128 o, const Floats16& m)
+{
+    Floats16 w;
+    for (int i = 0; i < 4; ++i)
+        w.v[i] = _mm_mul_ps(m.v[i], o);
+    return sampleWeights(w);
+}
+
 // ---- The walk over a block ----
+
+// The loops a walk may run. The kernels choose the aligned loop when every
+// pointer is 16-byte aligned and the unaligned one otherwise; the aligned
+// loop's stores are ordinary (AlignedPlain) or streaming
+// (AlignedStreaming). UnalignedOnly always runs the unaligned loop. The
+// benchmarks instantiate all three to weigh them; the kernels use
+// kKernelWalk. The results are the same in every case.
+enum class WalkKind { AlignedPlain, AlignedStreaming, UnalignedOnly };
+
+constexpr WalkKind kKernelWalk = WalkKind::AlignedStreaming;
 
 namespace Walk {
 
-template <bool Aligned, class Step, class TOut, class... TIn>
+template <class Acc, class Step, class TOut, class... TIn>
 inline void walkRows(int32_t height, ptrdiff_t fullSteps, int tail, Step& step, TOut* out, const TIn*... in)
 {
     for (int32_t y = 0; y < height; ++y) {
         const ptrdiff_t row = ptrdiff_t(y) * kRowPitch;
         for (ptrdiff_t c = row; c < row + fullSteps; c += kStep)
-            step(std::bool_constant<Aligned>(), out + c, in + c...);
+            step(Acc(), out + c, in + c...);
         if (tail > 0) {
             // The last width mod 16 samples: one step over copies of the
             // inputs, written back only up to the width.
@@ -443,7 +537,8 @@ inline void walkRows(int32_t height, ptrdiff_t fullSteps, int tail, Step& step, 
             std::apply([&](auto&... copy) { (std::memcpy(copy.data(), in + c, size_t(tail) * sizeof(TIn)), ...); },
                        copies);
             std::array<TOut, kStep> result{};
-            std::apply([&](auto&... copy) { step(std::false_type(), result.data(), copy.data()...); }, copies);
+            std::apply([&](auto&... copy) { step(Access<false, StoreKind::Unaligned>(), result.data(), copy.data()...); },
+                       copies);
             std::memcpy(out + c, result.data(), size_t(tail) * sizeof(TOut));
         }
     }
@@ -451,18 +546,19 @@ inline void walkRows(int32_t height, ptrdiff_t fullSteps, int tail, Step& step, 
 
 } // namespace Walk
 
-// Runs step(aligned, out, in...) over the block, 16 samples at a time: the
+// Runs step(access, out, in...) over the block, 16 samples at a time: the
 // height rows, 64 samples apart in every plane, columns 0, 16, 32, ... while
 // 16 samples of the row remain; the last width mod 16 samples of a row go
 // through the same step on copies, so nothing beyond the width is read or
 // written. Nothing is written for a width or height of 0 or less.
-// When out and every input are 16-byte aligned (tested once: rows and steps
-// keep it) step is called with aligned = true and may load aligned and
-// stream its stores; one store fence then ends the call, so a plain store
-// that hands the block to another thread afterwards also publishes it.
+// access is an Access type: when out and every input are 16-byte aligned
+// (tested once: rows and steps keep it) the step may load aligned, and it
+// stores as Kind says; otherwise it loads and stores unaligned. A walk that
+// streams ends with one store fence, so a plain store that hands the block
+// to another thread afterwards also publishes it.
 // Each step must read all its inputs before it writes, so out may be an
 // input block of its own type.
-template <class Step, class TOut, class... TIn>
+template <WalkKind Kind, class Step, class TOut, class... TIn>
 inline void walkBlock(const BlockExtent* extent, Step&& step, TOut* out, const TIn*... in)
 {
     const int32_t width = extent->width, height = extent->height;
@@ -470,24 +566,33 @@ inline void walkBlock(const BlockExtent* extent, Step&& step, TOut* out, const T
         return;
     const ptrdiff_t fullSteps = ptrdiff_t(width) & ~ptrdiff_t(kStep - 1);
     const int tail = int(width & (kStep - 1));
-    const uintptr_t addressBits = (reinterpret_cast<uintptr_t>(out) | ... | reinterpret_cast<uintptr_t>(in));
-    if ((addressBits & 15) == 0) {
-        Walk::walkRows<true>(height, fullSteps, tail, step, out, in...);
-        _mm_sfence();
-    } else {
-        Walk::walkRows<false>(height, fullSteps, tail, step, out, in...);
+    if constexpr (Kind != WalkKind::UnalignedOnly) {
+        const uintptr_t addressBits = (reinterpret_cast<uintptr_t>(out) | ... | reinterpret_cast<uintptr_t>(in));
+        if ((addressBits & 15) == 0) {
+            if constexpr (Kind == WalkKind::AlignedStreaming) {
+                Walk::walkRows<Access<true, StoreKind::Streaming>>(height, fullSteps, tail, step, out, in...);
+                _mm_sfence();
+            } else {
+                Walk::walkRows<Access<true, StoreKind::Aligned>>(height, fullSteps, tail, step, out, in...);
+            }
+            return;
+        }
     }
+    Walk::walkRows<Access<false, StoreKind::Unaligned>>(height, fullSteps, tail, step, out, in...);
 }
 
 } // namespace BlendSimd
 
 // ---- Row walks of the kernel families ----
+//
+// step is the samples per vector step, always kStep. Kind picks the loops
+// (kKernelWalk unless a benchmark weighs another).
 
 // The uniform-weight blend: the weight, given in precision W, brought once
 // to the sources' precision D; both sources taken at D and blended there by
-// that one weight; the result brought to Out. step is the samples per
-// vector step, always kStep.
-template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType W>
+// that one weight; the result brought to Out.
+template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType W,
+          BlendSimd::WalkKind Kind = BlendSimd::kKernelWalk>
 inline void sseBlendByWeightImpl(const BlockExtent* extent, int step, SampleT<W> weight, SampleT<Out>* dst,
                                  const SampleT<Src1>* src1, const SampleT<Src2>* src2)
 {
@@ -497,13 +602,13 @@ inline void sseBlendByWeightImpl(const BlockExtent* extent, int step, SampleT<W>
     static_assert(D != ChannelType_UInt8 || W != ChannelType_Float, "an 8-bit blend takes an integer weight");
     (void)step;
     const WeightVecT<D> w = uniformWeight<D>(weightInto<D, W>(weight));
-    walkBlock(
+    walkBlock<Kind>(
         extent,
-        [&w](auto aligned, SampleT<Out>* d, const SampleT<Src1>* a, const SampleT<Src2>* b) {
-            constexpr bool A = decltype(aligned)::value;
-            const VecT<D> x = convert<D, Src1>(load16<Src1, A>(a));
-            const VecT<D> y = convert<D, Src2>(load16<Src2, A>(b));
-            store16<Out, A>(d, convert<Out, D>(blendAt<D>(x, y, w)));
+        [&w](auto access, SampleT<Out>* d, const SampleT<Src1>* a, const SampleT<Src2>* b) {
+            using Acc = decltype(access);
+            const VecT<D> x = convert<D, Src1>(loadStep<Src1, Acc>(a));
+            const VecT<D> y = convert<D, Src2>(loadStep<Src2, Acc>(b));
+            storeStep<Out, Acc>(d, convert<Out, D>(blendAt<D>(x, y, w)));
         },
         dst, src1, src2);
 }
@@ -513,22 +618,56 @@ inline void sseBlendByWeightImpl(const BlockExtent* extent, int step, SampleT<W>
 // floor((m + 127) / 257), 8 to 16 bits m x 257, to float m x c255 or
 // m x c65535, a float mask by the saturating conversion) and taken as that
 // pixel's weight; both sources taken at D and blended there; the result
-// brought to Out. step is the samples per vector step, always kStep.
-template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType Mask>
+// brought to Out.
+template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType Mask,
+          BlendSimd::WalkKind Kind = BlendSimd::kKernelWalk>
 inline void sseBlendByMaskImpl(const BlockExtent* extent, int step, SampleT<Out>* dst, const SampleT<Src1>* src1,
                                const SampleT<Src2>* src2, const SampleT<Mask>* mask)
 {
     using namespace BlendSimd;
     constexpr ChannelType D = BlendMath::blendPrecision(Src1, Src2);
     (void)step;
-    walkBlock(
+    walkBlock<Kind>(
         extent,
-        [](auto aligned, SampleT<Out>* d, const SampleT<Src1>* a, const SampleT<Src2>* b, const SampleT<Mask>* m) {
-            constexpr bool A = decltype(aligned)::value;
-            const VecT<D> x = convert<D, Src1>(load16<Src1, A>(a));
-            const VecT<D> y = convert<D, Src2>(load16<Src2, A>(b));
-            const auto w = sampleWeights(convert<D, Mask>(load16<Mask, A>(m)));
-            store16<Out, A>(d, convert<Out, D>(blendAt<D>(x, y, w)));
+        [](auto access, SampleT<Out>* d, const SampleT<Src1>* a, const SampleT<Src2>* b, const SampleT<Mask>* m) {
+            using Acc = decltype(access);
+            const VecT<D> x = convert<D, Src1>(loadStep<Src1, Acc>(a));
+            const VecT<D> y = convert<D, Src2>(loadStep<Src2, Acc>(b));
+            const auto w = sampleWeights(convert<D, Mask>(loadStep<Mask, Acc>(m)));
+            storeStep<Out, Acc>(d, convert<Out, D>(blendAt<D>(x, y, w)));
+        },
+        dst, src1, src2, mask);
+}
+
+// The blend by opacity x mask, all at the masked blend's weight precision W
+// (16-bit when any input is 16-bit, float when all three are float, else
+// 8-bit): both sources and the mask brought to W first (8 to 16 bits
+// x x 257, to float x x c255, a float to 8 or 16 bits by the saturating
+// conversion), then w = floor((o x m + 127) / 255),
+// floor((o x m + 32767) / 65535) or m x o, the blend in W, and the result
+// brought to Out. W follows the inputs, not the output: float sources over
+// an integer mask are quantised to W's steps, and a float output of an
+// integer W takes only the values k x c255 or k x c65535.
+template <ChannelType Out, ChannelType Src1, ChannelType Src2, ChannelType Mask,
+          BlendSimd::WalkKind Kind = BlendSimd::kKernelWalk>
+inline void sseBlendByMaskOpacityImpl(const BlockExtent* extent, int step,
+                                      SampleT<BlendMath::maskWeightPrecision(Src1, Src2, Mask)> opacity,
+                                      SampleT<Out>* dst, const SampleT<Src1>* src1, const SampleT<Src2>* src2,
+                                      const SampleT<Mask>* mask)
+{
+    using namespace BlendSimd;
+    constexpr ChannelType W = BlendMath::maskWeightPrecision(Src1, Src2, Mask);
+    (void)step;
+    const OpacityVecT<W> o = spreadOpacity<W>(opacity);
+    walkBlock<Kind>(
+        extent,
+        [&o](auto access, SampleT<Out>* d, const SampleT<Src1>* a, const SampleT<Src2>* b,
+             const SampleT<Mask>* m) {
+            using Acc = decltype(access);
+            const VecT<W> x = convert<W, Src1>(loadStep<Src1, Acc>(a));
+            const VecT<W> y = convert<W, Src2>(loadStep<Src2, Acc>(b));
+            const auto w = opacityTimesMask(o, convert<W, Mask>(loadStep<Mask, Acc>(m)));
+            storeStep<Out, Acc>(d, convert<Out, W>(blendAt<W>(x, y, w)));
         },
         dst, src1, src2, mask);
 }

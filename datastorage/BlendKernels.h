@@ -23,9 +23,7 @@
 // float-to-integer conversions to nearest with ties to even (the loops
 // round halves up) and stores a float result as computed, so a -0.0 may
 // stand where a loop stores +0.0; without float samples both give the same
-// block. sseBlendByWeight and sseBlendByMask are vectorised;
-// sseBlendByMaskOpacity still runs the per-sample loop's own arithmetic.
-// Each returns 0, which the callers ignore.
+// block. Each returns 0, which the callers ignore.
 
 #include "datastorage/BaseDataProcessing.h"
 #include "datastorage/BlendFormula.h"

@@ -1,7 +1,10 @@
 // The blend kernels weighted by opacity x mask: one member per
-// (Out, Src1, Src2, Mask). They run the per-sample loop of their formula at
-// the masked blend's weight precision until their vector bodies exist.
+// (Out, Src1, Src2, Mask), 81 in all. Each blends at the masked blend's
+// weight precision W (16-bit when any of Src1, Src2 and Mask is 16-bit,
+// float when all three are float, else 8-bit): for each of the three
+// outputs, 7 input triples at 8 bits, 19 at 16 bits and 1 in float.
 
+#include "datastorage/BlendKernelCore.h"
 #include "datastorage/BlendKernels.h"
 
 namespace Vorla {
@@ -12,7 +15,7 @@ int sseBlendByMaskOpacity(const BlockExtent* extent,
                           SampleT<BlendMath::maskWeightPrecision(Src1, Src2, Mask)> opacity, SampleT<Out>* dst,
                           const SampleT<Src1>* src1, const SampleT<Src2>* src2, const SampleT<Mask>* mask)
 {
-    BlendMath::blendRowsByMaskOpacity<Out, Src1, Src2, Mask>(extent, opacity, dst, src1, src2, mask);
+    sseBlendByMaskOpacityImpl<Out, Src1, Src2, Mask>(extent, BlendSimd::kStep, opacity, dst, src1, src2, mask);
     return 0;
 }
 

@@ -1,8 +1,9 @@
 // The blend kernels called directly: the vector core's shortcuts and
 // conversions against plain arithmetic, exhaustively where the domain
-// allows, and every uniform-weight and mask member against the shared
-// reference under the kernels' rounding (ties to even, saturating), over
-// block shapes, row tails, misaligned planes and a block blended in place.
+// allows, and every member of the three families (by one weight, by the
+// mask, by opacity x mask) against the shared reference under the kernels'
+// rounding (ties to even, saturating), over block shapes, row tails,
+// misaligned planes and a block blended in place.
 
 #include "datastorage/BlendKernelCore.h"
 #include "datastorage/BlendKernels.h"
@@ -655,10 +656,12 @@ SampleT<Out> byMask(SampleT<S1> a, SampleT<S2> b, SampleT<M> m)
 // atFull(a, b) b alone, each taken at D and stored as Out with the kernels'
 // rounding. In float D a source that the other cancels must be finite
 // (0 x inf is NaN), and a zero's sign may go.
-template <ChannelType Out, ChannelType S1, ChannelType S2, class AtZero, class AtFull>
+// D is the precision the member blends in: the sources' for the weight and
+// mask members, the weight precision for the opacity ones.
+template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType D = refPrecision(S1, S2), class AtZero,
+          class AtFull>
 void expectEndsGiveSources(std::mt19937& rng, const std::string& what, AtZero atZero, AtFull atFull)
 {
-    constexpr ChannelType D = refPrecision(S1, S2);
     auto alone = [](auto s) {
         if constexpr (D == -3) {
             return refStoreFloat<Out>(s, kKernel);
@@ -990,46 +993,305 @@ TEST(BlendByMask, EveryEightBitTriple)
         }
 }
 
+namespace {
+
+// Every 8-bit and 16-bit mask, and float masks on every 16-bit step with
+// their neighbours and on the halves of every 8-bit step, over random
+// sources from the tables: run(e, out, s1, s2, mask) calls the member on
+// flattened rows, want(s1, s2, mask) is the model.
+template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType M, class Run, class Want>
+void checkEveryMaskValue(std::mt19937& rng, const std::string& what, Run run, Want want)
+{
+    std::vector<SampleT<M>> masks;
+    if constexpr (M == -3) {
+        for (int k = 0; k < 65536; ++k) {
+            const float x = float(k) / 65535.0f;
+            masks.insert(masks.end(), {x, std::nextafter(x, -1.0f), std::nextafter(x, 2.0f)});
+        }
+        for (int k = 0; k < 512; ++k)
+            masks.push_back(float(k) / 510.0f);
+    } else {
+        masks = everyIntegerValue<M>();
+    }
+    const Pool<S1> pool1(rng);
+    const Pool<S2> pool2(rng);
+    constexpr size_t kRow = 4096;
+    const size_t n = (masks.size() + kRow - 1) / kRow * kRow;
+    std::vector<SampleT<S1>> a(n);
+    std::vector<SampleT<S2>> b(n);
+    masks.resize(n);
+    std::vector<SampleT<Out>> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        a[i] = pool1.any(rng);
+        b[i] = pool2.any(rng);
+    }
+    const BlockExtent e{int32_t(kRow), 1};
+    for (size_t at = 0; at < n; at += kRow)
+        run(&e, out.data() + at, a.data() + at, b.data() + at, masks.data() + at);
+    for (size_t i = 0; i < n; ++i) {
+        const SampleT<Out> expected = want(a[i], b[i], masks[i]);
+        ASSERT_TRUE(sameSample(out[i], expected)) << what << " s1 " << +a[i] << " s2 " << +b[i] << " m "
+                                                  << +masks[i] << " got " << +out[i] << " want " << +expected;
+    }
+}
+
+} // namespace
+
 TEST(BlendByMask, EveryMaskValueOfEveryMember)
 {
-    // Every 8-bit and 16-bit mask, and float masks on every 16-bit step with
-    // their neighbours, over random sources from the tables.
     std::mt19937 rng(110);
-    std::vector<float> floatMasks;
-    for (int k = 0; k < 65536; ++k) {
-        const float x = float(k) / 65535.0f;
-        floatMasks.insert(floatMasks.end(), {x, std::nextafter(x, -1.0f), std::nextafter(x, 2.0f)});
-    }
-    for (int k = 0; k < 512; ++k)
-        floatMasks.push_back(float(k) / 510.0f); // the halves of every 8-bit step
     forEachMaskMember([&](auto member) {
         constexpr ChannelType Out = decltype(member)::Out, S1 = decltype(member)::S1, S2 = decltype(member)::S2,
                               M = decltype(member)::M;
-        std::vector<SampleT<M>> masks;
-        if constexpr (M == -3)
-            masks = floatMasks;
-        else
-            masks = everyIntegerValue<M>();
-        const Pool<S1> pool1(rng);
-        const Pool<S2> pool2(rng);
-        constexpr size_t kRow = 4096;
-        const size_t n = (masks.size() + kRow - 1) / kRow * kRow;
-        std::vector<SampleT<S1>> a(n);
-        std::vector<SampleT<S2>> b(n);
-        masks.resize(n);
-        std::vector<SampleT<Out>> out(n);
-        for (size_t i = 0; i < n; ++i) {
-            a[i] = pool1.any(rng);
-            b[i] = pool2.any(rng);
-        }
-        const BlockExtent e{int32_t(kRow), 1};
-        for (size_t at = 0; at < n; at += kRow)
-            sseBlendByMask<Out, S1, S2, M>(&e, out.data() + at, a.data() + at, b.data() + at, masks.data() + at);
-        for (size_t i = 0; i < n; ++i) {
-            const SampleT<Out> want = maskModel<Out, S1, S2, M>(a[i], b[i], masks[i]);
-            ASSERT_TRUE(sameSample(out[i], want)) << memberName<Out, S1, S2, M>() << " s1 " << +a[i] << " s2 "
-                                                  << +b[i] << " m " << +masks[i] << " got " << +out[i] << " want "
-                                                  << +want;
+        checkEveryMaskValue<Out, S1, S2, M>(rng, memberName<Out, S1, S2, M>(), sseBlendByMask<Out, S1, S2, M>,
+                                            maskModel<Out, S1, S2, M>);
+    });
+}
+
+// ---- The mask-and-opacity members ----
+
+namespace {
+
+template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType M>
+using OpacityT = SampleT<refPrecision(S1, S2, M)>;
+
+// The member's result: the masked blend's reference of opacity x mask (its
+// mode 0) under the kernels' rounding.
+template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType M>
+SampleT<Out> opacityModel(SampleT<S1> a, SampleT<S2> b, SampleT<M> m, OpacityT<Out, S1, S2, M> o)
+{
+    return maskedBlendReference<Out, S1, S2, M>(0, a, b, m, o, kKernel);
+}
+
+// Opacities as the masked blend stores them: in the weight precision, a
+// float one within [0, 1].
+template <ChannelType W>
+std::vector<SampleT<W>> opacitiesFor()
+{
+    if constexpr (W == -1)
+        return {1, 128, 200, 255};
+    else if constexpr (W == -2)
+        return {1, 257, 32768, 40000, 65534, 65535};
+    else
+        return {0.001f, 0.5f, 0.999f, 1.0f};
+}
+
+template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType M>
+void checkOpacityBlock(const Shape& shape, OpacityT<Out, S1, S2, M> o, std::mt19937& rng)
+{
+    std::ostringstream what;
+    what << memberName<Out, S1, S2, M>() << " opacity " << +o;
+    checkBlock<Out, S1, S2, M>(
+        shape, true, rng, what.str(),
+        [&](SampleT<Out>* d, const SampleT<S1>* a, const SampleT<S2>* b, const SampleT<M>* m) {
+            sseBlendByMaskOpacity<Out, S1, S2, M>(&shape.extent, o, d, a, b, m);
+        },
+        [&](SampleT<S1> a, SampleT<S2> b, SampleT<M> m) { return opacityModel<Out, S1, S2, M>(a, b, m, o); });
+}
+
+template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType M>
+SampleT<Out> byOpacity(SampleT<S1> a, SampleT<S2> b, SampleT<M> m, OpacityT<Out, S1, S2, M> o)
+{
+    return oneOf<SampleT<Out>>(
+        [o](const BlockExtent* e, SampleT<Out>* d, const SampleT<S1>* x, const SampleT<S2>* y, const SampleT<M>* z) {
+            sseBlendByMaskOpacity<Out, S1, S2, M>(e, o, d, x, y, z);
+        },
+        a, b, m);
+}
+
+} // namespace
+
+TEST(BlendByMaskOpacity, EveryMemberEqualsTheModelOverEveryGeometry)
+{
+    std::mt19937 rng(111);
+    int members = 0;
+    forEachMaskMember([&](auto member) {
+        constexpr ChannelType Out = decltype(member)::Out, S1 = decltype(member)::S1, S2 = decltype(member)::S2,
+                              M = decltype(member)::M;
+        ++members;
+        const auto opacities = opacitiesFor<refPrecision(S1, S2, M)>();
+        for (const auto o : opacities)
+            for (const Shape& s : kBlockShapes) {
+                checkOpacityBlock<Out, S1, S2, M>(s, o, rng);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+        for (const std::vector<Shape>& more : {misalignedShapes(Out == S1), tailShapes(Out == S1)})
+            for (const Shape& s : more) {
+                checkOpacityBlock<Out, S1, S2, M>(s, opacities[2], rng);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+    });
+    EXPECT_EQ(members, 81);
+}
+
+TEST(BlendByMaskOpacity, EveryMaskValueOfEveryMember)
+{
+    std::mt19937 rng(112);
+    forEachMaskMember([&](auto member) {
+        constexpr ChannelType Out = decltype(member)::Out, S1 = decltype(member)::S1, S2 = decltype(member)::S2,
+                              M = decltype(member)::M;
+        for (const auto o : opacitiesFor<refPrecision(S1, S2, M)>()) {
+            std::ostringstream what;
+            what << memberName<Out, S1, S2, M>() << " opacity " << +o;
+            checkEveryMaskValue<Out, S1, S2, M>(
+                rng, what.str(),
+                [o](const BlockExtent* e, SampleT<Out>* d, const SampleT<S1>* a, const SampleT<S2>* b,
+                    const SampleT<M>* m) { sseBlendByMaskOpacity<Out, S1, S2, M>(e, o, d, a, b, m); },
+                [o](SampleT<S1> a, SampleT<S2> b, SampleT<M> m) { return opacityModel<Out, S1, S2, M>(a, b, m, o); });
+            if (::testing::Test::HasFatalFailure())
+                return;
         }
     });
+}
+
+TEST(BlendByMaskOpacity, EveryWeightOfTheIntegerPrecisions)
+{
+    // Sources 0 and full give r = w: every (opacity, mask) byte pair, and
+    // every 16-bit mask at a spread of opacities, against plain division.
+    alignas(16) uint8_t zero8[4096] = {}, full8[4096], m8[4096], d8[4096];
+    std::fill(std::begin(full8), std::end(full8), uint8_t(255));
+    for (int i = 0; i < 4096; ++i)
+        m8[i] = uint8_t(i);
+    const BlockExtent e{4096, 1};
+    for (uint32_t o = 0; o < 256; ++o) {
+        sseBlendByMaskOpacity<-1, -1, -1, -1>(&e, uint8_t(o), d8, zero8, full8, m8);
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_EQ(d8[i], (o * m8[i] + 127) / 255) << "opacity " << o << " mask " << +m8[i];
+    }
+    std::vector<uint16_t> zero16(65536, 0), full16(65536, 65535), m16(65536), d16(65536);
+    for (size_t i = 0; i < m16.size(); ++i)
+        m16[i] = uint16_t(i);
+    for (uint32_t o : {1u, 2u, 255u, 256u, 257u, 32767u, 32768u, 40000u, 65279u, 65534u, 65535u}) {
+        for (size_t at = 0; at < 65536; at += 4096)
+            sseBlendByMaskOpacity<-2, -2, -2, -2>(&e, uint16_t(o), d16.data() + at, zero16.data() + at,
+                                                  full16.data() + at, m16.data() + at);
+        for (size_t i = 0; i < 65536; ++i)
+            ASSERT_EQ(d16[i], (uint64_t(o) * m16[i] + 32767) / 65535) << "opacity " << o << " mask " << m16[i];
+    }
+}
+
+TEST(BlendByMaskOpacity, OpacityZeroAndFullOverMaskZeroAndFull)
+{
+    // Opacity 0 keeps src1 whatever the mask; at full opacity mask 0 keeps
+    // src1 and a full mask gives src2; each source taken at the weight
+    // precision, then stored as Out.
+    std::mt19937 rng(7);
+    forEachMaskMember([&](auto member) {
+        constexpr ChannelType Out = decltype(member)::Out, S1 = decltype(member)::S1, S2 = decltype(member)::S2,
+                              M = decltype(member)::M;
+        constexpr ChannelType W = refPrecision(S1, S2, M);
+        using TM = SampleT<M>;
+        using TW = SampleT<W>;
+        const TW none = 0, full = W == -1 ? TW(255) : W == -2 ? TW(65535) : TW(1);
+        const TM maskFull = M == -1 ? TM(255) : M == -2 ? TM(65535) : TM(1);
+        // Masks that opacity 0 must ignore (finite ones in float, where
+        // 0 x inf would be NaN).
+        std::vector<TM> anyMasks = {TM(0), maskFull, M == -3 ? TM(0.37f) : TM(77)};
+        if constexpr (M == -3) {
+            if (W != -3)
+                anyMasks.push_back(std::numeric_limits<float>::quiet_NaN()); // 0 in W already
+        }
+        const std::string name = memberName<Out, S1, S2, M>();
+        auto fullBoth = [&](auto a, auto b) { return byOpacity<Out, S1, S2, M>(a, b, maskFull, full); };
+        for (const TM m : anyMasks)
+            expectEndsGiveSources<Out, S1, S2, W>(
+                rng, name + " opacity 0 mask " + std::to_string(+m),
+                [&](auto a, auto b) { return byOpacity<Out, S1, S2, M>(a, b, m, none); }, fullBoth);
+        expectEndsGiveSources<Out, S1, S2, W>(
+            rng, name + " full opacity mask 0",
+            [&](auto a, auto b) { return byOpacity<Out, S1, S2, M>(a, b, TM(0), full); }, fullBoth);
+    });
+}
+
+TEST(BlendByMaskOpacity, WorkedExamplesOfTheEightBitWeight)
+{
+    // w = floor((o x m + 127) / 255), seen as r with sources 0 and 255.
+    struct Weight {
+        uint8_t o, m, w;
+    } weights[] = {{1, 127, 0}, {1, 128, 1}, {128, 128, 64}, {128, 255, 128}, {255, 0, 0}, {255, 255, 255}};
+    for (const Weight& c : weights)
+        EXPECT_EQ((byOpacity<-1, -1, -1, -1>(0, 255, c.m, c.o)), c.w) << +c.o << " x " << +c.m;
+    EXPECT_EQ((byOpacity<-1, -1, -1, -1>(10, 20, 128, 255)), 15);
+    EXPECT_EQ((byOpacity<-2, -1, -1, -1>(10, 20, 128, 255)), 15 * 257);
+    EXPECT_EQ((byOpacity<-3, -1, -1, -1>(10, 20, 128, 255)), 15 * c255());
+    // Float sources over an 8-bit mask work at 8 bits: two sources of 0.5
+    // are 128 there, so a float output is 128 x c255 at every weight.
+    for (int m = 0; m < 256; m += 5)
+        for (uint8_t o : {uint8_t(1), uint8_t(128), uint8_t(255)})
+            ASSERT_EQ((byOpacity<-3, -3, -3, -1>(0.5f, 0.5f, uint8_t(m), o)), 0.50196081f) << m << " " << +o;
+    // A float mask is brought to 8 bits saturated: beyond 1 it is full,
+    // below 0 it is 0.
+    EXPECT_EQ((byOpacity<-1, -1, -1, -3>(10, 200, 1.002f, 255)), 200);
+    EXPECT_EQ((byOpacity<-1, -1, -1, -3>(10, 200, -0.002f, 255)), 10);
+    EXPECT_EQ((byOpacity<-1, -1, -1, -3>(0, 255, 0.5f, 255)), 128);
+    EXPECT_EQ((byOpacity<-1, -1, -1, -3>(0, 255, 0.5f, 128)), 64);
+    // A float source of an 8-bit weight: 0.5 / 255 ties to even (0).
+    EXPECT_EQ((byOpacity<-1, -3, -1, -1>(float(0.5 / 255), 9, 0, 255)), 0);
+    EXPECT_EQ((byOpacity<-1, -3, -1, -1>(float(1.5 / 255), 9, 0, 255)), 2);
+}
+
+TEST(BlendByMaskOpacity, WorkedExamplesOfTheSixteenBitWeight)
+{
+    EXPECT_EQ((byOpacity<-2, -2, -2, -2>(0, 65535, 65535, 32768)), 32768);
+    EXPECT_EQ((byOpacity<-2, -2, -2, -2>(0, 65535, 65534, 65535)), 65534);
+    EXPECT_EQ((byOpacity<-2, -2, -2, -2>(1234, 4321, 65535, 65535)), 4321);
+    // An 8-bit mask or source enters as x x 257.
+    EXPECT_EQ((byOpacity<-2, -2, -2, -1>(1234, 4321, 255, 65535)), 4321);
+    EXPECT_EQ((byOpacity<-2, -2, -1, -1>(1234, 200, 255, 65535)), 200 * 257);
+    EXPECT_EQ((byOpacity<-2, -2, -2, -1>(0, 65535, 1, 65535)), 257);
+    // 16-bit mask over 8-bit sources: the weight is 16-bit.
+    EXPECT_EQ((byOpacity<-2, -1, -1, -2>(0, 255, 129, 65535)), 129);
+    EXPECT_EQ((byOpacity<-1, -1, -1, -2>(0, 255, 129, 65535)), 0) << "(129 + 127) / 257";
+    EXPECT_EQ((byOpacity<-1, -1, -1, -2>(0, 255, 130, 65535)), 1);
+    EXPECT_EQ((byOpacity<-1, -2, -2, -2>(0, 65535, 65407, 65535)), 254);
+    EXPECT_EQ((byOpacity<-1, -2, -2, -2>(0, 65535, 65408, 65535)), 255);
+    // Float values at 16 bits (opacity 0: the result is src1 itself).
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct ToSixteen {
+        float x;
+        uint16_t v;
+    } floats[] = {{1.0f, 65535}, {0.5f, 32768},         {0.25f, 16384},         {0.75f, 49151},
+                  {nan, 0},      {-inf, 0},             {inf, 65535},           {1.5f, 65535},
+                  {1e10f, 65535}, {-1.0f / 65535, 0},   {-1.5f / 65535, 0},     {-0.0f, 0}};
+    for (const ToSixteen& c : floats) {
+        EXPECT_EQ((byOpacity<-2, -3, -2, -2>(c.x, 77, 65535, 0)), c.v) << c.x;
+        EXPECT_EQ((byOpacity<-2, -2, -2, -3>(0, 65535, c.x, 65535)), c.v) << "mask " << c.x;
+    }
+    // A float mask just outside [0, 1] saturates.
+    EXPECT_EQ((byOpacity<-1, -1, -2, -3>(10, 65535, -0.00001f, 65535)), 10);
+    EXPECT_EQ((byOpacity<-1, -1, -2, -3>(10, 65535, 1.00002f, 65535)), 255);
+    // Float output of a 16-bit weight: r x c65535.
+    EXPECT_EQ((byOpacity<-3, -2, -2, -2>(32768, 0, 0, 0)), 0.500007629f);
+    EXPECT_EQ((byOpacity<-3, -2, -2, -2>(65535, 0, 0, 0)), 1.0f);
+    EXPECT_EQ((byOpacity<-3, -2, -2, -2>(0, 0, 0, 0)), 0.0f);
+    EXPECT_EQ((byOpacity<-3, -3, -3, -2>(0.0f, 1.0f, 32768, 65535)), 0.500007629f);
+}
+
+TEST(BlendByMaskOpacity, WorkedExamplesOfTheFloatWeight)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    // w = m x o, r = (1 - w) a + w b, nothing clamped.
+    EXPECT_EQ((byOpacity<-3, -3, -3, -3>(0.25f, 0.75f, 1.0f, 0.5f)), 0.5f);
+    EXPECT_EQ((byOpacity<-3, -3, -3, -3>(0.0f, 1.0f, 1.5f, 1.0f)), 1.5f);
+    EXPECT_EQ((byOpacity<-3, -3, -3, -3>(0.0f, 1.0f, -0.5f, 1.0f)), -0.5f);
+    EXPECT_EQ((byOpacity<-3, -3, -3, -3>(0.2f, 0.6f, 0.3f, 0.7f)), refLerp(0.2f, 0.6f, 0.3f * 0.7f));
+    EXPECT_TRUE(std::isnan(byOpacity<-3, -3, -3, -3>(0.25f, 0.75f, nan, 0.5f)));
+    EXPECT_TRUE(std::isnan(byOpacity<-3, -3, -3, -3>(0.25f, 0.75f, inf, 0.0f))) << "inf x 0";
+    // Integer outputs (opacity 0 over a finite src2: the result is src1).
+    struct Result {
+        float r;
+        int to8, to16;
+    } results[] = {
+        {1.2f, 255, 65535},    {-0.1f, 0, 0},           {1.5f, 255, 65535},   {nan, 0, 0},
+        {128.5f, 255, 65535},  {1e10f, 255, 65535},     {inf, 255, 65535},
+        {-1e10f, 0, 0},        {0.5f, 128, 32768},      {1.0f, 255, 65535},   {0.25f, 64, 16384},
+    };
+    for (const Result& c : results) {
+        EXPECT_EQ((byOpacity<-1, -3, -3, -3>(c.r, 0.5f, 0.5f, 0.0f)), c.to8) << c.r;
+        EXPECT_EQ((byOpacity<-2, -3, -3, -3>(c.r, 0.5f, 0.5f, 0.0f)), c.to16) << c.r;
+    }
+    // Stored as computed: a negative zero stays.
+    EXPECT_TRUE(std::signbit(byOpacity<-3, -3, -3, -3>(-0.0f, -0.0f, 0.5f, 0.5f)));
 }

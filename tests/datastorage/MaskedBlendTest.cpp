@@ -278,11 +278,10 @@ namespace {
 
 // Every mode at each opacity over the given (s1, s2, mask) triples: each
 // path equals the reference under its own rounding (the loop rounds floats
-// half up, the vector kernels of modes 1 and 2 tie to even; mode 0's kernel
-// runs the loop's arithmetic still), the sign of a float zero left free on
-// the dispatched path; without float samples both paths give the same
-// block. Mode 2 takes one mask value per block, so it runs one block per
-// value of `blockMasks`.
+// half up, the vector kernels tie to even), the sign of a float zero left
+// free on the dispatched path; without float samples both paths give the
+// same block. Mode 2 takes one mask value per block, so it runs one block
+// per value of `blockMasks`.
 template <ChannelType Out, ChannelType S1, ChannelType S2, ChannelType M>
 void checkAgainstReference(const std::vector<SampleT<S1>>& a, const std::vector<SampleT<S2>>& b,
                            const std::vector<SampleT<M>>& m, const std::vector<SampleT<M>>& blockMasks,
@@ -327,10 +326,8 @@ void checkAgainstReference(const std::vector<SampleT<S1>>& a, const std::vector<
                         << "<" << Out << "," << S1 << "," << S2 << "," << M << "> mode " << mode << " opacity " << x
                         << " s1 " << +a[i] << " s2 " << +b[i] << " m " << +mask[i] << " got " << +scalar[i]
                         << " expected " << +expected;
-                    const FloatRounding kernelRounding =
-                        mode == 0 ? FloatRounding::HalfUp : FloatRounding::TiesToEven;
-                    const SampleT<Out> kernel =
-                        maskedBlendReference<Out, S1, S2, M>(mode, a[i], b[i], mask[i], p.weight(), kernelRounding);
+                    const SampleT<Out> kernel = maskedBlendReference<Out, S1, S2, M>(
+                        mode, a[i], b[i], mask[i], p.weight(), FloatRounding::TiesToEven);
                     ASSERT_TRUE(sameSample(fast[i], kernel, true))
                         << "<" << Out << "," << S1 << "," << S2 << "," << M << "> mode " << mode << " opacity " << x
                         << " dispatched: s1 " << +a[i] << " s2 " << +b[i] << " m " << +mask[i] << " got " << +fast[i]
