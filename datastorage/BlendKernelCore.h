@@ -518,7 +518,13 @@ inline WeightsF16 opacityTimesMask(__m128 o, const Floats16& m)
 // kKernelWalk. The results are the same in every case.
 enum class WalkKind { AlignedPlain, AlignedStreaming, UnalignedOnly };
 
-constexpr WalkKind kKernelWalk = WalkKind::AlignedStreaming;
+// The kernels store ordinarily in both loops, which then differ only in
+// their loads. Streaming stores would have had to be at least as fast over
+// cold tiles for every member of the kernel benchmarks and at most 10%
+// slower on a cached tile; they were up to 16% slower on a cached tile and,
+// over cold tiles, up to 6% slower for some members (up to 37% faster for
+// others). They also push out of the caches a block the next stage reads.
+constexpr WalkKind kKernelWalk = WalkKind::AlignedPlain;
 
 namespace Walk {
 
