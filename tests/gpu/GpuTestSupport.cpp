@@ -1,5 +1,7 @@
 #include "GpuTestSupport.h"
 
+#include "datastorage/ChannelTransfer.h"
+#include "datastorage/DataPyramid.h"
 #include "gpu/OGL.h"
 
 #include <QApplication>
@@ -99,6 +101,45 @@ std::vector<uint8_t> readTextureBGRA(GLuint name, int level, int* width, int* he
     if (height)
         *height = h;
     return out;
+}
+
+void fillChannel(Vorla::DataStorage::DataPyramid& p, int id, const Vorla::Detail::RectT<int>& r,
+                 const std::function<uint8_t(int, int)>& f)
+{
+    std::vector<uint8_t> v(size_t(r.width()) * size_t(r.height()));
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x)
+            v[size_t(y * r.width() + x)] = f(r.x0 + x, r.y0 + y);
+    setData(*p.channelForWrite(r, id), r, v.data(), unsigned(r.width()));
+}
+
+namespace {
+MessageSpy* g_spy = nullptr;
+}
+
+MessageSpy::MessageSpy() : previous_(qInstallMessageHandler(&MessageSpy::handler))
+{
+    g_spy = this;
+}
+
+MessageSpy::~MessageSpy()
+{
+    qInstallMessageHandler(previous_);
+    g_spy = nullptr;
+}
+
+int MessageSpy::count(const QString& text) const
+{
+    int n = 0;
+    for (const Message& m : messages_)
+        n += m.text == text ? 1 : 0;
+    return n;
+}
+
+void MessageSpy::handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (g_spy)
+        g_spy->messages_.push_back({type, QString::fromUtf8(context.category ? context.category : ""), text});
 }
 
 QString writeScreenshot(const QImage& image, const QString& name)

@@ -3,11 +3,13 @@
 // program's surface format, a shown top-level window holding a GPU widget,
 // event pumping until frames ran, read-back and screenshots.
 
+#include "datastorage/Rect.h"
 #include "gpu/GPUWidget.h"
 
 #include <QtGui/qopengl.h>
 
 #include <QImage>
+#include <QtGlobal>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -16,6 +18,12 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace Vorla {
+namespace DataStorage {
+class DataPyramid;
+}
+} // namespace Vorla
 
 namespace GpuTest {
 
@@ -52,6 +60,34 @@ QImage readBack(Vorla::GPU::GPUWidget* gpu);
 // Level `level` of a GL texture as B, G, R, A bytes, rows packed; the
 // context must be current.
 std::vector<uint8_t> readTextureBGRA(GLuint name, int level, int* width = nullptr, int* height = nullptr);
+
+// Writes f(x, y) into rect r of channel id of the pyramid's level 0 (8-bit
+// samples); the caller announces the change.
+void fillChannel(Vorla::DataStorage::DataPyramid& p, int id, const Vorla::Detail::RectT<int>& r,
+                 const std::function<uint8_t(int, int)>& f);
+
+// Collects the messages logged while it lives (one at a time).
+class MessageSpy {
+public:
+    struct Message {
+        QtMsgType type;
+        QString category;
+        QString text;
+    };
+    MessageSpy();
+    ~MessageSpy();
+    MessageSpy(const MessageSpy&) = delete;
+    MessageSpy& operator=(const MessageSpy&) = delete;
+    const std::vector<Message>& messages() const { return messages_; }
+    // How many messages have exactly this text.
+    int count(const QString& text) const;
+    void clear() { messages_.clear(); }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text);
+    std::vector<Message> messages_;
+    QtMessageHandler previous_;
+};
 
 // Writes a PNG into CALMORA_SCREENSHOT_DIR (default: the build tree's
 // "screenshots" folder) and returns its path, empty on failure.

@@ -2,7 +2,6 @@
 // Mesa under Xvfb: tile layout and padding, the conversion budget on a
 // replaced clock, scrolling, invalidation, and the pattern textures.
 #include "GpuTestSupport.h"
-#include "datastorage/ChannelTransfer.h"
 #include "datastorage/DataPyramid.h"
 #include "gpu/DisplayConversion.h"
 #include "gpu/GLTexture.h"
@@ -28,6 +27,8 @@ using Node = cTextureGrid::sNodeInfo;
 
 namespace {
 
+using GpuTest::fillChannel;
+
 // The budget's clock: every reading moves it on by g_step, so one pass
 // (two readings) takes exactly g_step microseconds.
 int64_t g_time = 0;
@@ -42,15 +43,6 @@ int64_t fakeClock()
 uint8_t redAt(int x, int y) { return uint8_t(x * 3 + y); }
 uint8_t greenAt(int x, int y) { return uint8_t(y * 5 + 17); }
 uint8_t blueAt(int x, int y) { return uint8_t(x ^ y); }
-
-void fillChannel(DataPyramid& p, DataStorage::ChannelId id, const IRect& r, const std::function<uint8_t(int, int)>& f)
-{
-    std::vector<uint8_t> v(size_t(r.width()) * size_t(r.height()));
-    for (int y = 0; y < r.height(); ++y)
-        for (int x = 0; x < r.width(); ++x)
-            v[size_t(y * r.width() + x)] = f(r.x0 + x, r.y0 + y);
-    setData(*p.channelForWrite(r, id), r, v.data(), unsigned(r.width()));
-}
 
 // An 8-bit RGB image, each channel a pattern of its own.
 std::unique_ptr<DataPyramid> rgbImage(ISize size)
