@@ -1,6 +1,8 @@
 #include "gpu/DecoShape.h"
 
 #include "gpu/Decoration.h"
+#include "gpu/FastViewport.h"
+#include "gpu/GPUWidget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,6 +119,39 @@ bool cDecoShape::hitCandidate(const DPoint& p)
     return p.x >= b.x0 && p.x < b.x1 && p.y >= b.y0 && p.y < b.y1;
 }
 
+bool cDecoShape::drawable() const
+{
+    return m_visible && m_style >= DecorationStyleColored && m_style <= DecorationStyleContrast;
+}
+
+QColor cDecoShape::fadedColour() const
+{
+    QColor c = m_colour;
+    c.setAlphaF(std::clamp(c.alphaF() * double(m_opacity), 0.0, 1.0));
+    return c;
+}
+
+void cDecoShape::drawLines(FastViewport& viewport, const FPoint* points, int count, bool strip, double width) const
+{
+    GPUWidget* widget = viewport.GetGPUWidget();
+    if (!widget || count < 2)
+        return;
+    switch (m_style) {
+    case DecorationStyleColored:
+    case DecorationStyleColoredAlt:
+        widget->DrawLinesColored(points, count, strip, fadedColour(), m_stipple, float(width));
+        break;
+    case DecorationStyleHatch:
+        widget->DrawLinesPattern(points, count, strip, viewport.HatchTexture(), m_colour);
+        break;
+    case DecorationStyleContrast:
+        widget->DrawLinesContrast(points, count, strip, m_stipple, float(width));
+        break;
+    default:
+        break;
+    }
+}
+
 bool cDecoShape::meetsClip(const IRect& clip)
 {
     if (!isVisible())
@@ -190,7 +225,11 @@ bool cShapeLine::prepare(const IRect& clip)
 
 // Vector shapes are drawn with the fixed-function passes; until those are
 // available there is nothing to draw.
-void cShapeLine::draw(FastViewport&, const Detail::RectList&) {}
+void cShapeLine::draw(FastViewport& viewport, const Detail::RectList&)
+{
+    if (drawable() && m_count == 2)
+        drawLines(viewport, m_vertices.data(), 2, true, width());
+}
 
 // ---------------------------------------------------------------------------
 // Segment list
@@ -260,7 +299,12 @@ bool cShapeLines::prepare(const IRect& clip)
     return false;
 }
 
-void cShapeLines::draw(FastViewport&, const Detail::RectList&) {}
+void cShapeLines::draw(FastViewport& viewport, const Detail::RectList&)
+{
+    // An odd last point belongs to no segment.
+    if (drawable())
+        drawLines(viewport, m_vertices.data(), m_count & ~1, false, width());
+}
 
 // ---------------------------------------------------------------------------
 // Rectangle
@@ -362,7 +406,18 @@ bool cShapeArea::prepare(const IRect& clip)
     return false;
 }
 
-void cShapeArea::draw(FastViewport&, const Detail::RectList&) {}
+void cShapeArea::draw(FastViewport& viewport, const Detail::RectList&)
+{
+    if (!drawable() || m_count != 5)
+        return;
+    const bool coloured = style() == DecorationStyleColored || style() == DecorationStyleColoredAlt;
+    if (m_filled && coloured) {
+        if (GPUWidget* widget = viewport.GetGPUWidget())
+            widget->FillQuadColored(m_vertices.data(), fadedColour());
+        return;
+    }
+    drawLines(viewport, m_vertices.data(), 5, true, 1.0);
+}
 
 // ---------------------------------------------------------------------------
 // Elliptic arc
@@ -473,7 +528,18 @@ bool cShapePie::prepare(const IRect& clip)
     return false;
 }
 
-void cShapePie::draw(FastViewport&, const Detail::RectList&) {}
+void cShapePie::draw(FastViewport& viewport, const Detail::RectList&)
+{
+    if (!drawable() || m_count == 0)
+        return;
+    const bool coloured = style() == DecorationStyleColored || style() == DecorationStyleColoredAlt;
+    if (m_filled && coloured) {
+        if (GPUWidget* widget = viewport.GetGPUWidget())
+            widget->FillFanColored(m_centreVertex, m_vertices.data(), m_count, fadedColour());
+        return;
+    }
+    drawLines(viewport, m_vertices.data(), m_count, true, 1.0);
+}
 
 } // namespace GPU
 } // namespace Vorla

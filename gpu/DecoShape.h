@@ -97,6 +97,13 @@ protected:
     // (mapped through the owner's transform unless that is the identity).
     bool meetsClip(const IRect& clip);
     const DAffineTransform& ownerTransform() const;
+    // Visible and of a style that draws (2 to 9).
+    bool drawable() const;
+    // The colour with its alpha times the opacity.
+    QColor fadedColour() const;
+    // Draws vertices as lines in the shape's style: a strip, or independent
+    // segments.
+    void drawLines(FastViewport& viewport, const FPoint* points, int count, bool strip, double width) const;
 
 private:
     Decoration* m_owner;

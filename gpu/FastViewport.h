@@ -12,6 +12,8 @@
 // is still connected ends the process.
 
 #include "cmm/Profile.h"
+#include "datastorage/RectList.h"
+#include "gpu/ClipperItem.h"
 #include "gpu/GLTexture.h"
 #include "gpu/Geometry.h"
 #include "gpu/ViewGeometry.h"
@@ -32,6 +34,7 @@ class DataPyramid;
 namespace GPU {
 
 class Decoration;
+class DrawItemGPU;
 class DrawItemWO;
 class GPUWidget;
 
@@ -61,6 +64,33 @@ struct FillPattern {
 class FastViewport : public QObject, private ViewGeometryHost {
     Q_OBJECT
 public:
+    // One item or decoration to draw in a frame, with the clip region it is
+    // drawn through.
+    struct DrawEntry {
+        DrawItemGPU* item = nullptr;
+        ClipperItem* clipper = nullptr;
+        IRect clip;
+    };
+
+    // The depth-buffer mask of a partial redraw: drawing is limited to a
+    // copy of the frame's update region.
+    class sPartialDrawMask : public ClipperItem {
+    public:
+        sPartialDrawMask();
+        ~sPartialDrawMask() override;
+        // Copies the region; rectangle and bounds become its bounds.
+        void SetRegion(const Detail::RectList& region);
+        const Detail::RectList& Region() const { return m_region; }
+        // The mask's area is the region's; nothing is added.
+        void AddToUpdateRect(IRect& accumulator, const IRect& fallback) override;
+        // Marks the copied rectangles in the depth buffer; the rectangles
+        // given are not used.
+        void Apply(FastViewport* viewport, const Detail::RectList& clip) override;
+
+    private:
+        Detail::RectList m_region;
+    };
+
     FastViewport();
     ~FastViewport() override;
     FastViewport(const FastViewport&) = delete;
@@ -200,6 +230,18 @@ public:
     bool AnimationStepDue() const { return m_animationStepDue; }
     // Milliseconds on the repaint clock.
     int64_t RepaintClockElapsed() const;
+    // --- the frame (state of the last frame decision, read by tests) --------
+    const Detail::RectList& UpdateRegion() const { return m_updateRegion; }
+    // The viewport in its own coordinates and the part the base image covers.
+    const IRect& LocalRect() const { return m_localRect; }
+    const IRect& ImageArea() const { return m_imageArea; }
+    bool ClearsBackground() const { return m_clearBackground; }
+    bool RedrawsFully() const { return m_fullRedraw; }
+    bool HasBaseImage() const { return m_hasBaseImage; }
+    bool ImageSmaller() const { return m_imageSmaller; }
+    const std::vector<DrawEntry>& ItemDrawList() const { return m_itemDrawList; }
+    const std::vector<DrawEntry>& DecorationDrawList() const { return m_decorationDrawList; }
+
     // After a frame decision without drawing and after every paint: stops
     // the timer, or keeps or restarts it for a follow-up frame.
     void RestartRepaintTimer();
@@ -264,6 +306,8 @@ private:
     void notifyViewportSized(ISize viewportSize) override { emit ViewportSized(viewportSize); }
 
     int indexOf(const QObject* source) const;
+    void prepareEntry(DrawItemGPU* item, std::vector<DrawEntry>& list, const IRect& clip);
+    void drawList(const std::vector<DrawEntry>& list, ClipperItem*& current);
     DrawItemWO* senderItem(const char* noPyramidWarning, bool dataStorageCategory);
     void setPattern(PatternTexture& slot, const FillPattern& pattern, int effect);
     void effectChanged(int effect);
@@ -297,6 +341,17 @@ private:
     ViewGeometry m_geometry;
     std::vector<DrawItemWO*> m_items;
     std::vector<Decoration*> m_decorations;
+
+    // The frame.
+    IRect m_localRect;
+    IRect m_imageArea;
+    Detail::RectList m_updateRegion;
+    bool m_clearBackground = false;
+    bool m_fullRedraw = false;
+    bool m_hasBaseImage = false;
+    bool m_imageSmaller = false;
+    std::vector<DrawEntry> m_itemDrawList;
+    std::vector<DrawEntry> m_decorationDrawList;
 };
 
 } // namespace GPU

@@ -3,7 +3,7 @@
 // pyramids' signals and to the monitor profile, the effect scheme, the
 // repaint timer and the release of GPU objects.
 
-#include "GpuTestSupport.h"
+#include "ViewportTestSupport.h"
 #include "datastorage/DataPalette.h"
 #include "datastorage/DataPyramid.h"
 #include "datastorage/ProfileManager.h"
@@ -68,41 +68,8 @@ std::unique_ptr<DataPyramid> maskImage(ISize size, const IRect& r)
     return p;
 }
 
-class FastViewportTest : public ::testing::Test {
+class FastViewportTest : public GpuTest::ViewportFixture {
 protected:
-    virtual QSize windowSize() const { return QSize(320, 240); }
-
-    void SetUp() override
-    {
-        window = std::make_unique<GpuTest::GpuWindow>(windowSize());
-        ASSERT_TRUE(window->show());
-        gpu = window->gpu();
-        vp = std::make_unique<FastViewport>();
-        vp->SetGPUWidget(gpu);
-        vp->SetViewportRect(IRect(0, 0, windowSize().width(), windowSize().height()));
-        vp->show();
-    }
-
-    void TearDown() override
-    {
-        FastViewport::setClockForTesting(nullptr);
-        cTextureGrid::setClockForTesting(nullptr);
-        if (vp) {
-            vp->DisconnectAll();
-            vp.reset();
-        }
-        if (gpu->MakeCurrent()) {
-            gpu->Context()->monotoneCache.Clear();
-            gpu->DoneCurrent();
-        }
-        window.reset();
-    }
-
-    DataPyramid* keep(std::unique_ptr<DataPyramid> p)
-    {
-        pyramids.push_back(std::move(p));
-        return pyramids.back().get();
-    }
     DataPyramid* rgb(ISize size = ISize(200, 100), QColor c = QColor(10, 20, 30))
     {
         return keep(rgbImage(size, c));
@@ -163,11 +130,8 @@ protected:
         return result;
     }
 
-    std::vector<std::unique_ptr<DataPyramid>> pyramids;
+    // Destroyed after the tear-down has disconnected them.
     std::vector<std::unique_ptr<Decoration>> decorations;
-    std::unique_ptr<GpuTest::GpuWindow> window;
-    GPUWidget* gpu = nullptr;
-    std::unique_ptr<FastViewport> vp;
 };
 
 } // namespace
@@ -1031,10 +995,9 @@ TEST_F(FastViewportTest, WaitingTilesAskForAnotherFrame)
     ASSERT_TRUE(prepareItem(item, region, &pending));
     ASSERT_EQ(item->grid().budget(), 5);
 
-    // A pan to tiles not shown before: they wait and convert five a frame.
-    ASSERT_TRUE(settle());
+    // A pan to tiles not shown before: they wait and convert five a frame
+    // (no frame of the viewport's own runs in between).
     vp->ApplyImagePivot(DPoint(400, 400), false);
-    ASSERT_TRUE(settle());
     int frames = 0;
     while (frames < 20) {
         const int before = vp->PendingRequests();
