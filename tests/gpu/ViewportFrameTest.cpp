@@ -308,6 +308,98 @@ TEST_F(ViewportFrameTest, BlendModesOverTheBase)
     }
 }
 
+TEST_F(ViewportFrameTest, MaskModesOverTheBase)
+{
+    DataPyramid* base = keep(image(ISize(64, 64), [](int, int) { return QColor(255, 255, 255); }));
+    vp->ConnectDataSource(base, DPoint(), 0);
+    vp->ApplyImagePivotZoom(DPoint(32, 32), DPoint(2, 2), false);
+    auto mask = [&](uint8_t value) {
+        auto m = std::make_unique<DataPyramid>(ChannelType_UInt8, ISize(64, 64));
+        fillChannel(*m, DataStorage::ChannelId_Alpha, IRect(0, 0, 64, 64), [value](int, int) { return value; });
+        m->emitUpdated();
+        return keep(std::move(m));
+    };
+    DataPyramid* high = mask(255);
+    DataPyramid* low = mask(0);
+    const QColor white(255, 255, 255);
+    const QColor tint(255, 127, 127); // the effect colour (255, 0, 0, 128) over white
+    struct Case {
+        const char* name;
+        int mode;
+        DataPyramid* layer;
+        bool transparentEffect;
+        std::vector<QColor> want; // any of these
+    };
+    const Case cases[] = {
+        {"5, mask high: nothing", 5, high, false, {white}},
+        {"5, mask low: tinted", 5, low, false, {tint}},
+        {"6, mask high: tinted", 6, high, false, {tint}},
+        {"6, mask low: nothing", 6, low, false, {white}},
+        {"5, transparent effect, mask low: checker A", 5, low, true, {QColor(214, 214, 214), white}},
+        {"6, transparent effect, mask high: checker A", 6, high, true, {QColor(214, 214, 214), white}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vp->SetEffectColor(c.transparentEffect ? QColor(255, 0, 0, 0) : QColor(255, 0, 0, 128));
+        vp->ConnectDataSource(c.layer, DPoint(), c.mode);
+        settle();
+        const QImage picture = frame();
+        vp->DisconnectDataSource(c.layer);
+        bool found = false;
+        for (const QColor& w : c.want)
+            found = found || near(QColor(picture.pixel(160, 120)), w, 3);
+        EXPECT_TRUE(found) << text(QColor(picture.pixel(160, 120)));
+        if (c.transparentEffect) {
+            // Both checker colours show across one cell's width.
+            EXPECT_NE(picture.pixel(130, 100), picture.pixel(138, 100));
+        }
+    }
+}
+
+TEST_F(ViewportFrameTest, SelectionOutlineIsHatched)
+{
+    DataPyramid* base = keep(image(ISize(100, 100), [](int, int) { return QColor(255, 0, 0); }));
+    auto m = std::make_unique<DataPyramid>(ChannelType_UInt8, ISize(100, 100));
+    fillChannel(*m, DataStorage::ChannelId_Alpha, IRect(0, 0, 100, 100),
+                [](int x, int y) { return uint8_t(x >= 20 && x < 80 && y >= 20 && y < 80 ? 255 : 0); });
+    m->emitUpdated();
+    DataPyramid* selection = keep(std::move(m));
+    vp->ConnectDataSource(base, DPoint(), 0);
+    vp->ConnectDataSource(selection, DPoint(), 8);
+    ASSERT_TRUE(GpuTest::pumpFrames(gpu, 2));
+    const QImage picture = GpuTest::readBack(gpu);
+    GpuTest::writeScreenshot(picture, QStringLiteral("viewport_selection_outline"));
+    // The base lies at (110, 70); the outline runs along the mask's edge.
+    int black = 0;
+    int white = 0;
+    for (int x = 140; x < 180; ++x)
+        for (int y = 88; y <= 91; ++y) {
+            const QColor c(picture.pixel(x, y));
+            black += near(c, QColor(0, 0, 0), 8) ? 1 : 0;
+            white += near(c, QColor(255, 255, 255), 8) ? 1 : 0;
+        }
+    EXPECT_GT(black, 0);
+    EXPECT_GT(white, 0);
+    EXPECT_PIXEL(picture, 160, 120, QColor(255, 0, 0), 1);
+    // The outline keeps the frames coming.
+    EXPECT_GT(vp->PendingRequests(), 0);
+}
+
+TEST_F(ViewportFrameTest, NoSeamsAtOneAndAHalf)
+{
+    DataPyramid* p = keep(image(ISize(300, 300), [](int, int) { return QColor(40, 160, 90); }));
+    vp->ConnectDataSource(p, DPoint(), 0);
+    vp->ApplyImagePivotZoom(DPoint(150, 150), DPoint(1.5, 1.5), false);
+    settle();
+    const QImage picture = frame();
+    GpuTest::writeScreenshot(picture, QStringLiteral("viewport_zoom_150"));
+    // The image spans 450 x 450 zoomed pixels, offset (65, 105): the tile
+    // border at 128 lies at x 127, and the image ends at x 385 (outside).
+    for (int y = 0; y < 240; y += 7)
+        for (int x = 120; x < 136; ++x)
+            EXPECT_PIXEL(picture, x, y, QColor(40, 160, 90), 2);
+}
+
 // ---------------------------------------------------------------------------
 // Decorations
 
