@@ -290,12 +290,15 @@ TEST_F(ViewportFrameTest, BlendModesOverTheBase)
     vp->ApplyImagePivotZoom(DPoint(32, 32), DPoint(2, 2), false);
     struct Case {
         int mode;
-        QColor want;
+        std::vector<QColor> want; // any of these
     };
     const Case cases[] = {
-        {2, QColor(177, 177, 177)}, // the layer at half alpha over white
-        {3, QColor(128, 128, 128)}, // alpha as grey
-        {4, QColor(128, 128, 128)}, // partial alpha as dark grey
+        // Checker B at half alpha over white, in either cell.
+        {1, {QColor(248, 248, 228), QColor(135, 135, 135)}},
+        {2, {QColor(177, 177, 177)}}, // the layer at half alpha over white
+        {3, {QColor(128, 128, 128)}}, // alpha as grey
+        {4, {QColor(128, 128, 128)}}, // partial alpha as dark grey
+        {7, {QColor(177, 177, 177)}}, // as 2
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -303,7 +306,10 @@ TEST_F(ViewportFrameTest, BlendModesOverTheBase)
         settle();
         const QImage picture = frame();
         const QColor got(picture.pixel(160, 120));
-        EXPECT_TRUE(near(got, c.want, 3)) << text(got);
+        bool found = false;
+        for (const QColor& w : c.want)
+            found = found || near(got, w, 3);
+        EXPECT_TRUE(found) << text(got);
         vp->DisconnectDataSource(layer);
     }
 }
