@@ -97,16 +97,25 @@ void frame(GPUWidget* widget)
     glFinish();
 }
 
-void BM_PanFrame(benchmark::State& state)
+// The scene with every tile of the view converted; null without a context.
+Scene* converted(benchmark::State& state)
 {
     Scene& s = scene();
     if (!s.widget) {
         state.SkipWithError("no GL context");
-        return;
+        return nullptr;
     }
-    // Convert every tile of the view first.
     for (int i = 0; i < 50 && s.item->grid().invalidCount() != 0; ++i)
         frame(s.widget);
+    return &s;
+}
+
+void BM_PanFrame(benchmark::State& state)
+{
+    Scene* scene = converted(state);
+    if (!scene)
+        return;
+    Scene& s = *scene;
     int step = 0;
     for (auto _ : state) {
         const double dx = (step++ & 1) ? -7.0 : 7.0;
@@ -120,13 +129,10 @@ BENCHMARK(BM_PanFrame)->Unit(benchmark::kMillisecond);
 // The same quads with the checker-underlay pass and nothing else.
 void BM_BareDraw(benchmark::State& state)
 {
-    Scene& s = scene();
-    if (!s.widget) {
-        state.SkipWithError("no GL context");
+    Scene* scene = converted(state);
+    if (!scene)
         return;
-    }
-    for (int i = 0; i < 50 && s.item->grid().invalidCount() != 0; ++i)
-        frame(s.widget);
+    Scene& s = *scene;
     glViewport(0, 0, 1920, 1080);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
