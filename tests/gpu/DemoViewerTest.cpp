@@ -73,6 +73,12 @@ TEST(DemoViewer, PatternSmallerThanTheView)
     picture = s.viewer->shot();
     ASSERT_FALSE(picture.isNull());
     GpuTest::writeScreenshot(picture, QStringLiteral("demo_pattern_150"));
+    // 600 x 450 zoomed pixels centred: the image ends at x 799 and y 574,
+    // the frame follows; the edge tiles bring nothing from beyond the image.
+    EXPECT_TRUE(near(QColor(picture.pixel(799, 150)), QColor(0, 0, 255), 12));
+    EXPECT_TRUE(near(QColor(picture.pixel(800, 150)), QColor(0, 0, 0), 1));
+    EXPECT_TRUE(near(QColor(picture.pixel(250, 575)), QColor(0, 0, 0), 1));
+    EXPECT_TRUE(near(QColor(picture.pixel(250, 576)), QColor(136, 136, 136), 1));
 }
 
 TEST(DemoViewer, LargeImageFitted)
