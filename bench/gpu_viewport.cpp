@@ -9,7 +9,7 @@
 // Goal: with 8 threads a pan frame within one 60 Hz frame (16.7 ms) and
 // within 1.25x of the bare draw.
 
-#include "datastorage/ChannelTransfer.h"
+#include "bench/PyramidBenchSupport.h"
 #include "datastorage/DataPyramid.h"
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
@@ -24,8 +24,6 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <random>
-#include <vector>
 
 using namespace Vorla;
 using namespace Vorla::DataStorage;
@@ -64,13 +62,8 @@ Scene& scene()
     QApplication::setActiveWindow(top);
 
     s.image = std::make_unique<DataPyramid>(0x1Cu, ChannelType_UInt8, kImageSize, CMM::cProfile::ptr_t());
-    std::mt19937 rng(7);
-    std::vector<uint8_t> v(size_t(kImageSize.width) * size_t(kImageSize.height));
-    for (ChannelId id = 2; id <= 4; ++id) {
-        for (uint8_t& x : v)
-            x = uint8_t(rng());
-        setData(*s.image->channelForWrite(id), kImageSize.rect(), v.data(), unsigned(kImageSize.width));
-    }
+    for (ChannelId id = 2; id <= 4; ++id)
+        PyramidBench::fillNoise<uint8_t>(*s.image, id, uint32_t(id), kImageSize);
     s.image->emitUpdated();
 
     s.viewport = std::make_unique<FastViewport>();

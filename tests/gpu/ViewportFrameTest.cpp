@@ -464,8 +464,9 @@ TEST_F(ViewportFrameTest, HatchedLinesMoveWithTheAnimation)
     // The shape asks for frames while it is shown; 32 ms later the pattern
     // has moved on.
     EXPECT_GT(vp->PendingRequests(), 0);
-    const uint64_t ticks = vp->AnimationTicks();
-    ASSERT_TRUE(GpuTest::pumpUntil([&] { return vp->AnimationTicks() > ticks + 1 && decisions > 2; }));
+    // A later paint with a later animation stamp.
+    const uint64_t stamp = gpu->AnimationStamp();
+    ASSERT_TRUE(GpuTest::pumpUntil([&] { return gpu->AnimationStamp() >= stamp + 64; }));
     const QImage second = GpuTest::readBack(gpu);
     vp->DisconnectDecoration(&d);
     int differ = 0;
