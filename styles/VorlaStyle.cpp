@@ -238,9 +238,9 @@ void VorlaStyle::polish(QPalette& palette) { QCommonStyle::polish(palette); }
 QList<QProgressBar*> VorlaStyle::busyBars() const
 {
     QList<QProgressBar*> bars;
-    for (const auto& bar : m_busyBars)
-        if (bar)
-            bars.append(bar.data());
+    for (const auto& entry : m_busyBars)
+        if (auto* bar = qobject_cast<QProgressBar*>(entry.data()))
+            bars.append(bar);
     return bars;
 }
 
@@ -261,8 +261,8 @@ bool VorlaStyle::eventFilter(QObject* object, QEvent* event)
         if (!m_busyBars.isEmpty()) {
             // Entries of bars already gone go too.
             m_busyBars.erase(std::remove_if(m_busyBars.begin(), m_busyBars.end(),
-                                            [object](const QPointer<QProgressBar>& bar) {
-                                                return !bar || static_cast<QObject*>(bar.data()) == object;
+                                            [object](const QPointer<QObject>& bar) {
+                                                return !bar || bar.data() == object;
                                             }),
                              m_busyBars.end());
             if (m_busyBars.isEmpty() && m_animationTimerId) {
@@ -281,8 +281,8 @@ void VorlaStyle::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_animationTimerId && m_animationTimerId != 0) {
         m_animationStep = int(m_animationStart.elapsed() / kAnimationInterval);
-        for (const auto& bar : m_busyBars)
-            if (bar && bar->minimum() == 0 && bar->maximum() == 0)
+        for (const auto& entry : m_busyBars)
+            if (auto* bar = qobject_cast<QProgressBar*>(entry.data()); bar && bar->minimum() == 0 && bar->maximum() == 0)
                 bar->update();
     }
     event->ignore();

@@ -96,7 +96,9 @@ private:
     mutable std::unique_ptr<QPalette> m_standardPalette;
     mutable std::unique_ptr<ExtendedPaletteMap> m_extendedPalette;
     double m_scale = 1.0;
-    QList<QPointer<QProgressBar>> m_busyBars;
+    // Kept as plain objects: a bar reports its Destroy event when it is no
+    // longer a progress bar, so the list never casts down on its own.
+    QList<QPointer<QObject>> m_busyBars;
     int m_animationTimerId = 0;
     QElapsedTimer m_animationStart;
     int m_animationStep = 0;
