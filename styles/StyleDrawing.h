@@ -10,6 +10,7 @@
 class QPainter;
 class QPalette;
 class QPoint;
+class QRect;
 class QStyleOption;
 class QWidget;
 class QWindow;
@@ -46,6 +47,11 @@ enum ArrowDirection { ArrowLeft = 0, ArrowUp = 1, ArrowRight = 2, ArrowDown = 3 
 // is a point tipOffset pixels from centre in the arrow's direction, each
 // further line one pixel back and two pixels longer.
 void drawTriangleArrow(QPainter* painter, const QPoint& centre, int lineCount, int tipOffset, int direction);
+
+// Tiles the grip image, recoloured from the option's palette, down a column
+// (orientation Qt::Horizontal) or along a row (Qt::Vertical) of rect.
+void drawToolBarHandleGrip(QPainter* painter, const QStyleOption* option, const QRect& rect, int orientation,
+                           const QWidget* widget);
 
 // Whether a disabled widget is to be drawn as enabled: it is disabled only
 // through an ancestor (up to its window) that carries "FakeDisabled".

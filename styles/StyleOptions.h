@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QStyleOptionToolButton>
 
@@ -19,3 +20,20 @@ struct StyledPushTabOption : public QStyleOptionToolButton {
     bool enabled = false;
     QString text;
 };
+
+namespace Vorla::GUI {
+
+// The filter window's news button, drawn as the complex control
+// CC_CustomBase + 2: its icon, whether the pulse is in its bright phase, and
+// whether the button is pressed.
+struct NewsButtonStyleOption : public QStyleOptionComplex {
+    enum StyleOptionType { Type = SO_ComplexCustomBase + 1 };
+    enum StyleOptionVersion { Version = 1 };
+    NewsButtonStyleOption() : QStyleOptionComplex(Version, Type) {}
+
+    QIcon icon;
+    bool highlighted = false;
+    bool down = false;
+};
+
+} // namespace Vorla::GUI

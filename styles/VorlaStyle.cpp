@@ -196,29 +196,6 @@ QPixmap VorlaStyle::generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap,
     return QCommonStyle::generatedIconPixmap(mode, pixmap, option ? option : &fallback);
 }
 
-// ---- Drawing entry rule --------------------------------------------------------
-
-void VorlaStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                               const QWidget* widget) const
-{
-    FakeEnabledScope fakeEnabled(option, widget);
-    QCommonStyle::drawPrimitive(element, option, painter, widget);
-}
-
-void VorlaStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                             const QWidget* widget) const
-{
-    FakeEnabledScope fakeEnabled(option, widget);
-    QCommonStyle::drawControl(element, option, painter, widget);
-}
-
-void VorlaStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-                                    const QWidget* widget) const
-{
-    FakeEnabledScope fakeEnabled(option, widget);
-    QCommonStyle::drawComplexControl(control, option, painter, widget);
-}
-
 // ---- Polish, events and spacing ------------------------------------------------
 
 void VorlaStyle::polish(QWidget* widget) { QCommonStyle::polish(widget); }

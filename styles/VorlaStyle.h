@@ -45,6 +45,8 @@ public:
                             const QWidget* widget = nullptr) const override;
     QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const override;
 
+    // The three draw calls are in VorlaStyleDrawing.cpp.
+
     // Geometry answers (VorlaStyleMetrics.cpp).
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
@@ -84,6 +86,7 @@ public:
 
     // Busy-bar animation state, read by the progress-bar drawing.
     int animationStep() const { return m_animationStep; }
+    void setAnimationStep(int step) { m_animationStep = step; }
     int animationTimerId() const { return m_animationTimerId; }
     QList<QProgressBar*> busyBars() const;
 

@@ -101,8 +101,6 @@ QWidget* buildPanel()
 TEST(ModernGallery, Screenshots)
 {
     StyleTest::app();
-    const QString dir = QStringLiteral(CALMORA_BUILD_DIR "/screenshots");
-    QDir().mkpath(dir);
     struct Shot {
         const char* style;
         double scale;
@@ -114,13 +112,6 @@ TEST(ModernGallery, Screenshots)
         applyStyle(createStyle(shot.style), shot.scale);
         ASSERT_EQ(scaleFactor(), shot.scale);
         std::unique_ptr<QWidget> panel(buildPanel());
-        panel->show();
-        QElapsedTimer shown;
-        shown.start();
-        while (shown.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        const QPixmap image = panel->grab();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(QStringLiteral("%1/modern_%2_%3.png").arg(dir, shot.style).arg(shot.scale)));
+        EXPECT_TRUE(StyleTest::saveScreenshot(panel.get(), QStringLiteral("modern_%1_%2").arg(shot.style).arg(shot.scale)));
     }
 }

@@ -2,8 +2,12 @@
 // An application object for the style tests, and a capture of log messages.
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 namespace StyleTest {
 
@@ -16,6 +20,21 @@ inline QApplication* app()
     static char name[] = "styles_test";
     static char* argv[] = {name, nullptr};
     return new QApplication(argc, argv);
+}
+
+// Shows the widget, lets it settle for settleMs and writes what it shows to
+// <build>/screenshots/<name>.png; true when the file was written.
+inline bool saveScreenshot(QWidget* widget, const QString& name, int settleMs = 200)
+{
+    const QString dir = QStringLiteral(CALMORA_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    widget->show();
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < settleMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QPixmap image = widget->grab();
+    return !image.isNull() && image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 // Collects the text of every message while it lives.
