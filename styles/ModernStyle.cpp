@@ -196,6 +196,9 @@ void ModernStyle::unpolish(QWidget* widget)
 void ModernStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const
 {
+    if (!option || !painter)
+        return;
+    FakeEnabledScope fakeEnabled(option, widget);
     if (element == CE_CustomBase + 2) {
         // Pop-up panel background: a Base panel with a Midlight border.
         painter->save();
@@ -227,6 +230,16 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
 void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                      const QWidget* widget) const
 {
+    if (!option || !painter)
+        return;
+    FakeEnabledScope fakeEnabled(option, widget);
+    if (control == CC_CustomBase + 2) {
+        // The news button: the base style's icon, then the focus frame.
+        VorlaStyle::drawComplexControl(control, option, painter, widget);
+        if (qstyleoption_cast<const Vorla::GUI::NewsButtonStyleOption*>(option))
+            drawFocusFrame(option, painter);
+        return;
+    }
     // Until the flat drawing of these controls exists, a plain look: Qt's
     // common drawing leaves scroll bars, the slider's groove and handle and
     // combo boxes empty.

@@ -2,6 +2,8 @@
 
 #include "styles/VorlaStyle.h"
 
+#include <QFrame>
+
 class QStyleOptionTab;
 
 namespace Vorla::Style {
@@ -19,6 +21,8 @@ public:
     using VorlaStyle::polish;
     using VorlaStyle::unpolish;
 
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
@@ -40,7 +44,20 @@ public:
     // rectangle (for vertical tabs in the rotated frame the caller paints in).
     virtual void tabLayout(const QStyleOptionTab* tab, const QWidget* widget, QRect* textRect,
                            QRect* iconRect) const;
+
+protected:
+    // The keyboard-focus frame the news button gets while it has focus.
+    void drawFocusFrame(const QStyleOption* option, QPainter* painter) const;
 };
+
+// A frame panel with rounded corners: Plain in Midlight, Raised and Sunken
+// with Dark and Light edges blending at the two mixed corners; radius 0
+// gives Qt's plain or shaded panel. fill may be null.
+void qDrawStylePanel(QPainter* painter, const QRect& rect, const QPalette& palette, QFrame::Shadow shadow,
+                     int lineWidth, const QBrush* fill, int radius);
+// The cached image of name (a resource path) with every pixel lightened by
+// factor (100: unchanged), centred on (cx, cy); nothing when it does not load.
+void drawLightenedPixmap(QPainter* painter, const QString& name, int factor, double cx, double cy);
 
 // ModernStyle's code with its own images.
 class ModernGray : public ModernStyle {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBrush>
+#include <QByteArray>
 #include <QColor>
 #include <QPen>
 #include <QRegion>
@@ -52,6 +53,11 @@ void drawTriangleArrow(QPainter* painter, const QPoint& centre, int lineCount, i
 // (orientation Qt::Horizontal) or along a row (Qt::Vertical) of rect.
 void drawToolBarHandleGrip(QPainter* painter, const QStyleOption* option, const QRect& rect, int orientation,
                            const QWidget* widget);
+
+// The check-box skin image for a state ("skin/checkbox-<partial|checked|
+// normal><-disabled|-clicked|-hovered|>.svg"): partial before on; disabled
+// before pressed before hovered.
+QByteArray checkBoxSkinName(QStyle::State state);
 
 // Whether a disabled widget is to be drawn as enabled: it is disabled only
 // through an ancestor (up to its window) that carries "FakeDisabled".

@@ -106,18 +106,6 @@ void drawIndicatorArrow(const VorlaStyle& style, QStyle::PrimitiveElement elemen
     painter->drawPixmap(r.x() + (r.width() - m) / 2, r.y() + (r.height() - m) / 2, pixmap);
 }
 
-// The item-view check box image: partial before on; disabled before
-// sunken before hovered.
-QByteArray viewItemCheckImage(QStyle::State state)
-{
-    const char* kind = (state & QStyle::State_NoChange) ? "partial" : (state & QStyle::State_On) ? "checked" : "normal";
-    const char* look = !(state & QStyle::State_Enabled) ? "-disabled"
-                       : (state & QStyle::State_Sunken) ? "-clicked"
-                       : (state & QStyle::State_MouseOver) ? "-hovered"
-                                                           : "";
-    return QByteArray("skin/checkbox-") + kind + look + ".svg";
-}
-
 void drawTreeBranch(const VorlaStyle& style, const QStyleOption* option, QPainter* painter,
                     const DerivedColors& colors)
 {
@@ -547,6 +535,16 @@ void drawNewsButton(const Vorla::GUI::NewsButtonStyleOption* news, QPainter* pai
 
 } // namespace
 
+QByteArray checkBoxSkinName(QStyle::State state)
+{
+    const char* kind = (state & QStyle::State_NoChange) ? "partial" : (state & QStyle::State_On) ? "checked" : "normal";
+    const char* look = !(state & QStyle::State_Enabled) ? "-disabled"
+                       : (state & QStyle::State_Sunken) ? "-clicked"
+                       : (state & QStyle::State_MouseOver) ? "-hovered"
+                                                           : "";
+    return QByteArray("skin/checkbox-") + kind + look + ".svg";
+}
+
 // The grip image, recoloured from the palette, tiled with 2-pixel gaps down
 // a column (Qt::Horizontal) or along a row (Qt::Vertical).
 void drawToolBarHandleGrip(QPainter* painter, const QStyleOption* option, const QRect& rect, int orientation,
@@ -641,7 +639,7 @@ void VorlaStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         return;
     case PE_IndicatorItemViewItemCheck: {
         QPixmap image;
-        if (loadSkinPixmap(viewItemCheckImage(option->state).constData(), image))
+        if (loadSkinPixmap(checkBoxSkinName(option->state).constData(), image))
             painter->drawPixmap(x1, y1, image);
         return;
     }

@@ -4,10 +4,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <cstdlib>
+#include <functional>
 
 namespace StyleTest {
 
@@ -35,6 +40,41 @@ inline bool saveScreenshot(QWidget* widget, const QString& name, int settleMs = 
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const QPixmap image = widget->grab();
     return !image.isNull() && image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Drawing probes: an image filled with a colour no element draws, drawn on
+// by draw, then read pixel by pixel.
+inline QColor probeBackground() { return QColor(1, 2, 3); }
+
+inline QImage render(const QSize& size, const std::function<void(QPainter*)>& draw,
+                     QImage::Format format = QImage::Format_ARGB32)
+{
+    QImage image(size, format);
+    image.fill(probeBackground());
+    QPainter painter(&image);
+    draw(&painter);
+    painter.end();
+    return image;
+}
+
+// The bounding box of every pixel that differs from the background.
+inline QRect paintedBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != probeBackground())
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+inline bool untouched(const QImage& image) { return paintedBox(image).isNull(); }
+
+// Equal colours but for the rounding of blends.
+inline bool near(const QColor& a, const QColor& b, int tolerance = 1)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 // Collects the text of every message while it lives.

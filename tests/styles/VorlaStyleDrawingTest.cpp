@@ -26,7 +26,11 @@ using namespace Vorla::Style;
 
 namespace {
 
-const QColor kBackground(1, 2, 3);
+const QColor kBackground = StyleTest::probeBackground();
+using StyleTest::near;
+using StyleTest::paintedBox;
+using StyleTest::render;
+using StyleTest::untouched;
 
 // Every role the drawing reads has a colour of its own; the Disabled group
 // differs where a test tells the groups apart.
@@ -77,33 +81,10 @@ void useDarkApplicationStyle()
         QApplication::setStyle(createStyle("ModernDarkShadow"));
 }
 
-QImage render(const QSize& size, const std::function<void(QPainter*)>& draw)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(kBackground);
-    QPainter painter(&image);
-    draw(&painter);
-    painter.end();
-    return image;
-}
-
 QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
 // A computed colour as a pixel holds it: 8 bits a channel.
 QColor rgb8(const QColor& c) { return QColor::fromRgba(c.rgba()); }
-
-// The bounding box of every pixel that differs from the background.
-QRect paintedBox(const QImage& image)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) != kBackground)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
-
-bool untouched(const QImage& image) { return paintedBox(image).isNull(); }
 
 QColor extended(const VorlaStyle& style, ExtendedColorRole role, const QColor& fallback)
 {
@@ -119,13 +100,6 @@ QColor over(const QColor& colour, const QColor& under = kBackground)
     painter.fillRect(0, 0, 1, 1, colour);
     painter.end();
     return image.pixelColor(0, 0);
-}
-
-// Equal but for the rounding of a blend.
-bool near(const QColor& a, const QColor& b)
-{
-    return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
-           std::abs(a.blue() - b.blue()) <= 1;
 }
 
 } // namespace
