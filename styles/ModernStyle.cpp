@@ -199,6 +199,8 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
     if (!option || !painter)
         return;
     FakeEnabledScope fakeEnabled(option, widget);
+    if (drawOwnControl(element, option, painter, widget, fakeEnabled.active()))
+        return;
     if (element == CE_CustomBase + 2) {
         // Pop-up panel background: a Base panel with a Midlight border.
         painter->save();

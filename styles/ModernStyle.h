@@ -4,6 +4,8 @@
 
 #include <QFrame>
 
+class QStyleOptionFrame;
+class QStyleOptionHeader;
 class QStyleOptionTab;
 
 namespace Vorla::Style {
@@ -48,6 +50,12 @@ public:
 protected:
     // The keyboard-focus frame the news button gets while it has focus.
     void drawFocusFrame(const QStyleOption* option, QPainter* painter) const;
+    // The control elements of ModernStyleControls.cpp; false for others.
+    bool drawOwnControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                        const QWidget* widget, bool fakeEnabled) const;
+    void drawShapedFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
+    void drawHeaderSection(const QStyleOptionHeader* header, QPainter* painter, const QWidget* widget) const;
+    void drawMenuBarItem(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
 };
 
 // A frame panel with rounded corners: Plain in Midlight, Raised and Sunken

@@ -338,3 +338,101 @@ TEST(ModernDrawing, NewsButtonFocusFrame)
         }
     }
 }
+
+TEST(ModernDrawing, ShapedFrames)
+{
+    StyleTest::app();
+    FlatStyle style;
+    const QPalette palette = testPalette();
+    const QColor midlight = palette.color(QPalette::Active, QPalette::Midlight);
+    QWidget crutch, hidden, plain;
+    crutch.setProperty("Crutch", true);
+    hidden.setProperty("needToHide", true);
+    const auto draw = [&](QFrame::Shape shape, const QWidget* widget, QStyle::State state = QStyle::State_None) {
+        QStyleOptionFrame frame;
+        frame.rect = QRect(0, 0, 40, 10);
+        frame.palette = palette;
+        frame.lineWidth = 1;
+        frame.frameShape = shape;
+        frame.state = state | QStyle::State_Enabled;
+        return render(QSize(40, 10), [&](QPainter* p) { style.drawControl(QStyle::CE_ShapedFrame, &frame, p, widget); });
+    };
+    EXPECT_TRUE(untouched(draw(QFrame::NoFrame, &plain)));
+    EXPECT_TRUE(untouched(draw(QFrame::HLine, &hidden)));
+    EXPECT_FALSE(untouched(draw(QFrame::HLine, &hidden, QStyle::State_Sunken))); // shaded lines show anyway
+    // "Crutch": one line one pixel below the top.
+    EXPECT_EQ(paintedBox(draw(QFrame::HLine, &crutch)), QRect(0, 1, 40, 1));
+    EXPECT_EQ(at(draw(QFrame::HLine, &crutch), 20, 1), midlight);
+    // A plain line through the middle.
+    EXPECT_EQ(paintedBox(draw(QFrame::HLine, &plain)), QRect(0, 5, 40, 1));
+    // Plain boxes and panels: a Midlight rectangle.
+    for (QFrame::Shape shape : {QFrame::Box, QFrame::Panel, QFrame::WinPanel}) {
+        const QImage shot = draw(shape, &plain);
+        EXPECT_EQ(at(shot, 0, 0), midlight) << shape;
+        EXPECT_EQ(at(shot, 39, 9), midlight) << shape;
+        EXPECT_EQ(at(shot, 20, 5), kBackground) << shape;
+    }
+}
+
+TEST(ModernDrawing, HeadersAndMenuBarItems)
+{
+    StyleTest::app();
+    FlatStyle style;
+    const QPalette palette = testPalette();
+    const QColor base = role(style, ExtendedColorRole::WindowBase);
+    const QColor border = role(style, ExtendedColorRole::WindowBorder);
+    ASSERT_TRUE(base.isValid() && border.isValid());
+    QWidget parent, marked;
+    marked.setProperty("noDownBorder", true);
+    QWidget inParent(&parent), inMarked(&marked);
+    for (QWidget* header : {&inParent, &inMarked}) {
+        const bool noDown = header == &inMarked;
+        SCOPED_TRACE(noDown);
+        QStyleOptionHeader section;
+        section.rect = QRect(0, 0, 40, 16);
+        section.palette = palette;
+        section.orientation = Qt::Horizontal;
+        section.position = QStyleOptionHeader::Middle;
+        const QImage shot =
+            render(QSize(40, 16), [&](QPainter* p) { style.drawControl(QStyle::CE_HeaderSection, &section, p, header); });
+        EXPECT_EQ(at(shot, 20, 8), base);
+        EXPECT_EQ(at(shot, 20, 15), border); // the line under the section
+        EXPECT_EQ(at(shot, 38, 8), noDown ? base : border); // the inner rectangle's right side
+        EXPECT_EQ(at(shot, 39, 8), border);
+        EXPECT_EQ(at(shot, 20, 0), noDown ? base : border);
+        EXPECT_EQ(at(shot, 20, 1), noDown ? base : border); // the inner rectangle
+    }
+
+    // Menu-bar items: Window, or a rounded Highlight patch when selected.
+    for (bool selected : {false, true}) {
+        QStyleOptionMenuItem item;
+        item.rect = QRect(0, 0, 50, 20);
+        item.palette = palette;
+        item.palette.setColor(QPalette::Highlight, QColor(0, 120, 0));
+        item.palette.setColor(QPalette::Text, QColor(255, 0, 0));
+        item.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
+        const QImage shot =
+            render(QSize(50, 20), [&](QPainter* p) { style.drawControl(QStyle::CE_MenuBarItem, &item, p); });
+        EXPECT_EQ(at(shot, 25, 2), selected ? QColor(0, 120, 0) : palette.color(QPalette::Window));
+        EXPECT_EQ(at(shot, 0, 0), selected ? kBackground : palette.color(QPalette::Window));
+    }
+}
+
+TEST(ModernDrawing, SelectedItemIconsStayUntinted)
+{
+    StyleTest::app();
+    FlatStyle style;
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    QStyleOptionViewItem item;
+    item.rect = QRect(0, 0, 100, 20);
+    item.icon = QIcon(red);
+    item.decorationSize = QSize(16, 16);
+    item.features = QStyleOptionViewItem::HasDecoration;
+    item.state = QStyle::State_Enabled | QStyle::State_Selected | QStyle::State_Active;
+    item.showDecorationSelected = true;
+    const QImage shot = render(QSize(100, 20), [&](QPainter* p) { style.drawControl(QStyle::CE_ItemViewItem, &item, p); });
+    const QRect icon = style.subElementRect(QStyle::SE_ItemViewItemDecoration, &item);
+    ASSERT_FALSE(icon.isEmpty());
+    EXPECT_EQ(at(shot, icon.center().x(), icon.center().y()), QColor(Qt::red));
+}
