@@ -244,7 +244,7 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
     }
     // Until the flat drawing of these controls exists, a plain look: Qt's
     // common drawing leaves scroll bars, the slider's groove and handle and
-    // combo boxes empty.
+    // combo boxes empty, and covers a spin box with its arrows.
     const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
     if (control == CC_ScrollBar && slider) {
         painter->fillRect(option->rect, option->palette.brush(QPalette::Window));
@@ -265,6 +265,22 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         painter->setBrush(option->palette.brush(QPalette::Button));
         painter->drawRect(handle.adjusted(0, 0, -1, -1));
         painter->restore();
+        return;
+    }
+    if (const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option); control == CC_SpinBox && spin) {
+        // The editor inside draws no panel of its own: the box's Base
+        // background and outline, and the down arrow of a down-only box.
+        painter->save();
+        painter->setPen(option->palette.color(QPalette::Mid));
+        painter->setBrush(option->palette.brush(QPalette::Base));
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+        const QRect down = subControlRect(control, option, SC_SpinBoxDown, widget);
+        if (flag(widget, "SpinBoxDownArrow") && !down.isEmpty()) {
+            QStyleOption arrow = *option;
+            arrow.rect = down.intersected(option->rect);
+            proxy()->drawPrimitive(PE_IndicatorArrowDown, &arrow, painter, widget);
+        }
         return;
     }
     if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option); control == CC_ComboBox && combo) {
