@@ -244,7 +244,8 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
     }
     // Until the flat drawing of these controls exists, a plain look: Qt's
     // common drawing leaves scroll bars, the slider's groove and handle and
-    // combo boxes empty, and covers a spin box with its arrows.
+    // combo boxes empty, and draws spin boxes' step arrows over the whole
+    // box.
     const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
     if (control == CC_ScrollBar && slider) {
         painter->fillRect(option->rect, option->palette.brush(QPalette::Window));
@@ -254,31 +255,73 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         return;
     }
     if (control == CC_Slider && slider) {
+        // A 5-pixel band, the part before the handle in the slider colours,
+        // and a round handle.
         const QRect groove = subControlRect(control, option, SC_SliderGroove, widget);
         const QRect handle = subControlRect(control, option, SC_SliderHandle, widget);
-        const QRect track = slider->orientation == Qt::Horizontal
-                                ? QRect(groove.left(), groove.center().y() - 1, groove.width(), 3)
-                                : QRect(groove.center().x() - 1, groove.top(), 3, groove.height());
-        painter->fillRect(track, option->palette.brush(QPalette::Mid));
+        const bool horizontal = slider->orientation == Qt::Horizontal;
+        const int band = 5;
+        const int thickness = horizontal ? groove.height() : groove.width();
+        const QRect track = horizontal
+                                ? QRect(groove.left(), groove.top() + (thickness - band) / 2, groove.width(), band)
+                                : QRect(groove.left() + (thickness - band) / 2, groove.top(), band, groove.height());
+        const QPalette& pal = option->palette;
+        const QColor before = extendedColor(ExtendedColorRole::SliderLeftColor, pal.color(QPalette::Highlight));
+        const QColor after = extendedColor(ExtendedColorRole::SliderRightColor, pal.color(QPalette::Mid));
+        const bool enabled = option->state & State_Enabled;
+        const QColor handleFill = enabled ? extendedColor(ExtendedColorRole::SliderHandleColor,
+                                                          pal.color(QPalette::Button))
+                                          : extendedColor(ExtendedColorRole::SliderDisableHandleColor,
+                                                          pal.color(QPalette::Disabled, QPalette::Button));
+        const QColor handleFrame = enabled ? extendedColor(ExtendedColorRole::SliderHandleFrameColor,
+                                                           pal.color(QPalette::Midlight))
+                                           : extendedColor(ExtendedColorRole::SliderDisableHandleFrameColor,
+                                                           pal.color(QPalette::Disabled, QPalette::Midlight));
+        const int c = horizontal ? handle.center().x() : handle.center().y();
+        QRect first = track;
+        QRect second = track;
+        if (horizontal) {
+            first.setRight(c);
+            second.setLeft(c);
+        } else {
+            first.setBottom(c);
+            second.setTop(c);
+        }
+        if (slider->upsideDown)
+            std::swap(first, second);
         painter->save();
-        painter->setPen(option->palette.color(QPalette::Mid));
-        painter->setBrush(option->palette.brush(QPalette::Button));
-        painter->drawRect(handle.adjusted(0, 0, -1, -1));
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(pal.color(QPalette::Active, QPalette::Midlight));
+        painter->setBrush(before.isValid() ? before : pal.color(QPalette::Highlight));
+        painter->drawRoundedRect(QRectF(first).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        painter->setBrush(after.isValid() ? after : pal.color(QPalette::Mid));
+        painter->drawRoundedRect(QRectF(second).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        painter->setPen(handleFrame.isValid() ? handleFrame : pal.color(QPalette::Midlight));
+        painter->setBrush(handleFill.isValid() ? handleFill : pal.color(QPalette::Button));
+        painter->drawEllipse(QRectF(handle).adjusted(0.5, 0.5, -0.5, -0.5));
         painter->restore();
         return;
     }
     if (const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option); control == CC_SpinBox && spin) {
-        // The editor inside draws no panel of its own: the box's Base
-        // background and outline, and the down arrow of a down-only box.
+        // A field with a thin frame; the step buttons are not drawn (they
+        // are no buttons here), the down arrow of "SpinBoxDownArrow" is.
+        const QPalette& pal = option->palette;
+        const bool active = (option->state & State_Enabled) &&
+                            (option->state & (State_MouseOver | State_On | State_Sunken));
+        const QColor fill = extendedColor(ExtendedColorRole::SpinBoxBackgroundColor, pal.color(QPalette::Base));
+        QColor frame = (option->state & State_HasFocus) || active
+                           ? extendedColor(ExtendedColorRole::OnKeyBoardFocusColor, pal.color(QPalette::Highlight))
+                           : extendedColor(ExtendedColorRole::ComboBoxFrameColor, pal.color(QPalette::Mid));
         painter->save();
-        painter->setPen(option->palette.color(QPalette::Mid));
-        painter->setBrush(option->palette.brush(QPalette::Base));
-        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(frame.isValid() ? frame : pal.color(QPalette::Mid));
+        painter->setBrush(fill.isValid() ? fill : pal.color(QPalette::Base));
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
         painter->restore();
-        const QRect down = subControlRect(control, option, SC_SpinBoxDown, widget);
-        if (flag(widget, "SpinBoxDownArrow") && !down.isEmpty()) {
+        if (flag(widget, "SpinBoxDownArrow")) {
             QStyleOption arrow = *option;
-            arrow.rect = down.intersected(option->rect);
+            arrow.rect = subControlRect(control, option, SC_SpinBoxDown, widget);
+            arrow.rect.setWidth(scaledInt(16));
             proxy()->drawPrimitive(PE_IndicatorArrowDown, &arrow, painter, widget);
         }
         return;

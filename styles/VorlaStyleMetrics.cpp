@@ -228,6 +228,18 @@ QStyle::SubControl VorlaStyle::hitTestComplexControl(ComplexControl control, con
         const QRect groove = subControlRect(control, option, SC_SliderGroove, widget);
         if (!groove.isEmpty() && groove.contains(point))
             return SC_SliderGroove;
+    } else if (control == CC_SpinBox && qstyleoption_cast<const QStyleOptionSpinBox*>(option)) {
+        // A step "button" as large as the whole box is no button: the modern
+        // styles draw none there, and a click on the frame around the text
+        // must not step the value.
+        for (SubControl sc : {SC_SpinBoxUp, SC_SpinBoxDown}) {
+            const QRect r = proxy()->subControlRect(control, option, sc, widget);
+            if (r.isValid() && r != option->rect && r.contains(point))
+                return sc;
+        }
+        if (proxy()->subControlRect(control, option, SC_SpinBoxEditField, widget).contains(point))
+            return SC_SpinBoxEditField;
+        return option->rect.contains(point) ? SC_SpinBoxFrame : SC_None;
     }
     return QCommonStyle::hitTestComplexControl(control, option, point, widget);
 }
