@@ -274,9 +274,9 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
                                           : extendedColor(ExtendedColorRole::SliderDisableHandleColor,
                                                           pal.color(QPalette::Disabled, QPalette::Button));
         const QColor handleFrame = enabled ? extendedColor(ExtendedColorRole::SliderHandleFrameColor,
-                                                           pal.color(QPalette::Midlight))
+                                                           pal.color(QPalette::Dark))
                                            : extendedColor(ExtendedColorRole::SliderDisableHandleFrameColor,
-                                                           pal.color(QPalette::Disabled, QPalette::Midlight));
+                                                           pal.color(QPalette::Disabled, QPalette::Dark));
         const int c = horizontal ? handle.center().x() : handle.center().y();
         QRect first = track;
         QRect second = track;
@@ -296,7 +296,7 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         painter->drawRoundedRect(QRectF(first).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
         painter->setBrush(after.isValid() ? after : pal.color(QPalette::Mid));
         painter->drawRoundedRect(QRectF(second).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-        painter->setPen(handleFrame.isValid() ? handleFrame : pal.color(QPalette::Midlight));
+        painter->setPen(handleFrame.isValid() ? handleFrame : pal.color(QPalette::Dark));
         painter->setBrush(handleFill.isValid() ? handleFill : pal.color(QPalette::Button));
         painter->drawEllipse(QRectF(handle).adjusted(0.5, 0.5, -0.5, -0.5));
         painter->restore();

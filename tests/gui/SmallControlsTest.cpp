@@ -170,12 +170,14 @@ TEST(ComboBox, EditabilityKeepsTheCurrentItem)
 namespace {
 
 // A shadow style that records the tab elements it is asked to draw.
-class RecordingStyle : public Vorla::Style::ModernDarkShadow {
+template <class Base>
+class RecordingStyle : public Base {
 public:
+    using typename Base::ControlElement;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override
     {
-        if (element == CE_CustomBase + 4) {
+        if (element == QStyle::CE_CustomBase + 4) {
             const auto* tab = qstyleoption_cast<const StyledPushTabOption*>(option);
             tabs.append(tab ? QStringLiteral("%1 %2 %3 %4")
                                   .arg(tab->text)
@@ -184,7 +186,7 @@ public:
                                   .arg(tab->marker)
                             : QStringLiteral("no option"));
         }
-        ModernDarkShadow::drawControl(element, option, painter, widget);
+        Base::drawControl(element, option, painter, widget);
     }
     mutable QStringList tabs;
 };
@@ -217,10 +219,10 @@ TEST(StyledPushTab, PairIsExclusiveAndNeverTakesFocus)
     EXPECT_FALSE(before->hasFocus());
 }
 
-TEST(StyledPushTab, ProgramStylesDrawTheTabElement)
+template <class Base>
+void checkTabDrawing()
 {
-    GuiTest::app();
-    auto* style = new RecordingStyle;
+    auto* style = new RecordingStyle<Base>;
     Vorla::Style::applyStyle(style, 1.0);
     VorlaStyledPushBTab tab;
     tab.setText(QStringLiteral("After"));
@@ -235,8 +237,16 @@ TEST(StyledPushTab, ProgramStylesDrawTheTabElement)
     EXPECT_EQ(style->tabs.last(), QStringLiteral("Before 1 0 0"));
     // The application palette comes back after a style change.
     tab.setPalette(QPalette(Qt::red));
-    Vorla::Style::applyStyle(Vorla::Style::createStyle(QStringLiteral("ModernLightShadow")), 1.0);
+    Vorla::Style::applyStyle(Vorla::Style::createStyle(QStringLiteral("ModernDarkShadow")), 1.0);
     EXPECT_EQ(tab.palette().color(QPalette::Window), QGuiApplication::palette().color(QPalette::Window));
+}
+
+TEST(StyledPushTab, ProgramStylesDrawTheTabElement)
+{
+    GuiTest::app();
+    checkTabDrawing<Vorla::Style::ModernDarkShadow>();
+    checkTabDrawing<Vorla::Style::ModernLightShadow>();
+    checkTabDrawing<Vorla::Style::ModernMidShadow>();
 }
 
 TEST(StyledPushTab, ForeignStylesPaintAPlainButtonWithItsText)
