@@ -10,6 +10,8 @@
 #include "styles/StyleIcons.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QStatusTipEvent>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -184,6 +186,40 @@ TEST_F(Rollup, ReplacedContentIsDeletedAndTheDestructorLogs)
         EXPECT_TRUE(first.isNull());
     }
     EXPECT_TRUE(log.contains(QStringLiteral("~RollupBar() exec")));
+}
+
+namespace {
+// Counts the status tips and context-menu requests it receives.
+class TipCatcher : public QWidget {
+public:
+    int tips = 0;
+    int menus = 0;
+    bool spontaneous = true;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::StatusTip || e->type() == QEvent::ContextMenu) {
+            (e->type() == QEvent::StatusTip ? tips : menus)++;
+            spontaneous = e->spontaneous();
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+} // namespace
+
+TEST_F(Rollup, PopupPassesStatusTipsAndContextMenusToTheBarsParent)
+{
+    TipCatcher owner;
+    auto* bar = new RollupBar(&owner, 4, new QLabel(QStringLiteral("content")));
+    QStatusTipEvent tip(QStringLiteral("hint"));
+    QApplication::sendEvent(bar->popupWidget(), &tip);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2));
+    QApplication::sendEvent(bar->popupWidget(), &menu);
+    EXPECT_EQ(owner.tips, 1);
+    EXPECT_EQ(owner.menus, 1);
+    EXPECT_FALSE(owner.spontaneous);
 }
 
 // ---- RollupBox ---------------------------------------------------------------------------
