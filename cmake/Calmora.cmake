@@ -94,7 +94,9 @@ add_custom_target(calmora_tests_thread)
 
 # calmora_test(<name> SOURCES <files...> LIBS <targets...> [KIND plain|offscreen|display|display-uhd]
 #              [LABELS <labels...>] [TIMEOUT <seconds>] [QT])
-# A GoogleTest binary whose cases are discovered when the tests run. Every
+# A GoogleTest binary whose cases are discovered when the tests run, linked
+# with tests/support (calmora_test_support). Test programs are named
+# <folder>_<subject> (rpc_channel, datastorage_tiles). Every
 # case runs through tests/run-isolated.sh, which gives it its own HOME, XDG
 # folders and channel folder, and a display for the 'display' kind.
 # Every case carries the ctest label of its kind, the labels of the folder's
@@ -116,7 +118,8 @@ function(calmora_test name)
     set(A_TIMEOUT 300)
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} calmora_test_support GTest::gtest GTest::gtest_main GTest::gmock
+                                        Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     CALMORA_BUILD_DIR="${PROJECT_BINARY_DIR}"

@@ -2,6 +2,8 @@
 #include "RPC/MappedFileImpl.h"
 #include "RPC/RpcSharedPath.h"
 #include "RPC/SimpleMsg.h"
+#include "support/ChildProcess.h"
+#include "support/TestFiles.h"
 
 #include <boost/interprocess/exceptions.hpp>
 #include <gtest/gtest.h>
@@ -20,7 +22,7 @@ constexpr uid_t Nobody = 65534;
 
 std::string dirOf(const std::string& name)
 {
-    std::string d = testRoot() + "/" + name;
+    std::string d = TestSupport::testRoot() + "/" + name;
     mkdir(d.c_str(), 0700);
     return d;
 }
@@ -88,7 +90,7 @@ TEST(RpcSharedPath, CandidatesInOrder)
     std::string chosen = chooseSharedPath(pid, token);
     EXPECT_TRUE(chosen == "/var/tmp/vorla-00001A2B-0123456789ABCDEF" || chosen == "/tmp/vorla-00001A2B-0123456789ABCDEF")
         << chosen;
-    EXPECT_EQ(readFile(tmp + "/vorla-00001A2B-0123456789ABCDEF"), "theirs");
+    EXPECT_EQ(TestSupport::slurp(tmp + "/vorla-00001A2B-0123456789ABCDEF"), "theirs");
 
     // The first set of TMPDIR, TEMPDIR, TMP, TEMP.
     unsetenv("TMPDIR");
@@ -278,17 +280,17 @@ TEST(RpcMappedFile, MasterCreatesFreshFileAndPad)
 
 TEST(RpcMappedFile, PadInitTrace)
 {
-    std::string log = testRoot() + "/padinit.log";
+    std::string log = TestSupport::testRoot() + "/padinit.log";
     std::string path = dirOf("padinit") + "/vorla-00000043";
     for (int broken : {0, 1}) {
         std::remove(log.c_str());
-        Child child({RPC_TEST_PEER, "padinit", log, path, std::to_string(broken)}, {{"VORLA_RPC_LOG", "1"}});
+        TestSupport::ChildProcess child({RPC_TEST_PEER, "padinit", log, path, std::to_string(broken)}, TestSupport::captured({{"VORLA_RPC_LOG", "1"}}));
         pid_t pid = child.pid();
-        auto r = child.wait();
-        ASSERT_EQ(r.status, 0) << r.err;
+        const int status = child.wait();
+        ASSERT_EQ(status, 0) << child.err();
         std::string line = "[S]: RpcMsgPad::init() version = 5 max_data_size = 4194304 master_pid = " +
                            std::to_string(pid) + " bo_mark_ = 1234 broken_system_ = " + std::to_string(broken) + "\n";
-        EXPECT_NE(readFile(log).find(line), std::string::npos) << readFile(log);
+        EXPECT_NE(TestSupport::slurp(log).find(line), std::string::npos) << TestSupport::slurp(log);
     }
 }
 
@@ -302,7 +304,7 @@ TEST(RpcMappedFile, MasterNeverWritesThroughForeignEntries)
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     EXPECT_EQ(expectRuntimeError([&] { MappedFileImpl f(link.c_str(), RpcMsgPad::MappedSize); }),
               "master open failed");
-    EXPECT_EQ(readFile(target), "keep me");
+    EXPECT_EQ(TestSupport::slurp(target), "keep me");
     EXPECT_TRUE(exists(link)) << "left untouched";
 
     std::string foreign = dir + "/vorla-00000002";
@@ -310,7 +312,7 @@ TEST(RpcMappedFile, MasterNeverWritesThroughForeignEntries)
     ASSERT_EQ(chown(foreign.c_str(), Nobody, Nobody), 0);
     EXPECT_EQ(expectRuntimeError([&] { MappedFileImpl f(foreign.c_str(), RpcMsgPad::MappedSize); }),
               "master open failed");
-    EXPECT_EQ(readFile(foreign), "theirs");
+    EXPECT_EQ(TestSupport::slurp(foreign), "theirs");
 
     std::string folder = dir + "/vorla-00000003";
     mkdir(folder.c_str(), 0700);
@@ -460,7 +462,7 @@ void pingPong(bool spin, int count)
     port.end.pad()->init(getpid(), spin);
     if (!spin)
         port.end.createSemaphores();
-    Child child({RPC_TEST_PEER, "pingpong", path, std::to_string(count)});
+    TestSupport::ChildProcess child({RPC_TEST_PEER, "pingpong", path, std::to_string(count)}, TestSupport::captured());
     for (uint32_t i = 0; i < uint32_t(count); ++i) {
         ASSERT_TRUE(port.send_message(5, &i, 4))
             << "message " << i << " lost " << port.lostWakeups << " doubled " << port.doubledWakeups;
@@ -471,8 +473,8 @@ void pingPong(bool spin, int count)
     }
     port.end.store(M2S_Stop, nullptr, 0);
     port.end.wakePeer();
-    auto r = child.wait();
-    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << " " << r.err;
+    const int status = child.wait();
+    EXPECT_EQ(status, 0) << child.err();
     EXPECT_FALSE(port.end.tryOwn()) << "a wake-up too many";
     if (!spin) {
         port.end.closeSemaphores();
@@ -488,19 +490,19 @@ TEST(RpcPingPong, SpinMode) { pingPong(true, 10000); }
 TEST(RpcPingPong, SpinTraces)
 {
     std::string path = dirOf("spintrace") + "/vorla-1";
-    std::string log = testRoot() + "/spintrace.log";
+    std::string log = TestSupport::testRoot() + "/spintrace.log";
     TestPort port(RpcChannelEnd::Role::Master);
     port.end.createFile(path);
     port.end.pad()->init(getpid(), true);
-    Child child({RPC_TEST_PEER, "pingpong", path, "1"}, {{"VORLA_RPC_LOG", "1"}, {"RPC_TEST_LOG", log.c_str()}});
+    TestSupport::ChildProcess child({RPC_TEST_PEER, "pingpong", path, "1"}, TestSupport::captured({{"VORLA_RPC_LOG", "1"}, {"RPC_TEST_LOG", log}}));
     uint32_t zero = 0;
     ASSERT_TRUE(port.send_message(5, &zero, 4));
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the child's waits time out meanwhile
     port.end.store(M2S_Stop, nullptr, 0);
     port.end.wakePeer();
-    auto r = child.wait();
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::string content = readFile(log);
+    const int status = child.wait();
+    EXPECT_EQ(status, 0) << child.err();
+    std::string content = TestSupport::slurp(log);
     for (const char* line : {"[S]: timed_flag_slave() : ok\n", "[S]: post_flag_master(), 1\n",
                              "[S]: timed_flag_slave() : false\n", "[S]: try_flag_slave() : false\n"})
         EXPECT_NE(content.find(line), std::string::npos) << line << "\n" << content;

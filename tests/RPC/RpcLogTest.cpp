@@ -1,6 +1,8 @@
 #include "ChannelTestSupport.h"
 #include "RPC/RpcLog.h"
 #include "platform/Alert.h"
+#include "support/ChildProcess.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,7 @@ TEST(RpcLogPair, NumberingTable)
     };
     int n = 0;
     for (const Case& c : cases) {
-        std::string data = testRoot() + "/numbering" + std::to_string(n++);
+        std::string data = TestSupport::testRoot() + "/numbering" + std::to_string(n++);
         setenv("XDG_DATA_HOME", data.c_str(), 1);
         std::string logs = data + "/VORLA/Logs";
         ASSERT_EQ(logsFolder(), logs);
@@ -64,7 +66,7 @@ TEST(RpcLogPair, NumberingTable)
 
 TEST(RpcLogPair, RotationKeepsFortyNine)
 {
-    std::string data = testRoot() + "/rotation";
+    std::string data = TestSupport::testRoot() + "/rotation";
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     initLogs();
     std::string logs = logsFolder();
@@ -84,7 +86,7 @@ TEST(RpcLogPair, RotationKeepsFortyNine)
 
 TEST(RpcLogPair, UnopenableFolderGivesMinusOne)
 {
-    std::string data = testRoot() + "/blocked";
+    std::string data = TestSupport::testRoot() + "/blocked";
     mkdir(data.c_str(), 0700);
     mkdir((data + "/VORLA").c_str(), 0700);
     touch(data + "/VORLA/Logs"); // a file where the folder should be
@@ -107,20 +109,22 @@ TEST(RpcLogLines, TraceSwitchPerProcess)
     };
     int n = 0;
     for (const Case& c : cases) {
-        std::string log = testRoot() + "/switch" + std::to_string(n++) + ".log";
-        auto r = run({RPC_TEST_PEER, "trace", log, "M", "10"}, {{"VORLA_RPC_LOG", c.value}});
+        std::string log = TestSupport::testRoot() + "/switch" + std::to_string(n++) + ".log";
+        const TestSupport::EnvChanges env = {
+            {"VORLA_RPC_LOG", c.value ? std::optional<std::string>(c.value) : std::nullopt}};
+        auto r = TestSupport::run({RPC_TEST_PEER, "trace", log, "M", "10"}, TestSupport::captured(env));
         ASSERT_EQ(r.status, 0) << r.err;
         std::string expected = std::string(c.on ? "[M]: xxxxxxxxxx\n" : "") + "[M]: always %s %n\n";
-        EXPECT_EQ(readFile(log), expected) << (c.value ? c.value : "(unset)");
+        EXPECT_EQ(TestSupport::slurp(log), expected) << (c.value ? c.value : "(unset)");
     }
 }
 
 TEST(RpcLogLines, LineCutAt4095)
 {
-    std::string log = testRoot() + "/long.log";
-    auto r = run({RPC_TEST_PEER, "trace", log, "S", "5000"}, {{"VORLA_RPC_LOG", "1"}});
+    std::string log = TestSupport::testRoot() + "/long.log";
+    auto r = TestSupport::run({RPC_TEST_PEER, "trace", log, "S", "5000"}, TestSupport::captured({{"VORLA_RPC_LOG", "1"}}));
     ASSERT_EQ(r.status, 0) << r.err;
-    std::string content = readFile(log);
+    std::string content = TestSupport::slurp(log);
     std::string first = "[S]: " + std::string(4090, 'x');
     ASSERT_EQ(content.size(), 4095u + std::string("[S]: always %s %n\n").size());
     EXPECT_EQ(content.substr(0, 4095), first) << "cut, no line feed added";
@@ -129,14 +133,14 @@ TEST(RpcLogLines, LineCutAt4095)
 
 TEST(RpcLogLines, NoLogPathGoesToStandardError)
 {
-    auto r = run({RPC_TEST_PEER, "trace", "-", "M", "3"}, {{"VORLA_RPC_LOG", "1"}});
+    auto r = TestSupport::run({RPC_TEST_PEER, "trace", "-", "M", "3"}, TestSupport::captured({{"VORLA_RPC_LOG", "1"}}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "!!! Log file for thunk is not set !!!\n!!! Log file for thunk is not set !!!\n");
 }
 
 TEST(RpcLogError, PrefixLogAndAlert)
 {
-    std::string log = testRoot() + "/error.log";
+    std::string log = TestSupport::testRoot() + "/error.log";
     setLogPaths(log, "");
     std::vector<Vorla::Platform::Alert> alerts;
     Vorla::Platform::setAlertCaptureHook([&](const Vorla::Platform::Alert& a) { alerts.push_back(a); });
@@ -148,7 +152,7 @@ TEST(RpcLogError, PrefixLogAndAlert)
 
     // The test program is not inside a plug-in bundle.
     std::string text = "[M] Product: \t[no bundle]\nVersion: \t\t[no bundle]\n\nbroken 42";
-    EXPECT_EQ(readFile(log), text + "\n");
+    EXPECT_EQ(TestSupport::slurp(log), text + "\n");
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, "RPC Error");
     EXPECT_EQ(alerts[0].text, text);
@@ -162,7 +166,7 @@ TEST(RpcLogError, PrefixLogAndAlert)
     testing::internal::CaptureStderr();
     log_error("%s", std::string(6000, 'y').c_str());
     testing::internal::GetCapturedStderr();
-    std::string content = readFile(log);
+    std::string content = TestSupport::slurp(log);
     ASSERT_EQ(content.size(), 4094u);
     EXPECT_EQ(content.back(), '\n');
     EXPECT_EQ(content.rfind("[S] Product: \t", 0), 0u);
@@ -173,10 +177,10 @@ TEST(RpcLogError, PrefixLogAndAlert)
 
 TEST(RpcLogError, TracesBeforeTheAlert)
 {
-    std::string log = testRoot() + "/error-trace.log";
-    auto r = run({RPC_TEST_PEER, "error", log, "M"}, {{"VORLA_RPC_LOG", "1"}});
+    std::string log = TestSupport::testRoot() + "/error-trace.log";
+    auto r = TestSupport::run({RPC_TEST_PEER, "error", log, "M"}, TestSupport::captured({{"VORLA_RPC_LOG", "1"}}));
     ASSERT_EQ(r.status, 0) << r.err;
-    std::string content = readFile(log);
+    std::string content = TestSupport::slurp(log);
     EXPECT_EQ(content, "[M] Product: \t[no bundle]\nVersion: \t\t[no bundle]\n\nsomething broke\n"
                        "[M]: __Show string to user__");
     EXPECT_NE(r.err.find("something broke"), std::string::npos);

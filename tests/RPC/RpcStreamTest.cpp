@@ -2,6 +2,8 @@
 #include "RPC/RpcErrors.h"
 #include "RPC/RpcLog.h"
 #include "platform/Alert.h"
+#include "support/ChildProcess.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +44,14 @@ constexpr uint32_t MiB4 = 4194304;
 
 TEST(RpcStreams, BlocksBetweenTwoProcesses)
 {
-    std::string dir = testRoot() + "/streams";
+    std::string dir = TestSupport::testRoot() + "/streams";
     mkdir(dir.c_str(), 0700);
     std::string path = dir + "/vorla-5" + std::to_string(getpid());
     TestPort port(RpcChannelEnd::Role::Master);
     port.end.createFile(path);
     port.end.pad()->init(getpid(), false);
     port.end.createSemaphores();
-    Child child({RPC_TEST_PEER, "streams", path});
+    TestSupport::ChildProcess child({RPC_TEST_PEER, "streams", path}, TestSupport::captured());
 
     struct Case {
         uint64_t size;
@@ -98,8 +100,8 @@ TEST(RpcStreams, BlocksBetweenTwoProcesses)
     }
     port.end.store(M2S_Stop, nullptr, 0);
     port.end.wakePeer();
-    auto r = child.wait();
-    EXPECT_EQ(r.status, 0) << r.err;
+    const int status = child.wait();
+    EXPECT_EQ(status, 0) << child.err();
     port.end.closeSemaphores();
     port.end.removeSemaphoreNames();
 }
@@ -114,7 +116,7 @@ public:
     ScriptedPort() : bytes_(RpcMsgPad::MappedSize)
     {
         pad()->init(1, false);
-        std::string log = testRoot() + "/scripted.log";
+        std::string log = TestSupport::testRoot() + "/scripted.log";
         setLogPaths(log, "");
         logPath = log;
     }
@@ -150,7 +152,7 @@ private:
 std::string expectCheckFailure(ScriptedPort& port, const std::function<void()>& f)
 {
     EXPECT_THROW(f(), Vorla::Thunk::silent_exception);
-    return readFile(port.logPath);
+    return TestSupport::slurp(port.logPath);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Transforms between profiles that image applications ship (krita, digikam
 // and rawtherapee packages, fetched at test time): cases where these real
 // profiles once gave plainly wrong colours.
-#include "TestData.h"
+#include "support/TestData.h"
 #include "TransformTestUtil.h"
 #include "cmm/PCSConversion.h"
 

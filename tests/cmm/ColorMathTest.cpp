@@ -1,6 +1,6 @@
 // Colour arithmetic: conversions, encodings, signatures, matrices, whites.
 #include "cmm/ColorMath.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +161,7 @@ TEST(ColorMath, WhitePointFromTemp) {
   EXPECT_TRUE(WhitePointFromTemp(4000, w));
   EXPECT_TRUE(WhitePointFromTemp(25000, w));
   for (int bad : {3999, 25001}) {
-    CmmTest::LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     sCIExyY untouched{9, 9, 9};
     EXPECT_FALSE(WhitePointFromTemp(bad, untouched));
     EXPECT_EQ(untouched.x, 9.0f);

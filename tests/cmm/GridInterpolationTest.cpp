@@ -1,7 +1,7 @@
 // Grid restoration kernels against double-precision interpolation.
 #include "cmm/GridLut.h"
 #include "cmm/GridParams.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "cmm/FixedPoint.h"
 #include "cmm/GridLut.h"
 #include "cmm/LutEvaluators.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ TEST(GridLut, RefusedGridsStayInvalidWithoutAllocating) {
       {"overflow", 65535, 8, 16, false},
   };
   for (const auto& c : cases) {
-    CmmTest::LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     cLUT t(c.points, c.inputs, c.outputs, true);
     EXPECT_FALSE(t.isValid()) << c.what;
     EXPECT_EQ(t.gridTable.capacity(), 0u) << c.what;

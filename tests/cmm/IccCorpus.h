@@ -2,7 +2,7 @@
 // Real ICC profiles from Debian packages, fetched at test time into the
 // build tree. Tests skip with a clear message when they cannot be fetched.
 
-#include "TestData.h"
+#include "support/TestData.h"
 #include <QDirIterator>
 #include <QStringList>
 
@@ -15,9 +15,9 @@ inline QString iccCorpusDir() { return QStringLiteral(CALMORA_BUILD_DIR "/test-d
 // The profiles of some packages fetched into a folder (the default set when
 // no package is named); empty when nothing could be fetched.
 inline QStringList fetchIccProfiles(const QString& dir, const QStringList& packages = {}) {
-  QString cmd = QStringLiteral("'" CALMORA_SOURCE_DIR "/tests/cmm/fetch_icc_profiles.sh' '%1'").arg(dir);
-  for (const QString& p : packages) cmd += QStringLiteral(" '%1'").arg(p);
-  if (std::system(cmd.toLocal8Bit().constData()) != 0) return {};
+  std::vector<std::string> names;
+  for (const QString& p : packages) names.push_back(p.toStdString());
+  if (!testdata::fetch("tests/cmm/fetch_icc_profiles.sh", dir.toStdString(), names)) return {};
   QStringList files;
   QDirIterator it(dir, {"*.icc", "*.icm", "*.ICC", "*.ICM"}, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) files << it.next();

@@ -1,7 +1,7 @@
 // Grid sampling, node patching and reverse evaluation.
 #include "cmm/ColorMath.h"
 #include "cmm/GridLut.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,7 @@ TEST(LutSampling, PatchHitsOnlyExactNodes) {
   t.PatchLUT(mid, v, 3, 3);
   EXPECT_EQ(t.gridTable, before);
   {
-    CmmTest::LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     t.PatchLUT(mid, v, 3, 2);
     EXPECT_EQ(log.criticals(), QStringList{"(internal) 2 Channels are not supported on PatchLUT\n"});
     EXPECT_EQ(t.gridTable, before);
@@ -117,7 +117,7 @@ cLUT smoothTable(int inputs) {
 
 TEST(LutSampling, EvalReverse) {
   {
-    CmmTest::LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     cLUT empty;
     uint16_t result[4] = {1, 2, 3, 4};
     const uint16_t target[4] = {30000, 32768, 32768, 0};

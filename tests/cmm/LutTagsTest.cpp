@@ -1,6 +1,6 @@
 // LUT-based tags: lut8, lut16, lutAtoB and lutBtoA into cLUT.
 #include "cmm/GridLut.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "TagReadHelper.h"
 
 #include <gtest/gtest.h>
@@ -277,14 +277,14 @@ TEST(LutTags, RefusedTables) {
       {"bad type", IccBytes().base("mft3").zeros(40).b, "Bad tag signature 6d667433 found\n"},
   };
   for (const auto& c : cases) {
-    CmmTest::LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     auto r = readTag("A2B0", c.tag);
     EXPECT_FALSE(r.object) << c.what;
     const QStringList crit = log.criticals();
     EXPECT_EQ(crit, QStringList{c.message}) << c.what;
   }
   // A failed positioning fails the tag without a message.
-  CmmTest::LogCapture log;
+  TestSupport::LogCapture log("lib.cmm");
   EXPECT_FALSE(readTag("A2B0", badOffset.b.b).object);
   EXPECT_TRUE(log.criticals().isEmpty());
 }

@@ -1,5 +1,5 @@
 // PCS conversion stage, black-point detection and prelinearization.
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "TransformTestUtil.h"
 
 #include "cmm/FixedPoint.h"

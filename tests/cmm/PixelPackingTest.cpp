@@ -1,6 +1,6 @@
 // Pixel unpack and pack routines.
 #include "cmm/PixelPacking.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +137,7 @@ TEST(PixelPacking, LabFloatRoutines) {
 }
 
 TEST(PixelPacking, UnsupportedBytesSize) {
-  CmmTest::LogCapture log;
+  TestSupport::LogCapture log("lib.cmm");
   Detail::sInputConv in(0x6001C);
   Detail::sOutputConv out(0x6001C);
   EXPECT_EQ(in.unpack, nullptr);

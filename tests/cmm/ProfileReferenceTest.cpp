@@ -3,7 +3,7 @@
 // directory, XYZ, sf32, text, curv/para, lut8/lut16/lutAtoB/lutBtoA
 // and the matrix-shaper model. Tolerances: measured once, pinned with a
 // margin.
-#include "TestData.h"
+#include "support/TestData.h"
 #include "cmm/ColorMath.h"
 #include "cmm/GridLut.h"
 #include "cmm/Profile.h"

@@ -6,7 +6,7 @@
 #include "cmm/ToneCurve.h"
 #include "cmm/Transform.h"
 #include "IccBytes.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +105,7 @@ TEST(Profile, HeaderAndDirectory) {
       {"duplicate keeps the later", dup.b, {}, true, 1},
   };
   for (const auto& c : cases) {
-    CmmTest::LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     cProfile p;
     EXPECT_EQ(load(p, c.bytes), c.ok) << c.what;
     EXPECT_EQ(log.criticals(), c.messages) << c.what;
@@ -117,7 +117,7 @@ TEST(Profile, HeaderAndDirectory) {
     EXPECT_EQ(p.xyz(iccSig("wtpt"))->X, 0.5f);
   }
   {
-    CmmTest::LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     cProfile p;
     EXPECT_FALSE(load(p, offset100.b));
     const QStringList crit = log.criticals();
@@ -130,7 +130,7 @@ TEST(Profile, HeaderAndDirectory) {
   const char dummy = 0;
   EXPECT_FALSE(p.loadFromMemory(&dummy, -1));
   {
-    CmmTest::LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     EXPECT_FALSE(p.loadFromFile("/nonexistent/profile.icc"));
     EXPECT_TRUE(log.contains("Failed to open file"));
     EXPECT_TRUE(log.contains("/nonexistent/profile.icc"));
@@ -179,7 +179,7 @@ TEST(Profile, TagPastTheEndIsSkippedAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CmmTest::LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     cProfile p;
     const bool ok = load(p, c.bytes);
     EXPECT_EQ(ok, c.critical == nullptr);

@@ -1,5 +1,5 @@
 // Soft proofing, gamut checking and black-preserving CMYK transforms.
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "TransformTestUtil.h"
 
 #include "cmm/BlackPreserving.h"
@@ -83,7 +83,7 @@ TEST(SoftProof, TransformsSimulateTheProof) {
   // A proof profile without previewing ability: message, no proofing.
   const auto crayons = corpusProfile("color/icc/colord/Crayons.icc");
   CMM_REQUIRE_PROFILE(crayons);
-  LogCapture log;
+  TestSupport::LogCapture log("lib.cmm");
   const auto c = cXForm::CreateTransform(srgb.get(), RGB8, srgb.get(), RGB8, 0, cXForm::SoftProof, crayons.get(), 1);
   EXPECT_TRUE(c->isValid());
   EXPECT_TRUE(log.criticals().contains("Sorry, the proof profile has not previewing capabilities\n"));
@@ -149,7 +149,7 @@ TEST(GamutCheck, PipelineFallsBackToTheGamutTag) {
   const auto cmyk = cProfile::createCMYK();
   for (const char* sig : {"B2A0", "B2A1", "B2A2"}) cmyk->tags.erase(iccSig(sig[0], sig[1], sig[2], sig[3]));
   {
-    LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     const auto x = cXForm::CreateTransform(srgb.get(), RGB16, srgb.get(), RGB16, 0,
                                            cXForm::GamutCheck | cXForm::NoPrecalc, cmyk.get(), 1);
     ASSERT_TRUE(x->isValid());
@@ -162,7 +162,7 @@ TEST(GamutCheck, PipelineFallsBackToTheGamutTag) {
   // Neither a table nor a tag: message, no check.
   const auto crayons = corpusProfile("color/icc/colord/Crayons.icc");
   CMM_REQUIRE_PROFILE(crayons);
-  LogCapture log;
+  TestSupport::LogCapture log("lib.cmm");
   const auto y = cXForm::CreateTransform(srgb.get(), RGB16, srgb.get(), RGB16, 0,
                                          cXForm::GamutCheck | cXForm::NoPrecalc, crayons.get(), 1);
   EXPECT_TRUE(y->isValid());
@@ -267,7 +267,7 @@ TEST(BlackPreservation, ModesAndRefusals) {
   // An output with only 'A2B0' used at intent 1 gets no preservation.
   const auto ps = corpusProfile("color/icc/ghostscript/ps_cmyk.icc");
   CMM_REQUIRE_PROFILE(ps);
-  LogCapture log;
+  TestSupport::LogCapture log("lib.cmm");
   const auto plain = cXForm::CreateTransform(cmyk.get(), CMYK16, ps.get(), CMYK16, 1, 0);
   const auto kept = cXForm::CreateTransform(cmyk.get(), CMYK16, ps.get(), CMYK16, 1, cXForm::PreserveBlackPlane);
   ASSERT_TRUE(kept->isValid());

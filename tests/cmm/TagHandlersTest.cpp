@@ -1,6 +1,6 @@
 // Tag-type handlers over crafted tags, hostile ones included.
 #include "cmm/ToneCurve.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "TagReadHelper.h"
 
 #include <gtest/gtest.h>
@@ -208,7 +208,7 @@ TEST(TagHandlers, RefusedTags) {
       {"bad type", "wtpt", badType, -1, "Bad tag signature 61626364 found\n"},
   };
   for (const auto& c : cases) {
-    CmmTest::LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     auto r = readTag(c.sig, c.tag.b, c.dirSize);
     EXPECT_FALSE(r.object) << c.what;
     EXPECT_NE(r.status, QDataStream::Ok) << c.what;

@@ -2,7 +2,7 @@
 // against double-precision evaluation of the profiles' own colorants and
 // curves; precalculated LUT transforms against their stage pipeline, as
 // colour differences through the output profile.
-#include "TestData.h"
+#include "support/TestData.h"
 #include "TransformTestUtil.h"
 
 #include <gtest/gtest.h>

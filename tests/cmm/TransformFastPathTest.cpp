@@ -7,7 +7,7 @@
 // code value at 8 bits and 2/65535 at 16 bits, unless it is at least as close
 // to the independent evaluation. Each case prints the per-pixel function's
 // largest distance from that evaluation (DIST lines), kept as the baseline.
-#include "TestData.h"
+#include "support/TestData.h"
 #include "TransformTestUtil.h"
 
 #include "cmm/TransformPaths.h"

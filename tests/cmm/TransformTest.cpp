@@ -1,6 +1,6 @@
 // Colour transform construction: failures, stage and tag choice, device
 // links, precalculation and the pixel functions.
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "TransformTestUtil.h"
 
 #include "cmm/FixedPoint.h"
@@ -91,13 +91,13 @@ TEST(Transform, RefusedProfilesAndSpaces) {
       {"gray bits on RGB", srgb.get(), Gray16, srgb.get(), RGB8, "Input profile is operating on wrong colorspace\n"},
   };
   for (const Case& c : cases) {
-    LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     const auto x = cXForm::CreateTransform(c.in, c.fi, c.out, c.fo, 0, 0);
     EXPECT_FALSE(x->isValid()) << c.what;
     EXPECT_EQ(log.criticals(), QStringList{QString::fromLatin1(c.message)}) << c.what;
   }
   // Zero colour-space bits accept any space.
-  LogCapture log;
+  TestSupport::LogCapture log("lib.cmm");
   EXPECT_TRUE(cXForm::CreateTransform(srgb.get(), 0x19, cmyk.get(), 0x21, 0, 0)->isValid());
   EXPECT_TRUE(log.criticals().isEmpty());
 }
@@ -107,12 +107,12 @@ TEST(Transform, NamedColourProfilesAreRefused) {
   CMM_REQUIRE_PROFILE(crayons);
   const auto srgb = cProfile::createSRGB();
   {
-    LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     EXPECT_FALSE(cXForm::CreateTransform(crayons.get(), 0, srgb.get(), RGB8, 0, 0)->isValid());
     EXPECT_EQ(log.criticals(), QStringList{"Named color not supported\n"});
   }
   {
-    LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     EXPECT_FALSE(cXForm::CreateTransform(srgb.get(), RGB8, crayons.get(), 0, 0, 0)->isValid());
     EXPECT_EQ(log.criticals(), QStringList{"Named color profiles are not supported as output\n"});
   }
@@ -127,7 +127,7 @@ TEST(Transform, ProfilePcsAndIntentSupport) {
   {
     cProfile odd;
     odd.pcs = iccSig("RGB ");
-    LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     EXPECT_EQ(profilePcs(odd), 0);
     EXPECT_EQ(log.criticals(), QStringList{"Invalid PCS\n"});
   }
@@ -139,7 +139,7 @@ TEST(Transform, ProfilePcsAndIntentSupport) {
   EXPECT_FALSE(isIntentSupported(*cmyk, 0, 2)); // no 'pre0'
   EXPECT_TRUE(isIntentSupported(*lab, 0, 1));
   {
-    LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     EXPECT_FALSE(isIntentSupported(*srgb, 0, 3));
     EXPECT_EQ(log.criticals(), QStringList{"Unexpected direction 3"});
   }
@@ -254,7 +254,7 @@ TEST(Transform, MismatchedTagIsNotUsable) {
   EXPECT_EQ(data(x)->inputTable.inputs, 4); // the 'A2B0' fallback
   // With no usable fallback the profile is unsuitable.
   cmyk->setLUT(iccSig("A2B0"), wrong);
-  LogCapture log;
+  TestSupport::LogCapture log("lib.cmm");
   EXPECT_FALSE(cXForm::CreateTransform(cmyk.get(), CMYK16, lab.get(), Lab16, 1, 0)->isValid());
   EXPECT_EQ(log.criticals(), QStringList{"Profile is unsuitable for input"});
   // A B2A tag with the wrong output count falls back to 'B2A0'.
@@ -301,7 +301,7 @@ TEST(Transform, SamplingFailureInvalidates) {
   // Nine inputs have no grid kernel.
   const auto nine = nChannelProfile(iccSig("9CLR"), 9);
   const auto srgb = cProfile::createSRGB();
-  LogCapture log;
+  TestSupport::LogCapture log("lib.cmm");
   const auto x = cXForm::CreateTransform(nine.get(), CMMFormatCode::anyChannels16(9), srgb.get(), RGB16, 0, 0);
   EXPECT_FALSE(x->isValid());
   EXPECT_TRUE(log.criticals().contains("Cannot precalculate 9->3 channels transform!\n"));
@@ -362,7 +362,7 @@ TEST(Transform, DeviceLinks) {
   const std::vector<uint16_t> in{0, 0, 0, 65535, 65535, 65535, 65535, 0, 0};
   // 'A2B0' is used whatever the intent, as the table.
   for (uint32_t intent = 0; intent < 4; ++intent) {
-    LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     const auto x = cXForm::CreateTransform(link.get(), RGB16, nullptr, CMYK16, intent, 0);
     ASSERT_TRUE(x->isValid());
     EXPECT_TRUE(log.criticals().isEmpty());
@@ -386,7 +386,7 @@ TEST(Transform, DeviceLinks) {
       {nullptr, nullptr, RGB16, RGB16, false, "Device link is operating on wrong colorspace on output\n"},
   };
   for (const Case& c : cases) {
-    LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     const auto x = cXForm::CreateTransform(link.get(), c.fi, c.output, c.fo, 0, 0, c.proof, 1);
     EXPECT_EQ(x->isValid(), c.valid) << c.message;
     EXPECT_EQ(log.criticals(), QStringList{QString::fromLatin1(c.message)});
@@ -396,7 +396,7 @@ TEST(Transform, DeviceLinks) {
   }
   // A link whose table does not connect its spaces is refused.
   link->setLUT(iccSig("A2B0"), cLUT(2, 3, 3, false));
-  LogCapture log;
+  TestSupport::LogCapture log("lib.cmm");
   EXPECT_FALSE(cXForm::CreateTransform(link.get(), RGB16, nullptr, CMYK16, 0, 0)->isValid());
   EXPECT_EQ(log.criticals(), QStringList{"Noncompliant device-link profile\n"});
 }

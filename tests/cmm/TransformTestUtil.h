@@ -3,7 +3,7 @@
 // conversion through a transform, Lab decoding and colour differences, and a
 // double-precision model of matrix-shaper profiles.
 
-#include "TestData.h"
+#include "support/TestData.h"
 #include "IccCorpus.h"
 #include "cmm/ColorMath.h"
 #include "cmm/ColorProcessing.h"

@@ -8,6 +8,7 @@
 #include "datastorage/Conversion.h"
 #include "datastorage/CpuFeatures.h"
 #include "datastorage/UniformTilePool.h"
+#include "support/LogCapture.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -260,35 +261,12 @@ bool sameSample(T a, T b, bool zeroSignFree = false)
     }
 }
 
-// ---- Switches and capture ----
+// ---- Switches ----
 
 // The scalar loops for the scope.
 struct ScalarOnly {
     ScalarOnly() { Vorla::forceScalarPathsForTesting(true); }
     ~ScalarOnly() { Vorla::forceScalarPathsForTesting(false); }
-};
-
-// Every message logged while it lives, as (category, text).
-class MessageCapture {
-public:
-    MessageCapture()
-    {
-        messages().clear();
-        qInstallMessageHandler(&MessageCapture::capture);
-    }
-    ~MessageCapture() { qInstallMessageHandler(nullptr); }
-    const std::vector<std::pair<QString, QString>>& logged() const { return messages(); }
-
-private:
-    static std::vector<std::pair<QString, QString>>& messages()
-    {
-        static std::vector<std::pair<QString, QString>> m;
-        return m;
-    }
-    static void capture(QtMsgType, const QMessageLogContext& ctx, const QString& text)
-    {
-        messages().emplace_back(QString::fromUtf8(ctx.category), text);
-    }
 };
 
 // ---- Channels ----

@@ -5,7 +5,7 @@
 #include "datastorage/ColorProcessingFactory.h"
 
 #include "ConverterTestSupport.h"
-#include "cmm/LogCapture.h"
+#include "support/LogCapture.h"
 #include "datastorage/CompiledConverter.h"
 #include "datastorage/CompiledConverters.h"
 #include "datastorage/FormatCodes.h"
@@ -204,12 +204,12 @@ TEST(DefProcessing, RefusalsAreNullWithTheirMessage)
       {"order flags do not pass unchecked", 0x60C11, FormatCode::RGB8},
   };
   for (const Case& c : cases) {
-    CmmTest::LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     EXPECT_FALSE(createDefProcessing(ConverterTest::makeFastCopyXForm(c.in, c.out))) << c.name;
     EXPECT_EQ(log.criticals(), QStringList{"Pixel format not supported\n"}) << c.name;
   }
 
-  CmmTest::LogCapture log;
+  TestSupport::LogCapture log("lib.cmm");
   EXPECT_FALSE(createDefProcessing(cXForm::ptr_t(new cXForm)));
   EXPECT_FALSE(createDefProcessing(nullptr));
   EXPECT_EQ(log.criticals(), (QStringList{"XForm not valid\n", "XForm not valid\n"}));

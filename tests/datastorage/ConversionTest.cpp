@@ -1,5 +1,6 @@
 #include "datastorage/Conversion.h"
 #include "datastorage/CpuFeatures.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -234,28 +235,23 @@ TEST(Conversion, EqualTypesCopyWithAnySteps)
     EXPECT_TRUE(convertMemoryStrided(dst, src, -1, -3, -1, 4, 1, 4, 0, 0));
 }
 
-namespace {
-std::vector<std::pair<QString, QString>> g_messages;
-void capture(QtMsgType, const QMessageLogContext& ctx, const QString& text)
-{
-    g_messages.emplace_back(QString::fromUtf8(ctx.category), text);
-}
-} // namespace
-
 TEST(Conversion, UnsupportedPairLogsAndWritesNothing)
 {
-    qInstallMessageHandler(capture);
     unsigned char src[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     unsigned char dst[8] = {};
-    EXPECT_FALSE(convertMemory(dst, src, 3, -1, 8));
-    EXPECT_FALSE(convertMemoryStrided(dst, src, -1, 2, 2, 2, 1, 2, 2, 4));
-    qInstallMessageHandler(nullptr);
+    std::vector<TestSupport::LoggedMessage> messages;
+    {
+        TestSupport::LogCapture log;
+        EXPECT_FALSE(convertMemory(dst, src, 3, -1, 8));
+        EXPECT_FALSE(convertMemoryStrided(dst, src, -1, 2, 2, 2, 1, 2, 2, 4));
+        messages = log.messages();
+    }
     for (unsigned char c : dst)
         EXPECT_EQ(c, 0);
-    ASSERT_EQ(g_messages.size(), 2u);
-    EXPECT_EQ(g_messages[0].first, "lib.ds");
-    EXPECT_EQ(g_messages[0].second, "can't convert memory for src type: -1, dst type: 3\n");
-    EXPECT_EQ(g_messages[1].second, "can't convert memory for src type: 2, dst type: -1\n");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].category, "lib.ds");
+    EXPECT_EQ(messages[0].text, "can't convert memory for src type: -1, dst type: 3\n");
+    EXPECT_EQ(messages[1].text, "can't convert memory for src type: 2, dst type: -1\n");
 }
 
 TEST(Conversion, ScalarSwitchMatchesFastPathOffHalves)

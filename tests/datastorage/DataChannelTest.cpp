@@ -1,6 +1,7 @@
 #include "datastorage/ChannelTransfer.h"
 #include "datastorage/DataChannel.h"
 #include "datastorage/UniformTilePool.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -246,20 +247,11 @@ TEST(DataChannel, ResizeKeepsWholeTiles)
     EXPECT_EQ(v, 0);
 }
 
-namespace {
-std::vector<QString> g_debugLines;
-void captureDebug(QtMsgType type, const QMessageLogContext& ctx, const QString& text)
-{
-    if (type == QtDebugMsg && QString::fromUtf8(ctx.category) == "lib.ds")
-        g_debugLines.push_back(text);
-}
-} // namespace
-
 TEST(DataChannel, CursorsBeyondTheGrid)
 {
     DataChannel c(ISize(64, 64), -1);
+    TestSupport::LogCapture log("lib.ds");
     QLoggingCategory::setFilterRules("lib.ds.debug=true");
-    qInstallMessageHandler(captureDebug);
     DataChannel::TileReadOnly r(&c, 0);
     ASSERT_NE(r.data(), nullptr);
     r.switchTo(5);
@@ -269,13 +261,13 @@ TEST(DataChannel, CursorsBeyondTheGrid)
     DataChannel::TileReadWrite w(&c, 0, 0);
     w.switchTo(7);
     EXPECT_EQ(w.data(), nullptr);
-    qInstallMessageHandler(nullptr);
     QLoggingCategory::setFilterRules("lib.ds.debug=false");
-    ASSERT_EQ(g_debugLines.size(), 2u);
-    EXPECT_EQ(g_debugLines[0], "DataChannel::TileReadOnly::switchTo() -- tNum_ = 0, tileNum = 5, size = 1\n");
-    EXPECT_EQ(g_debugLines[1], "DataChannel::TileReadWrite::switchTo() -- tNum_ = 0, tileNum = 7, size = 1\n");
+    const QStringList debugLines = log.texts(QtDebugMsg);
+    ASSERT_EQ(debugLines.size(), 2);
+    EXPECT_EQ(debugLines[0], "DataChannel::TileReadOnly::switchTo() -- tNum_ = 0, tileNum = 5, size = 1\n");
+    EXPECT_EQ(debugLines[1], "DataChannel::TileReadWrite::switchTo() -- tNum_ = 0, tileNum = 7, size = 1\n");
     r.switchTo(9);
-    EXPECT_EQ(g_debugLines.size(), 2u) << "nothing when lib.ds debug is off";
+    EXPECT_EQ(log.texts(QtDebugMsg).size(), 2) << "nothing when lib.ds debug is off";
 
     // Assigning pins the new tile before the old one goes; moved cursors
     // hand their pin over.

@@ -1,7 +1,7 @@
 // Pixel layouts to engine format codes and back.
 #include "datastorage/FormatCodes.h"
 
-#include "cmm/LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ TEST(FormatCodes, ToCMMFormatTable)
       {"empty", PixelFormat(), 0, false},
   };
   for (const Case& c : cases) {
-    CmmTest::LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     EXPECT_EQ(toCMMFormat(c.format), c.code) << c.name;
     if (c.message)
       EXPECT_EQ(log.criticals(),
@@ -87,7 +87,7 @@ TEST(FormatCodes, ToCMMFormatTable)
 TEST(FormatCodes, FromCMMFormatLayouts)
 {
   using E = std::vector<std::pair<ChannelId, ChannelType>>;
-  CmmTest::LogCapture log;
+  TestSupport::LogCapture log("lib.cmm");
   EXPECT_EQ(entriesOf(fromCMMFormat(FC::BGRA8)), (E{{B, -1}, {G, -1}, {R, -1}, {A, -1}}));
   EXPECT_EQ(entriesOf(fromCMMFormat(FC::BGR8)), (E{{B, -1}, {G, -1}, {R, -1}}));
   EXPECT_EQ(entriesOf(fromCMMFormat(FC::RGB8)), (E{{R, -1}, {G, -1}, {B, -1}}));

@@ -110,16 +110,16 @@ TEST(LayeredBlend, FactoryMakesEveryMemberAndRefusesOtherCodes)
     });
     EXPECT_EQ(made, 81);
 
-    MessageCapture capture;
+    TestSupport::LogCapture capture;
     const ChannelType bad[][4] = {{-1, -1, -1, -4}, {-4, -2, -3, -1}, {-1, 0, -1, -1}, {-3, -3, 2, -3}};
     for (const auto& c : bad)
         EXPECT_EQ(createIpol5(c[0], c[1], c[2], c[3]).get(), nullptr);
-    const auto& logged = capture.logged();
+    const auto logged = capture.messages();
     ASSERT_EQ(logged.size(), 4u);
-    EXPECT_EQ(logged[0].first, "lib.ds");
-    EXPECT_EQ(logged[0].second, "( -1, -1, -1 ) unsupported parameters type\n") << "three codes only";
-    EXPECT_EQ(logged[1].second, "( -4, -2, -3 ) unsupported parameters type\n");
-    EXPECT_EQ(logged[3].second, "( -3, -3, 2 ) unsupported parameters type\n");
+    EXPECT_EQ(logged[0].category, "lib.ds");
+    EXPECT_EQ(logged[0].text, "( -1, -1, -1 ) unsupported parameters type\n") << "three codes only";
+    EXPECT_EQ(logged[1].text, "( -4, -2, -3 ) unsupported parameters type\n");
+    EXPECT_EQ(logged[3].text, "( -3, -3, 2 ) unsupported parameters type\n");
 }
 
 TEST(LayeredBlend, ClassifiesTilesByMaskAlphasAndColours)

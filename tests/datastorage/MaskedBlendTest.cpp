@@ -88,17 +88,17 @@ TEST(MaskedBlend, FactoryMakesEveryMemberAndRefusesOtherCodes)
     });
     EXPECT_EQ(made, 81);
 
-    MessageCapture capture;
+    TestSupport::LogCapture capture;
     const ChannelType bad[][4] = {{-1, -1, -1, -4}, {-4, -1, -1, -1}, {-1, 0, -1, -1}, {-1, -2, 1, -3}, {-2, -1, -1, 0}};
     for (const auto& c : bad)
         EXPECT_EQ(createIpol3(c[0], c[1], c[2], c[3]).get(), nullptr);
-    const auto& logged = capture.logged();
+    const auto logged = capture.messages();
     ASSERT_EQ(logged.size(), 5u);
-    EXPECT_EQ(logged[0].first, "lib.ds");
-    EXPECT_EQ(logged[0].second, "( -1, -1, -1 ) unsupported parameters type\n") << "three codes only";
-    EXPECT_EQ(logged[1].second, "( -4, -1, -1 ) unsupported parameters type\n");
-    EXPECT_EQ(logged[3].second, "( -1, -2, 1 ) unsupported parameters type\n");
-    EXPECT_EQ(logged[4].second, "( -2, -1, -1 ) unsupported parameters type\n");
+    EXPECT_EQ(logged[0].category, "lib.ds");
+    EXPECT_EQ(logged[0].text, "( -1, -1, -1 ) unsupported parameters type\n") << "three codes only";
+    EXPECT_EQ(logged[1].text, "( -4, -1, -1 ) unsupported parameters type\n");
+    EXPECT_EQ(logged[3].text, "( -1, -2, 1 ) unsupported parameters type\n");
+    EXPECT_EQ(logged[4].text, "( -2, -1, -1 ) unsupported parameters type\n");
 }
 
 TEST(MaskedBlend, PrecisionsAndWeightFromParameter)

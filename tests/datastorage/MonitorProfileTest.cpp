@@ -2,15 +2,16 @@
 // the "Profiles/Screen0" override and the "*sRGB" fallback. Each case sets
 // the property on its own X server before the manager's first call.
 
-#include "TestData.h"
+#include "support/TestData.h"
 #include "datastorage/ProfileManager.h"
 
 #include "ProfileTestSupport.h"
 #include "cmm/IccCorpus.h"
-#include "cmm/LogCapture.h"
+#include "support/LogCapture.h"
 #include "kernel/Product.h"
 #include "kernel/VorlaApplication.h"
 #include "platform/X11RootWindow.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ char* g_argv[] = {g_arg0, nullptr};
 
 QString scratch(const QString& name)
 {
-  return QString::fromLocal8Bit(std::getenv("CALMORA_TEST_ROOT")) + QStringLiteral("/") + name;
+  return QString::fromStdString(TestSupport::inTestRoot(name.toStdString()));
 }
 
 class MonitorProfile : public ::testing::Test {
@@ -100,7 +101,7 @@ TEST_F(MonitorProfile, UnreadablePropertyFallsBackToSRGBWithAWarning)
 {
   setRootProperty(QByteArray(300, 'x'));
   start();
-  CmmTest::LogCapture warnings("default");
+  TestSupport::LogCapture warnings("default");
   cManagerCMM_Profile* m = cManagerCMM_Profile::instance();
   ASSERT_TRUE(m);
   EXPECT_EQ(m->profile("*SCREEN0"), m->profile("*sRGB"));
@@ -147,7 +148,7 @@ TEST_F(MonitorProfile, UnreadableOverrideNamesItsPath)
   const QString path = scratch(QStringLiteral("absent.icc"));
   start();
   app->settings(QStringLiteral("Profiles")).setValue(QStringLiteral("Screen0"), path);
-  CmmTest::LogCapture warnings("default");
+  TestSupport::LogCapture warnings("default");
   cManagerCMM_Profile* m = cManagerCMM_Profile::instance();
   ASSERT_TRUE(m);
   EXPECT_EQ(m->profile("*SCREEN0"), m->profile("*sRGB"));

@@ -7,7 +7,7 @@
 #include "ProfileTestSupport.h"
 #include "cmm/ColorMath.h"
 #include "cmm/ColorProcessing.h"
-#include "cmm/LogCapture.h"
+#include "support/LogCapture.h"
 #include "datastorage/FormatCodes.h"
 #include "datastorage/XFormManager.h"
 #include "kernel/Locations.h"
@@ -15,6 +15,7 @@
 #include "kernel/SettingsXML.h"
 #include "kernel/VorlaApplication.h"
 #include "platform/Alert.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ QString userProfileDir()
 
 QString scratch(const QString& name)
 {
-  return QString::fromLocal8Bit(std::getenv("CALMORA_TEST_ROOT")) + QStringLiteral("/") + name;
+  return QString::fromStdString(TestSupport::inTestRoot(name.toStdString()));
 }
 
 class ProfileManager : public ::testing::Test {
@@ -74,7 +75,7 @@ TEST_F(ProfileManager, BuiltinsUserFolderAndProfileList)
     list.sync();
   }
 
-  CmmTest::LogCapture log;
+  TestSupport::LogCapture log("lib.cmm");
   cManagerCMM_Profile* m = cManagerCMM_Profile::instance();
   ASSERT_TRUE(m);
   EXPECT_EQ(m, cManagerCMM_Profile::instance());
@@ -125,7 +126,7 @@ TEST_F(ProfileManager, Lookups)
 {
   cManagerCMM_Profile* m = cManagerCMM_Profile::instance();
   ASSERT_TRUE(m);
-  CmmTest::LogCapture log;
+  TestSupport::LogCapture log("lib.cmm");
 
   EXPECT_FALSE(m->profile(QString()));
   EXPECT_FALSE(m->profile(QStringLiteral("")));
@@ -279,7 +280,7 @@ TEST_F(ProfileManager, ImportReplacesOnlyForAnotherFile)
   m->addProfile("*New", original);
   EXPECT_EQ(changes.size(), 1u);
 
-  CmmTest::LogCapture log;
+  TestSupport::LogCapture log("lib.cmm");
   EXPECT_TRUE(m->importProfile(QString(), QLatin1Char('+')).isNull());
   EXPECT_TRUE(m->importProfile(scratch("absent.icc"), QLatin1Char('+')).isNull());
   ASSERT_EQ(log.criticals().size(), 2); // the reader's and "not found"

@@ -2,7 +2,7 @@
 // in place with another profile, conversions during replacement, and the
 // compiled converters against the engine's own processing.
 
-#include "TestData.h"
+#include "support/TestData.h"
 #include "cmm/ColorProcessing.h"
 #include "cmm/IccCorpus.h"
 #include "cmm/TransformPaths.h"

@@ -5,7 +5,7 @@
 #include "datastorage/ConverterSamples.h"
 
 #include "ConverterTestSupport.h"
-#include "cmm/LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -223,7 +223,7 @@ TEST(RuntimeConverter, RefusedCodesWriteNothing)
       {0x60000 | 15 << 3 | 1 << 7 | 1, 0x60000 | 3 << 3 | 7 << 7 | 1, {}}, // extras copied past entry 15
   };
   for (const Case& c : cases) {
-    CmmTest::LogCapture log;
+    TestSupport::LogCapture log("lib.cmm");
     const std::vector<uint8_t> src(64, 0x33);
     const Result r = convert(c.in, c.out, src.data(), 2);
     EXPECT_TRUE(r.calls.empty()) << std::hex << c.in << " -> " << c.out;

@@ -81,16 +81,16 @@ TEST(TwoSourceBlend, FactoryMakesEveryMemberAndRefusesOtherCodes)
     });
     EXPECT_EQ(made, 27);
 
-    MessageCapture capture;
+    TestSupport::LogCapture capture;
     const ChannelType bad[][3] = {{-4, -1, -1}, {-1, 0, -1}, {-1, -1, -4}, {1, -2, -3}};
     for (const auto& c : bad)
         EXPECT_EQ(createIpol(c[0], c[1], c[2]).get(), nullptr);
-    const auto& logged = capture.logged();
+    const auto logged = capture.messages();
     ASSERT_EQ(logged.size(), 4u);
-    EXPECT_EQ(logged[0].first, "lib.ds");
-    EXPECT_EQ(logged[0].second, "( -4, -1, -1 ) unsupported parameters type\n");
-    EXPECT_EQ(logged[1].second, "( -1, 0, -1 ) unsupported parameters type\n");
-    EXPECT_EQ(logged[3].second, "( 1, -2, -3 ) unsupported parameters type\n");
+    EXPECT_EQ(logged[0].category, "lib.ds");
+    EXPECT_EQ(logged[0].text, "( -4, -1, -1 ) unsupported parameters type\n");
+    EXPECT_EQ(logged[1].text, "( -1, 0, -1 ) unsupported parameters type\n");
+    EXPECT_EQ(logged[3].text, "( 1, -2, -3 ) unsupported parameters type\n");
 }
 
 TEST(TwoSourceBlend, WeightFromParameter)

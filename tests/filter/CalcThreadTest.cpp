@@ -12,6 +12,7 @@
 #include "kernel/Locations.h"
 #include "nn/ModelKey.h"
 #include "nn/OnnxWriter.h"
+#include "support/LogCapture.h"
 
 #include <QMutex>
 #include <QRegExp>
@@ -39,42 +40,6 @@ using Vorla::NN::DenoiseContext;
 namespace {
 
 constexpr uint32_t kRgb = (1u << 2) | (1u << 3) | (1u << 4);
-
-// Qt's log lines, from every thread.
-class Lines {
-public:
-    Lines() : m_previous(qInstallMessageHandler(&Lines::handler)) { s_current = this; }
-    ~Lines()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList lines() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_lines;
-    }
-    int count(const QString& text) const { return lines().filter(text).size(); }
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_lines.clear();
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        if (s_current) {
-            QMutexLocker lock(&s_current->m_mutex);
-            s_current->m_lines << text;
-        }
-    }
-    static Lines* s_current;
-    QtMessageHandler m_previous;
-    mutable QMutex m_mutex;
-    QStringList m_lines;
-};
-Lines* Lines::s_current = nullptr;
 
 void loadImage(DenoiseContext& ctx, ISize size)
 {
@@ -125,11 +90,11 @@ TEST(DenoiseContext, StartsTheEngineAndPreparesTheModels)
 {
     REQUIRE_ENGINE();
     useEngine(enginePath());
-    Lines lines;
+    TestSupport::LogCapture lines;
     {
         DenoiseContext ctx;
-        EXPECT_EQ(lines.lines().filter(QRegExp("^RunMode =  CPU , GPU usable:  false , VRAM  \\d+$")).size(), 1)
-            << lines.lines().join("|").toStdString();
+        EXPECT_EQ(lines.texts().filter(QRegExp("^RunMode =  CPU , GPU usable:  false , VRAM  \\d+$")).size(), 1)
+            << lines.texts().join("|").toStdString();
         const auto sessions = Vorla::NN::ManagerCore::instance().sessions();
         ASSERT_EQ(sessions.size(), 3u);
         EXPECT_EQ(sessions[0].second, "HardNoise_v2");
@@ -185,7 +150,7 @@ TEST(CalcThread, ReusesCancelsAndRecordsFailures)
 {
     REQUIRE_ENGINE();
     useEngine(enginePath());
-    Lines lines;
+    TestSupport::LogCapture lines;
     DenoiseContext ctx;
     const ISize size(120, 90);
     loadImage(ctx, size);
@@ -196,14 +161,14 @@ TEST(CalcThread, ReusesCancelsAndRecordsFailures)
     thread.setSettings(classic);
     runOnce(thread);
     EXPECT_FALSE(thread.failed());
-    EXPECT_EQ(lines.count("thread::run(0): filter"), 1);
-    EXPECT_EQ(lines.count("thread::run(): exit"), 1);
+    EXPECT_EQ(lines.countContaining("thread::run(0): filter"), 1);
+    EXPECT_EQ(lines.countContaining("thread::run(): exit"), 1);
     const std::vector<uint8_t> first = samples(ctx.result, 3);
 
     lines.clear();
     ctx.result = PixelPlane();
     runOnce(thread);
-    EXPECT_EQ(lines.count("thread::run(0): use PrevData"), 1);
+    EXPECT_EQ(lines.countContaining("thread::run(0): use PrevData"), 1);
     EXPECT_EQ(samples(ctx.result, 3), first);
 
     // Cancelled: no exit line, nothing stored; the same settings filter again.
@@ -212,13 +177,13 @@ TEST(CalcThread, ReusesCancelsAndRecordsFailures)
     thread.setSettings(classic);
     thread.setCancel();
     runOnce(thread);
-    EXPECT_EQ(lines.count("thread::run(): exit"), 0);
+    EXPECT_EQ(lines.countContaining("thread::run(): exit"), 0);
     EXPECT_FALSE(thread.failed());
     thread.progress().reset();
     lines.clear();
     runOnce(thread);
-    EXPECT_EQ(lines.count("thread::run(0): filter"), 1);
-    EXPECT_EQ(lines.count("thread::run(): exit"), 1);
+    EXPECT_EQ(lines.countContaining("thread::run(0): filter"), 1);
+    EXPECT_EQ(lines.countContaining("thread::run(): exit"), 1);
 
     // A stage that fails without a cancel: a result plane of mixed sample
     // types cannot take the conversion back from Lcc. The failed flag, a
@@ -232,8 +197,8 @@ TEST(CalcThread, ReusesCancelsAndRecordsFailures)
     thread.setSettings(other);
     runOnce(thread);
     EXPECT_TRUE(thread.failed());
-    EXPECT_EQ(lines.count("thread::run(): the classic pipeline failed"), 1);
-    EXPECT_EQ(lines.count("thread::run(): exit"), 0);
+    EXPECT_EQ(lines.countContaining("thread::run(): the classic pipeline failed"), 1);
+    EXPECT_EQ(lines.countContaining("thread::run(): exit"), 0);
     ctx.result = PixelPlane(kRgb, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
 
     // A mode that computes nothing keeps the result plane and stores it.
@@ -243,7 +208,7 @@ TEST(CalcThread, ReusesCancelsAndRecordsFailures)
     thread.setSettings(none);
     runOnce(thread);
     EXPECT_FALSE(thread.failed());
-    EXPECT_EQ(lines.count("thread::run(): exit"), 1);
+    EXPECT_EQ(lines.countContaining("thread::run(): exit"), 1);
     EXPECT_EQ(samples(thread.storedResult(), 3), samples(ctx.result, 3));
 }
 
@@ -253,7 +218,7 @@ TEST(CalcThread, AiModeWithAnIdentityModelGivesTheSource)
     useEngine(enginePath());
     installIdentityLowNoiseModel();
 
-    Lines lines;
+    TestSupport::LogCapture lines;
     DenoiseContext ctx;
     const ISize size(150, 100);
     loadImage(ctx, size);
@@ -263,7 +228,7 @@ TEST(CalcThread, AiModeWithAnIdentityModelGivesTheSource)
     CalcThread thread(&ctx);
     thread.setSettings(ai);
     runOnce(thread);
-    ASSERT_FALSE(thread.failed()) << lines.lines().join("|").toStdString();
+    ASSERT_FALSE(thread.failed()) << lines.texts().join("|").toStdString();
     for (int id = 2; id <= 4; ++id)
         EXPECT_EQ(samples(ctx.result, id), samples(source, id)) << id;
 

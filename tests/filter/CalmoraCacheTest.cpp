@@ -1,4 +1,5 @@
 #include "filter/CalmoraCache.h"
+#include "support/LogCapture.h"
 
 #include <QtGlobal>
 
@@ -11,13 +12,6 @@
 using Vorla::DataStorage::PixelPlane;
 
 namespace {
-
-std::vector<std::pair<QtMsgType, std::string>> g_messages;
-
-void capture(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    g_messages.emplace_back(type, text.toStdString());
-}
 
 bool zeroSettings(const s_denoiseFilter& s)
 {
@@ -90,14 +84,16 @@ TEST(CalmoraCache, ClearPlanesKeepsTheParameters)
 
 TEST(CalmoraCache, DestructorLogsItsLine)
 {
-    g_messages.clear();
-    QtMessageHandler previous = qInstallMessageHandler(capture);
+    std::vector<TestSupport::LoggedMessage> messages;
     {
-        CalmoraCache cache;
-        fill(cache);
+        TestSupport::LogCapture log;
+        {
+            CalmoraCache cache;
+            fill(cache);
+        }
+        messages = log.messages();
     }
-    qInstallMessageHandler(previous);
-    ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_EQ(g_messages[0].first, QtDebugMsg);
-    EXPECT_EQ(g_messages[0].second, "CalmoraCache() exec\n");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].type, QtDebugMsg);
+    EXPECT_EQ(messages[0].text, "CalmoraCache() exec\n");
 }

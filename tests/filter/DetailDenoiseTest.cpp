@@ -6,6 +6,7 @@
 
 #include "datastorage/ChannelTransfer.h"
 #include "filter/DenoiseKernels.h"
+#include "support/LogCapture.h"
 
 #include <QtGlobal>
 
@@ -184,16 +185,12 @@ TEST(DetailDenoiseStage, CancelStopsTheStage)
 
 TEST(DetailDenoiseStage, MissingGuideIsAnErrorNotACrash)
 {
-    static std::vector<std::string> lines;
-    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& t) {
-        if (type == QtCriticalMsg)
-            lines.push_back(t.toStdString());
-    });
+    TestSupport::LogCapture log;
     Planes planes;
     planes.cache.clearPlanes();
     s_denoiseFilter p;
     EXPECT_FALSE(runDenoiseMtpV10(planes.cache, p, Rect(0, 0, W, H), planes.source, planes.output, nullptr));
-    qInstallMessageHandler(previous);
-    ASSERT_EQ(lines.size(), 1u);
+    const QStringList lines = log.criticals();
+    ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0], "runDenoiseMtpV10: no guide or output for channel 18\n");
 }

@@ -2,7 +2,7 @@
 // The engine the run context starts: the bundle's ONNX Runtime, or a path
 // that does not exist, through the user's NN/EnginePath setting.
 
-#include "TestData.h"
+#include "support/TestData.h"
 #include <QSettings>
 #include <QString>
 

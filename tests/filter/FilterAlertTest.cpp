@@ -19,6 +19,7 @@
 #include "RPC/GlueAPI.h"
 #include "RPC/GlueParameters.h"
 #include "gui/KernelServices.h"
+#include "support/TestFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,7 +64,7 @@ struct BoxWatch {
                 for (QLabel* label : box->findChildren<QLabel*>())
                     text += label->text().toStdString();
                 texts.push_back(text);
-                const std::string shot = std::string(std::getenv("CALMORA_TEST_ROOT")) + "/alert.png";
+                const std::string shot = TestSupport::inTestRoot("alert.png");
                 box->grab().save(QString::fromStdString(shot));
                 if (const char* keep = std::getenv("CALMORA_ALERT_SHOT"))
                     box->grab().save(QString::fromLocal8Bit(keep));

@@ -5,6 +5,7 @@
 #include "filter/FilterCore.h"
 
 #include "datastorage/ChannelTransfer.h"
+#include "support/LogCapture.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,36 +32,14 @@ namespace {
 constexpr uint32_t kRgb = (1u << 2) | (1u << 3) | (1u << 4);
 constexpr uint32_t kAlpha = 1u << 13;
 
-// Collects the lines of Qt's logger for the length of a test.
-class Lines {
-public:
-    Lines() : m_previous(qInstallMessageHandler(&Lines::handler)) { s_current = this; }
-    ~Lines()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    int count(const QString& start) const
-    {
-        int n = 0;
-        for (const QString& l : m_lines)
-            n += l.startsWith(start) ? 1 : 0;
-        return n;
-    }
-    QStringList lines() const { return m_lines; }
-    void clear() { m_lines.clear(); }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        if (s_current)
-            s_current->m_lines << QString::number(int(type)) + " " + text;
-    }
-    static Lines* s_current;
-    QtMessageHandler m_previous;
-    QStringList m_lines;
-};
-Lines* Lines::s_current = nullptr;
+// How many of the captured messages of `type` start with `start`.
+int countStarting(const TestSupport::LogCapture& log, QtMsgType type, const QString& start)
+{
+    int n = 0;
+    for (const QString& text : log.texts(type))
+        n += text.startsWith(start) ? 1 : 0;
+    return n;
+}
 
 // A smooth 8-bit RGB image, and the same with noise (fixed seed).
 PixelPlane image(ISize size, double noise, uint32_t extra = 0)
@@ -154,15 +133,15 @@ TEST(FilterCore, DenoisesAndReusesStages)
     const PixelPlane clean = image(size, 0.0);
     const PixelPlane noisy = image(size, 12.0);
     CalmoraCache cache;
-    Lines lines;
+    TestSupport::LogCapture lines;
 
     PixelPlane result(kRgb, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
     ProgressData progress;
     ASSERT_TRUE(FilterCore(cache, classic(), size.rect(), noisy, result, &progress));
-    EXPECT_EQ(lines.count(QString::number(QtWarningMsg) + " exec makeMedian_v10()"), 1) << lines.lines().join("|").toStdString();
-    const QString timing = QString::number(QtCriticalMsg) + " Old: false Lcc: ";
-    ASSERT_EQ(lines.count(timing), 1);
-    for (const QString& l : lines.lines())
+    EXPECT_EQ(countStarting(lines, QtWarningMsg, "exec makeMedian_v10()"), 1) << lines.texts().join("|").toStdString();
+    const QString timing = "Old: false Lcc: ";
+    ASSERT_EQ(countStarting(lines, QtCriticalMsg, timing), 1);
+    for (const QString& l : lines.texts(QtCriticalMsg))
         if (l.startsWith(timing)) {
             EXPECT_TRUE(QRegExp(".*Lcc: \\d+ ms; Median: \\d+ ms; Denoise: \\d+ ms; Sharp: \\d+ ms; Total: \\d+ ms;\\n?")
                             .exactMatch(l))
@@ -177,7 +156,7 @@ TEST(FilterCore, DenoisesAndReusesStages)
     none.LmAmount = 0;
     PixelPlane again(kRgb, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
     ASSERT_TRUE(FilterCore(cache, none, size.rect(), noisy, again, nullptr));
-    EXPECT_EQ(lines.count(QString::number(QtWarningMsg) + " exec makeMedian"), 0);
+    EXPECT_EQ(countStarting(lines, QtWarningMsg, "exec makeMedian"), 0);
     EXPECT_EQ(squaredError(again, noisy), 0.0);
 
     // The older generation reruns the medians with its marker.
@@ -185,8 +164,8 @@ TEST(FilterCore, DenoisesAndReusesStages)
     FltOption old = classic();
     old.chkUseOldAlg = 1;
     ASSERT_TRUE(FilterCore(cache, old, size.rect(), noisy, result, nullptr));
-    EXPECT_EQ(lines.count(QString::number(QtWarningMsg) + " exec makeMedian_v7()"), 1);
-    EXPECT_EQ(lines.count(QString::number(QtCriticalMsg) + " Old: true Lcc: "), 1);
+    EXPECT_EQ(countStarting(lines, QtWarningMsg, "exec makeMedian_v7()"), 1);
+    EXPECT_EQ(countStarting(lines, QtCriticalMsg, "Old: true Lcc: "), 1);
 }
 
 TEST(FilterCore, AlphaPassesAndFailuresLeaveInvalidRecords)
@@ -194,7 +173,7 @@ TEST(FilterCore, AlphaPassesAndFailuresLeaveInvalidRecords)
     const ISize size(100, 90);
     const PixelPlane src = image(size, 5.0, kAlpha);
     CalmoraCache cache;
-    Lines lines;
+    TestSupport::LogCapture lines;
     PixelPlane result(kRgb | kAlpha, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
     ASSERT_TRUE(FilterCore(cache, classic(), size.rect(), src, result, nullptr));
     EXPECT_EQ(samples(result, 13), samples(src, 13));

@@ -26,6 +26,7 @@
 #include "platform/Alert.h"
 #include "RPC/GlueAPI.h"
 #include "RPC/GlueParameters.h"
+#include "support/LogCapture.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -54,36 +55,39 @@ constexpr int16 kAbout = 0, kParameters = 1, kPrepare = 2, kStart = 3, kContinue
 
 // ----- the log: warning and critical lines of the default category -----
 
-std::mutex logMutex;
-std::vector<std::string> logLines; // critical ones start with "critical: "
+// The capture of the EntryHost that lives now (categories other than the
+// default one are not kept).
+TestSupport::LogCapture* currentLog = nullptr;
 std::function<void(const std::string&)> onLine; // called on the logging thread
 
-void keepLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
+bool warningOrCritical(const TestSupport::LoggedMessage& m)
 {
-    if ((context.category && std::strcmp(context.category, "default") != 0) ||
-        (type != QtWarningMsg && type != QtCriticalMsg))
-        return;
-    std::string text = message.toStdString();
+    return m.type == QtWarningMsg || m.type == QtCriticalMsg;
+}
+
+std::string textOf(const TestSupport::LoggedMessage& m)
+{
+    std::string text = m.text.toStdString();
     if (!text.empty() && text.back() == '\n')
         text.pop_back();
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        logLines.push_back(type == QtCriticalMsg ? "critical: " + text : text);
-    }
-    if (onLine)
-        onLine(text);
+    return text;
 }
 
 void clearLines()
 {
-    std::lock_guard<std::mutex> lock(logMutex);
-    logLines.clear();
+    if (currentLog)
+        currentLog->clear();
 }
 
+// The warning and critical lines, critical ones starting with "critical: ".
 std::vector<std::string> lines()
 {
-    std::lock_guard<std::mutex> lock(logMutex);
-    return logLines;
+    std::vector<std::string> out;
+    if (currentLog)
+        for (const TestSupport::LoggedMessage& m : currentLog->messages())
+            if (warningOrCritical(m))
+                out.push_back(m.type == QtCriticalMsg ? "critical: " + textOf(m) : textOf(m));
+    return out;
 }
 
 bool logged(const std::string& text)
@@ -150,8 +154,9 @@ bool sameRect(const VRect& a, const VRect& b)
 
 // ----- fixtures -----
 
-// An RGB document of the given size with handles; the log goes to keepLine.
+// An RGB document of the given size with handles; the log is captured.
 struct EntryHost {
+    std::unique_ptr<TestSupport::LogCapture> log;
     Handles handles;
     std::unique_ptr<FakeHost> document;
     std::vector<Platform::Alert> alerts;
@@ -163,8 +168,12 @@ struct EntryHost {
         // The application object would install the program's log handler
         // at its first start; it is installed here, and ours after it.
         Logger::init();
-        qInstallMessageHandler(keepLine);
-        clearLines();
+        log = std::make_unique<TestSupport::LogCapture>("default");
+        log->onMessage([](const TestSupport::LoggedMessage& m) {
+            if (warningOrCritical(m) && onLine)
+                onLine(textOf(m));
+        });
+        currentLog = log.get();
         newDocument(3, width, height, 3);
         Platform::setAlertCaptureHook([this](const Platform::Alert& a) {
             std::lock_guard<std::mutex> lock(alertMutex);
@@ -174,7 +183,8 @@ struct EntryHost {
     ~EntryHost()
     {
         Platform::setAlertCaptureHook({});
-        qInstallMessageHandler(nullptr);
+        currentLog = nullptr;
+        log.reset();
         onLine = nullptr;
     }
     FilterRecord& record() { return document->record; }

@@ -6,7 +6,8 @@
 #include "host/ImageFile.h"
 #include "host/ImageNoise.h"
 
-#include "TestFiles.h"
+#include "support/ChildProcess.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
@@ -29,16 +28,16 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-using testfiles::slurp;
+using TestSupport::slurp;
 
-std::string root() { return std::getenv("CALMORA_TEST_ROOT"); }
+using TestSupport::testRoot;
+
+std::string root() { return testRoot(); }
 
 // Field `n` (1-based, as proc(5) counts) of /proc/<pid>/stat; empty when the
 // process is gone.
@@ -116,47 +115,18 @@ bool waitFor(F done, int seconds)
     return true;
 }
 
-// The host stand-in as a process of this test, in the folder `cwd`, with
-// its output in `outFile`.
-struct HostProcess {
-    pid_t pid = 0;
-    int status = 0;
-    bool ended = false;
-
-    bool start(std::vector<std::string> args, const std::string& cwd, const std::string& outFile)
-    {
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&files, 1, 2);
-        posix_spawn_file_actions_addchdir_np(&files, cwd.c_str());
-        args.insert(args.begin(), {HOST_EXE, "--plugin", PLUGIN_BUNDLE});
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int error = posix_spawn(&pid, HOST_EXE, &files, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&files);
-        return error == 0;
-    }
-    bool gone()
-    {
-        if (!ended && waitpid(pid, &status, WNOHANG) == pid)
-            ended = true;
-        return ended;
-    }
-    // Waits up to `seconds` for the end; a host still running then is killed.
-    bool waitEnd(int seconds)
-    {
-        if (waitFor([this] { return gone(); }, seconds))
-            return true;
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ended = true;
-        return false;
-    }
-};
+// Starts the host stand-in with the plug-in and `args` as a process of this
+// test, in the folder `cwd`, with its output in `outFile`.
+bool startHost(TestSupport::ChildProcess& host, std::vector<std::string> args, const std::string& cwd,
+               const std::string& outFile)
+{
+    args.insert(args.begin(), {HOST_EXE, "--plugin", PLUGIN_BUNDLE});
+    TestSupport::ChildOptions options;
+    options.cwd = cwd;
+    options.in = "/dev/null";
+    options.out = options.err = outFile;
+    return host.start(args, options);
+}
 
 class FilterKill : public ::testing::TestWithParam<Stage> {
 protected:
@@ -200,8 +170,8 @@ TEST_P(FilterKill, TheHostCallFailsAndTheRunLeavesNothing)
     setenv("VORLA_LOG_RULES", "default=debug;lib.adobeplugin=debug;qt*=warning", 1);
     setenv("CALMORA_STOP_AT", stage.stopAt, 1);
     const std::string hostOut = root() + "/host.out";
-    HostProcess host;
-    ASSERT_TRUE(host.start({"--in", in, "--out", out, "--no-dialog", "--descriptor", descriptor}, root(), hostOut));
+    TestSupport::ChildProcess host;
+    ASSERT_TRUE(startHost(host, {"--in", in, "--out", out, "--no-dialog", "--descriptor", descriptor}, root(), hostOut));
     unsetenv("CALMORA_STOP_AT");
 
     // The child stops itself at the stage's line.
@@ -209,19 +179,19 @@ TEST_P(FilterKill, TheHostCallFailsAndTheRunLeavesNothing)
     const bool stopped = waitFor(
         [&] {
             if (!child)
-                child = childOf(host.pid);
-            return host.gone() || (child && statField(child, 3) == "T");
+                child = childOf(host.pid());
+            return !host.running() || (child && statField(child, 3) == "T");
         },
         120);
-    ASSERT_TRUE(stopped && !host.ended && child) << "the child never stopped at \"" << stage.stopAt << "\"\n"
+    ASSERT_TRUE(stopped && host.running() && child) << "the child never stopped at \"" << stage.stopAt << "\"\n"
                                                  << slurp(hostOut);
     ASSERT_EQ(kill(child, SIGKILL), 0);
-    ASSERT_TRUE(host.waitEnd(60)) << "the host still waits 60 s after the child was killed\n" << slurp(hostOut);
+    ASSERT_TRUE(host.waitFor(std::chrono::seconds(60))) << "the host still waits 60 s after the child was killed\n" << slurp(hostOut);
     const std::string report = slurp(hostOut);
 
     // The call fails with a non-zero result, and the host stops there.
-    ASSERT_TRUE(WIFEXITED(host.status)) << report;
-    EXPECT_NE(WEXITSTATUS(host.status), 0) << report;
+    ASSERT_TRUE(WIFEXITED(host.status())) << report;
+    EXPECT_NE(WEXITSTATUS(host.status()), 0) << report;
     const size_t at = report.find(stage.failing);
     ASSERT_NE(at, std::string::npos) << report;
     EXPECT_NE(std::atoi(report.c_str() + at + std::strlen(stage.failing)), 0) << report;
@@ -230,7 +200,7 @@ TEST_P(FilterKill, TheHostCallFailsAndTheRunLeavesNothing)
     EXPECT_FALSE(fs::exists(out)) << report;
     EXPECT_TRUE(kill(child, 0) == -1 && errno == ESRCH) << "the killed child is still there, state "
                                                          << statField(child, 3);
-    expectNothingLeftOf(host.pid);
+    expectNothingLeftOf(host.pid());
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStage, FilterKill, ::testing::ValuesIn(kStages),
@@ -248,11 +218,11 @@ TEST_F(FilterKill, AHostThatQuitsBetweenCallsLeavesNothing)
     fs::create_directory(cwd);
     setenv("VORLA_RPC_LOG", "1", 1); // the channel's lines up to the end
     const std::string hostOut = root() + "/host.out";
-    HostProcess host;
-    ASSERT_TRUE(host.start({"--in", in, "--selectors", "parameters"}, cwd, hostOut));
-    ASSERT_TRUE(host.waitEnd(120)) << slurp(hostOut);
+    TestSupport::ChildProcess host;
+    ASSERT_TRUE(startHost(host, {"--in", in, "--selectors", "parameters"}, cwd, hostOut));
+    ASSERT_TRUE(host.waitFor(std::chrono::seconds(120))) << slurp(hostOut);
     const std::string report = slurp(hostOut);
     EXPECT_NE(report.find("selector Parameters (1) -> 0"), std::string::npos) << report;
-    expectNothingLeftOf(host.pid);
+    expectNothingLeftOf(host.pid());
     EXPECT_TRUE(folderEmpty(cwd)) << "written into the host's working folder";
 }

@@ -2,14 +2,14 @@
 // plug-in and the real program over a noisy document, replaying recorded
 // classic settings.
 
-#include "TestData.h"
+#include "support/TestData.h"
 #include "host/ImageFile.h"
 #include "host/ImageNoise.h"
 
 #include "datastorage/ProfileTestSupport.h"
 
-#include "TestFiles.h"
-#include "TestPhotoFiles.h"
+#include "support/TestFiles.h"
+#include "support/Photos.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +34,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using testfiles::slurp;
+using TestSupport::slurp;
 
-std::string root()
-{
-    return std::getenv("CALMORA_TEST_ROOT");
-}
+std::string root() { return TestSupport::testRoot(); }
 
 // The descriptor text with the value of one recorded key (its type
 // included, e.g. "6B414C41 6C6F6E67") replaced.
@@ -466,8 +463,8 @@ TEST_P(FilterRunAi, RemovesNoiseFromAHeldOutPhoto)
         GTEST_SKIP() << c.model << " is not in the tree yet";
     ASSERT_TRUE(fs::exists(std::string(CALMORA_BUILD_DIR "/Calmora.app/Contents/Resources/") + c.model + ".ox"))
         << "the build did not encipher " << model << " into the bundle";
-    const std::string photos = CALMORA_BUILD_DIR "/test-data/heldout";
-    if (std::system(("'" CALMORA_SOURCE_DIR "/tests/nn/fetch_heldout_photos.sh' '" + photos + "'").c_str()) != 0)
+    const std::string photos = TestPhotos::heldOutPhotoDir();
+    if (photos.empty())
         SKIP_WITHOUT_DATA() << "no held-out photograph: apt-get download of python3-skimage failed";
 
     const host::HostImage clean = read(photos + "/astronaut.png");

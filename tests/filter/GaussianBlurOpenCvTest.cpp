@@ -1,7 +1,7 @@
 // The blur on a real photograph against an independent Gaussian blur
 // (OpenCV's, float32, kernel size from sigma, replicated border).
 
-#include "TestData.h"
+#include "support/TestData.h"
 #include "filter/GaussianBlur.h"
 
 #include "datastorage/ChannelTransfer.h"

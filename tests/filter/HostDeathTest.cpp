@@ -6,7 +6,8 @@
 #include "host/ImageFile.h"
 #include "host/ImageNoise.h"
 
-#include "TestFiles.h"
+#include "support/ChildProcess.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -25,16 +24,14 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using testfiles::slurp;
+using TestSupport::slurp;
 
-std::string root() { return std::getenv("CALMORA_TEST_ROOT"); }
+std::string root() { return TestSupport::testRoot(); }
 
 template <class F>
 bool waitFor(F done, std::chrono::milliseconds limit)
@@ -104,20 +101,14 @@ TEST(HostDeath, TheProgramEndsAndTheNextRunRemovesTheChannel)
     descriptor.replace(at + key.size(), descriptor.find('\n', at) - at - key.size(), "20");
     std::ofstream(root() + "/replay.descriptor") << descriptor;
 
-    std::vector<std::string> args = {HOST_EXE, "--plugin", PLUGIN_BUNDLE, "--in", in, "--out", root() + "/out.png",
-                                     "--no-dialog", "--descriptor", root() + "/replay.descriptor"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, (root() + "/host.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    pid_t host = 0;
-    ASSERT_EQ(posix_spawn(&host, HOST_EXE, &files, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&files);
+    TestSupport::ChildOptions options;
+    options.in = "/dev/null";
+    options.out = options.err = root() + "/host.out";
+    TestSupport::ChildProcess hostProcess;
+    ASSERT_TRUE(hostProcess.start({HOST_EXE, "--plugin", PLUGIN_BUNDLE, "--in", in, "--out", root() + "/out.png",
+                                   "--no-dialog", "--descriptor", root() + "/replay.descriptor"},
+                                  options));
+    const pid_t host = hostProcess.pid();
 
     pid_t program = 0;
     const bool filtering = waitFor(
@@ -128,9 +119,8 @@ TEST(HostDeath, TheProgramEndsAndTheNextRunRemovesTheChannel)
             return program > 0 && programLogs().find("thread::run(): enter") != std::string::npos;
         },
         std::chrono::seconds(60));
-    kill(host, SIGKILL);
+    hostProcess.kill(SIGKILL);
     int status = 0;
-    waitpid(host, &status, 0);
     ASSERT_TRUE(filtering) << slurp(root() + "/host.out") << programLogs();
 
     // The orphan is ours now; it must end at once.
@@ -152,10 +142,12 @@ TEST(HostDeath, TheProgramEndsAndTheNextRunRemovesTheChannel)
     // The next run's channel removes what the killed host left.
     const std::string small = root() + "/small.png";
     ASSERT_TRUE(host::writeImage(small, host::cleanPicture(40, 30, 8), &error)) << error;
-    const std::string cmd = std::string(HOST_EXE) + " --plugin '" PLUGIN_BUNDLE "' --in '" + small + "' --out '" +
-                            root() + "/small-out.png' --no-dialog --descriptor '" + root() +
-                            "/replay.descriptor' > '" + root() + "/next.out' 2>&1 < /dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << slurp(root() + "/next.out");
+    options.out = options.err = root() + "/next.out";
+    const TestSupport::RunResult next =
+        TestSupport::run({HOST_EXE, "--plugin", PLUGIN_BUNDLE, "--in", small, "--out", root() + "/small-out.png",
+                          "--no-dialog", "--descriptor", root() + "/replay.descriptor"},
+                         options);
+    EXPECT_EQ(next.status, 0) << next.out;
     const std::string channels = std::getenv("VORLA_RPC_DIR");
     EXPECT_TRUE(fs::is_empty(channels)) << fs::directory_iterator(channels)->path();
     EXPECT_FALSE(semaphoreLeft(host, "m"));

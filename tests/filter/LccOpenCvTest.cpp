@@ -1,6 +1,6 @@
 // Lcc of a real photograph against OpenCV's float RGB to YCrCb conversion:
 // L ~ Y, c1 ~ Cb, c2 ~ Cr.
-#include "TestData.h"
+#include "support/TestData.h"
 #include "filter/LccConversion.h"
 
 #include "datastorage/ChannelTransfer.h"

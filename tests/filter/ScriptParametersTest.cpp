@@ -1,4 +1,5 @@
 #include "filter/ScriptParameters.h"
+#include "support/LogCapture.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -11,40 +12,6 @@
 #include <vector>
 
 namespace {
-
-struct Logged {
-    QtMsgType type;
-    std::string category;
-    std::string text;
-};
-
-// Collects the messages of the default category while it lives.
-class MessageLog {
-public:
-    MessageLog()
-    {
-        current() = this;
-        previous_ = qInstallMessageHandler(&MessageLog::handler);
-    }
-    ~MessageLog()
-    {
-        qInstallMessageHandler(previous_);
-        current() = nullptr;
-    }
-    std::vector<Logged> lines;
-
-private:
-    static MessageLog*& current()
-    {
-        static MessageLog* log = nullptr;
-        return log;
-    }
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        current()->lines.push_back({type, context.category ? context.category : "", text.toStdString()});
-    }
-    QtMessageHandler previous_ = nullptr;
-};
 
 ScriptTree entry(const std::string& n, const std::string& v)
 {
@@ -163,7 +130,7 @@ TEST(ScriptParameters, ReadingClampsEachKey)
 
 TEST(ScriptParameters, ReadingStartsFromTheDefaultsAndSkipsWhatItCannotUse)
 {
-    MessageLog log;
+    TestSupport::LogCapture log;
     FltOption o;
     o.LmAmount = 7;             // not in the tree: back to the default
     o.s_denoiseFilter.LmNoise = 99;
@@ -192,10 +159,10 @@ TEST(ScriptParameters, ReadingStartsFromTheDefaultsAndSkipsWhatItCannotUse)
     EXPECT_EQ(o.padding1[0], 0x5A);
 
     int criticals = 0;
-    for (const Logged& l : log.lines) {
+    for (const TestSupport::LoggedMessage& l : log.messages()) {
         EXPECT_EQ(l.type, QtCriticalMsg);
         EXPECT_EQ(l.category, "default");
-        EXPECT_EQ(l.text.rfind("ptree_error caught, ", 0), 0u) << l.text;
+        EXPECT_TRUE(l.text.startsWith("ptree_error caught, ")) << l.text.toStdString();
         ++criticals;
     }
     EXPECT_EQ(criticals, 3) << "bad value, missing v, missing n";

@@ -7,6 +7,7 @@
 #include "hostbridge/HostCalls.h"
 
 #include "filter/ScriptHostFixture.h"
+#include "support/LogCapture.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -18,15 +19,26 @@
 
 namespace {
 
-std::vector<std::string>& messages()
+// The log of the test now running; critical lines start with "critical: ".
+std::unique_ptr<TestSupport::LogCapture>& capture()
 {
-    static std::vector<std::string> lines;
-    return lines;
+    static std::unique_ptr<TestSupport::LogCapture> log;
+    return log;
 }
 
-void keep(QtMsgType type, const QMessageLogContext&, const QString& text)
+void startCapture()
 {
-    messages().push_back((type == QtCriticalMsg ? "critical: " : "") + text.toStdString());
+    capture().reset();
+    capture() = std::make_unique<TestSupport::LogCapture>();
+}
+
+std::vector<std::string> messages()
+{
+    std::vector<std::string> lines;
+    if (capture())
+        for (const TestSupport::LoggedMessage& m : capture()->messages())
+            lines.push_back((m.type == QtCriticalMsg ? "critical: " : "") + m.text.toStdString());
+    return lines;
 }
 
 class ScriptSteps : public SlaveBroker {
@@ -35,13 +47,12 @@ protected:
     {
         SlaveBroker::SetUp();
         releaseParameterTrees();
-        messages().clear();
-        qInstallMessageHandler(keep);
+        startCapture();
         setCurrentFilterRecord(&record);
     }
     void TearDown() override
     {
-        qInstallMessageHandler(nullptr);
+        capture().reset();
         setCurrentFilterRecord(nullptr);
         SlaveBroker::TearDown();
     }
@@ -134,13 +145,12 @@ TEST_F(ScriptSteps, WritingSendsTheEighteenEntries)
 // Without a channel the transport fails; the step logs it and goes on.
 TEST(ScriptStepsWithoutChannel, WritingSwallowsTransportErrors)
 {
-    messages().clear();
-    qInstallMessageHandler(keep);
+    startCapture();
     ParameterBlock block;
     writeScriptParameters(block);
-    qInstallMessageHandler(nullptr);
     ASSERT_EQ(messages().size(), 5u);
     EXPECT_EQ(messages()[3].rfind("critical: std::exception caught in write_parameters_to_host, ", 0), 0u)
         << messages()[3];
     EXPECT_EQ(messages()[4], "WSP.+\n");
+    capture().reset();
 }

@@ -3,7 +3,7 @@
 // blur, a screened copy of the photograph descreened, and the estimate of
 // the colour photograph with more and more noise.
 
-#include "TestData.h"
+#include "support/TestData.h"
 #include "filter/MixAndSharp.h"
 #include "filter/NoiseEstimate.h"
 #include "filter/RestoreHalftone.h"

@@ -7,7 +7,7 @@
 
 #include "host/ImageFile.h"
 
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@
 
 namespace {
 
-using testfiles::slurp;
+using TestSupport::slurp;
 
-std::string root() { return std::getenv("CALMORA_TEST_ROOT"); }
+std::string root() { return TestSupport::testRoot(); }
 
 struct Shape {
     int width, height;

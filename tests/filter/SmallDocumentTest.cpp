@@ -9,6 +9,7 @@
 #include "filter/FilterCore.h"
 
 #include "datastorage/ChannelTransfer.h"
+#include "support/LogCapture.h"
 
 #include <QtGlobal>
 
@@ -165,10 +166,10 @@ void expectNoisyIsSteady(ISize size, ChannelType type, const Settings& s)
     }
 }
 
+// The filter's log lines are kept out of the test's output.
 class SmallDocuments : public ::testing::Test {
 protected:
-    void SetUp() override { qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {}); }
-    void TearDown() override { qInstallMessageHandler(nullptr); }
+    TestSupport::LogCapture quiet;
 };
 
 } // namespace

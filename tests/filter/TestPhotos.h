@@ -1,7 +1,7 @@
 #pragma once
 // The photographs of the comparison tests, also as OpenCV matrices.
 
-#include "TestPhotoFiles.h"
+#include "support/Photos.h"
 
 #include <opencv2/core.hpp>
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "gpu/ZoomSteps.h"
+#include "support/LogCapture.h"
 
 using namespace Vorla::DataView;
 
@@ -22,27 +23,6 @@ QGuiApplication& app()
     static QGuiApplication* instance = new QGuiApplication(argc, argv);
     return *instance;
 }
-
-// Collects what goes through Qt's message handler while it lives.
-struct MessageSpy {
-    struct Message {
-        QtMsgType type;
-        QString category;
-        QString text;
-    };
-    static std::vector<Message>& messages()
-    {
-        static std::vector<Message> list;
-        return list;
-    }
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        messages().push_back({type, QString::fromUtf8(context.category ? context.category : ""), text});
-    }
-    MessageSpy() : previous(qInstallMessageHandler(&MessageSpy::handler)) { messages().clear(); }
-    ~MessageSpy() { qInstallMessageHandler(previous); }
-    QtMessageHandler previous;
-};
 
 int alphaAt(const QImage& image, int x, int y)
 {
@@ -76,10 +56,11 @@ TEST(LoadCursor, MissingImageLogsOneCriticalLineAndGivesTheArrow)
     app();
     QCursor cursor;
     {
-        MessageSpy spy;
+        TestSupport::LogCapture log;
         cursor = loadCursor("NoSuchCursor.png", 3, 3);
-        ASSERT_EQ(MessageSpy::messages().size(), 1u);
-        const MessageSpy::Message& m = MessageSpy::messages().front();
+        const std::vector<TestSupport::LoggedMessage> messages = log.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        const TestSupport::LoggedMessage& m = messages.front();
         EXPECT_EQ(m.type, QtCriticalMsg);
         EXPECT_EQ(m.category, QStringLiteral("default"));
         EXPECT_EQ(m.text, QStringLiteral(

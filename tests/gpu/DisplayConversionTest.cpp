@@ -2,7 +2,7 @@
 // from level pixels to texels, and the display copy's dirty bookkeeping.
 #include "gpu/DisplayConversion.h"
 
-#include "cmm/LogCapture.h"
+#include "support/LogCapture.h"
 #include "datastorage/ConverterTestSupport.h"
 #include "datastorage/ChannelTransfer.h"
 #include "datastorage/ColorProcessingFactory.h"
@@ -176,7 +176,7 @@ TEST_F(DisplayConversion, KindsOfLevelFormatsAndMasks)
 
 TEST_F(DisplayConversion, UnsupportedSetIsKindEightWithItsMessage)
 {
-    CmmTest::LogCapture log("lib.dv");
+    TestSupport::LogCapture log("lib.dv");
     DataPyramid p(0xCu, ChannelType_UInt8, ISize(64, 64), imageProfile); // red and green only
     Entry e(&p, 0xC, monitor);
     EXPECT_EQ(e.kind, 8);
@@ -550,7 +550,7 @@ TEST_F(DisplayConversion, SetUpKeepsOrRebuildsTheDisplayCopy)
 
     // Red and green only: kind 8, nothing kept.
     *p = PixelPlane(0xCu, ChannelType_UInt16, ISize(300, 90), imageProfile);
-    CmmTest::LogCapture log("lib.dv");
+    TestSupport::LogCapture log("lib.dv");
     e.setSource(5, 0x1C, monitor);
     EXPECT_EQ(e.kind, 8);
     EXPECT_FALSE(e.converter);

@@ -1,7 +1,7 @@
 // The pure parts of the GL layer: extension tokens, depth and stencil
 // choice, the pixel-format attribute list and the verdict on a card.
 
-#include "cmm/LogCapture.h"
+#include "support/LogCapture.h"
 #include "gpu/GLExtensions.h"
 #include "gpu/GPUCaps.h"
 #include "gpu/OGL.h"
@@ -12,7 +12,7 @@
 #include <string>
 
 using namespace Vorla::GPU;
-using CmmTest::LogCapture;
+using TestSupport::LogCapture;
 
 TEST(HasExtension, MatchesWholeTokensOnly)
 {

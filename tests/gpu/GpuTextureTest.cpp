@@ -2,7 +2,7 @@
 // context current, on Mesa under Xvfb.
 
 #include "GpuTestSupport.h"
-#include "cmm/LogCapture.h"
+#include "support/LogCapture.h"
 #include "gpu/GLTexture.h"
 #include "gpu/GPUCaps.h"
 #include "gpu/OGL.h"
@@ -12,7 +12,7 @@
 #include <vector>
 
 using namespace Vorla::GPU;
-using CmmTest::LogCapture;
+using TestSupport::LogCapture;
 using Rect = Vorla::Detail::RectT<int>;
 
 namespace {

@@ -3,7 +3,7 @@
 // process, so a forced verdict never reaches another case.
 
 #include "GpuTestSupport.h"
-#include "cmm/LogCapture.h"
+#include "support/LogCapture.h"
 #include "gpu/GLExtensions.h"
 #include "gpu/GPUCaps.h"
 #include "gpu/GPUWidget.h"
@@ -20,7 +20,7 @@
 #include <atomic>
 
 using namespace Vorla::GPU;
-using CmmTest::LogCapture;
+using TestSupport::LogCapture;
 using GpuTest::GpuWindow;
 
 namespace {

@@ -4,7 +4,7 @@
 #include "gpu/DisplayConversion.h"
 #include "gpu/TextureGrid.h"
 
-#include "cmm/LogCapture.h"
+#include "support/LogCapture.h"
 #include "datastorage/ChannelId.h"
 #include "datastorage/ConverterTestSupport.h"
 #include "datastorage/DataPyramid.h"
@@ -200,7 +200,7 @@ TEST_F(TextureGridBinding, SetUpAgainOnlyWhenAsked)
 
 TEST_F(TextureGridBinding, ImagesThatCannotBeShown)
 {
-    CmmTest::LogCapture log("lib.dv");
+    TestSupport::LogCapture log("lib.dv");
     cTextureGrid unbound;
     EXPECT_EQ(unbound.kind(), Entry::KindUnsupported);
     EXPECT_FALSE(unbound.isValid());

@@ -8,6 +8,7 @@
 #include "gui/RollupBox.h"
 #include "styles/Palette.h"
 #include "styles/StyleIcons.h"
+#include "support/LogCapture.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -175,7 +176,7 @@ TEST_F(Rollup, ExternalButtonsAndDisabledRollup)
 
 TEST_F(Rollup, ReplacedContentIsDeletedAndTheDestructorLogs)
 {
-    StyleTest::MessageCapture log;
+    TestSupport::LogCapture log;
     {
         RollupBar bar(nullptr, 4);
         QPointer<QLabel> first = new QLabel(QStringLiteral("one"));
@@ -285,7 +286,7 @@ TEST_F(Rollup, BoxStartsCollapsedAndAnimatesItsExpansion)
 
 TEST_F(Rollup, BoxWithTheNavigatorChangesHeightAtOnce)
 {
-    StyleTest::MessageCapture log;
+    TestSupport::LogCapture log;
     RollupBox box;
     QWidget* navigator = addContent(box, 50, QStringLiteral("mainNavigator"));
     QSignalSpy changes(&box, &RollupBox::expandChanged);

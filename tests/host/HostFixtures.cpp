@@ -1,6 +1,6 @@
 #include "HostFixtures.h"
 
-#include <sys/wait.h>
+#include "support/TestFiles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,20 +34,7 @@ host::HostImage patternImage(host::ColorModel model, int depth, bool alpha, int 
 
 std::string scratchDir()
 {
-    static int counter = 0;
-    const char* root = std::getenv("CALMORA_TEST_ROOT");
-    std::string dir = std::string(root ? root : "/tmp") + "/host-" + std::to_string(getpid()) + "-" +
-                      std::to_string(counter++);
-    std::string command = "mkdir -p '" + dir + "'";
-    if (std::system(command.c_str()) != 0) return "/tmp";
-    return dir;
-}
-
-int RunResult::count(const std::string& text) const
-{
-    int n = 0;
-    for (size_t pos = output.find(text); pos != std::string::npos; pos = output.find(text, pos + 1)) ++n;
-    return n;
+    return TestSupport::freshDir("host-");
 }
 
 std::string standInCommand(const std::string& filterMode, const std::vector<std::string>& args)
@@ -57,23 +44,14 @@ std::string standInCommand(const std::string& filterMode, const std::vector<std:
     return command;
 }
 
-RunResult runStandIn(const std::string& filterMode, const std::vector<std::string>& args)
+TestSupport::RunResult runStandIn(const std::string& filterMode, const std::vector<std::string>& args)
 {
     return runCommand(standInCommand(filterMode, args));
 }
 
-RunResult runCommand(const std::string& shellCommand)
+TestSupport::RunResult runCommand(const std::string& shellCommand)
 {
-    const std::string command = shellCommand + " 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return TestSupport::runShell(shellCommand + " 2>&1");
 }
 
 }  // namespace hosttest

@@ -1,7 +1,8 @@
 #pragma once
-// Small generated documents and a runner for the stand-in program.
+// Small generated documents and runs of the stand-in program.
 
 #include "host/HostImage.h"
+#include "support/ChildProcess.h"
 
 #include <string>
 #include <vector>
@@ -15,18 +16,12 @@ host::HostImage patternImage(host::ColorModel model, int depth, bool alpha, int 
 // A fresh folder under the test's own root.
 std::string scratchDir();
 
-struct RunResult {
-    int status = -1;
-    std::string output;   // standard output and error together
-    bool has(const std::string& text) const { return output.find(text) != std::string::npos; }
-    int count(const std::string& text) const;
-};
-
-// Runs the stand-in with CALMORA_TEST_FILTER set to filterMode.
-RunResult runStandIn(const std::string& filterMode, const std::vector<std::string>& args);
+// Runs the stand-in with CALMORA_TEST_FILTER set to filterMode; the result
+// holds its output and error together.
+TestSupport::RunResult runStandIn(const std::string& filterMode, const std::vector<std::string>& args);
 // The shell command runStandIn runs.
 std::string standInCommand(const std::string& filterMode, const std::vector<std::string>& args);
 // Runs a shell command, its standard error joined to its output.
-RunResult runCommand(const std::string& shellCommand);
+TestSupport::RunResult runCommand(const std::string& shellCommand);
 
 }  // namespace hosttest

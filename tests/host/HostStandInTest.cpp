@@ -4,6 +4,7 @@
 #include "host/HostDescriptors.h"
 #include "host/ImageFile.h"
 #include "host/ImageNoise.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 
 using host::ColorModel;
 using host::HostImage;
-using hosttest::RunResult;
+using TestSupport::RunResult;
 using hosttest::runCommand;
 using hosttest::runStandIn;
 using hosttest::standInCommand;
@@ -51,9 +52,9 @@ HostImage inverted(HostImage image)
 std::vector<int> selectorsSeen(const RunResult& r)
 {
     std::vector<int> seen;
-    for (size_t pos = r.output.find("filter: selector "); pos != std::string::npos;
-         pos = r.output.find("filter: selector ", pos + 1))
-        seen.push_back(std::atoi(r.output.c_str() + pos + 17));
+    for (size_t pos = r.out.find("filter: selector "); pos != std::string::npos;
+         pos = r.out.find("filter: selector ", pos + 1))
+        seen.push_back(std::atoi(r.out.c_str() + pos + 17));
     return seen;
 }
 
@@ -63,26 +64,26 @@ TEST(HostStandIn, SelectorSequenceLikeAHost)
     const std::string in = write(dir, "in.tif", hosttest::patternImage(ColorModel::RGB, 8, false));
 
     RunResult about = runStandIn("", {"--plugin", kFilter, "--in", in, "--selectors", "about"});
-    EXPECT_EQ(about.status, 0) << about.output;
+    EXPECT_EQ(about.exitCode, 0) << about.out;
     EXPECT_EQ(selectorsSeen(about), std::vector<int>({0}));
-    EXPECT_TRUE(about.has("selector About (0) -> 0")) << about.output;
+    EXPECT_TRUE(about.has("selector About (0) -> 0")) << about.out;
 
     RunResult plain = runStandIn("", {"--plugin", kFilter, "--in", in});
-    EXPECT_EQ(plain.status, 0) << plain.output;
+    EXPECT_EQ(plain.exitCode, 0) << plain.out;
     EXPECT_EQ(selectorsSeen(plain), std::vector<int>({1, 2, 3, 5}));
     for (const char* line : {"selector Parameters (1) -> 0", "selector Prepare (2) -> 0", "selector Start (3) -> 0",
                              "selector Finish (5) -> 0"})
-        EXPECT_TRUE(plain.has(line)) << line << "\n" << plain.output;
+        EXPECT_TRUE(plain.has(line)) << line << "\n" << plain.out;
 
     // 83 x 45 in 37-pixel tiles: 3 x 2 tiles, one Continue for each.
     RunResult tiles = runStandIn("copy,continue", {"--plugin", kFilter, "--in", in, "--no-advancestate"});
-    EXPECT_EQ(tiles.status, 0) << tiles.output;
+    EXPECT_EQ(tiles.exitCode, 0) << tiles.out;
     EXPECT_EQ(selectorsSeen(tiles), std::vector<int>({1, 2, 3, 4, 4, 4, 4, 4, 4, 5}));
 
     RunResult failing = runStandIn("fail", {"--plugin", kFilter, "--in", in});
-    EXPECT_EQ(failing.status, 1);
-    EXPECT_TRUE(failing.has("selector Start (3) -> -30")) << failing.output;
-    EXPECT_TRUE(failing.has("error string: test failure text")) << failing.output;
+    EXPECT_EQ(failing.exitCode, 1);
+    EXPECT_TRUE(failing.has("selector Start (3) -> -30")) << failing.out;
+    EXPECT_TRUE(failing.has("error string: test failure text")) << failing.out;
     EXPECT_EQ(selectorsSeen(failing), std::vector<int>({1, 2, 3})) << "no Finish after a failed Start";
 }
 
@@ -115,7 +116,7 @@ TEST(HostStandIn, CopyAndInvertThroughEveryPixelPath)
                 SCOPED_TRACE(std::string(f.name) + " " + op + " " + path);
                 const std::string out = dir + "/out-" + op + "-" + path + "-" + f.name;
                 RunResult r = runStandIn(std::string(op) + "," + path, {"--plugin", kFilter, "--in", in, "--out", out});
-                ASSERT_EQ(r.status, 0) << r.output;
+                ASSERT_EQ(r.exitCode, 0) << r.out;
                 const HostImage result = read(out);
                 const HostImage expected = std::string(op) == "copy" ? original : inverted(original);
                 EXPECT_EQ(result.model, expected.model);
@@ -151,7 +152,7 @@ TEST(HostStandIn, SixteenBitSamplesFollowTheHostMapping)
     }
     const std::string out = dir + "/foreign16-out.tif";
     RunResult r = runStandIn("copy", {"--plugin", kFilter, "--in", in, "--out", out});
-    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(r.exitCode, 0) << r.out;
 
     TIFF* t = TIFFOpen(out.c_str(), "r");
     ASSERT_TRUE(t);
@@ -169,10 +170,8 @@ TEST(HostStandIn, SixteenBitSamplesFollowTheHostMapping)
 
     // The stand-in's own output, run again, comes back sample for sample.
     const std::string again = dir + "/again.tif";
-    ASSERT_EQ(runStandIn("copy", {"--plugin", kFilter, "--in", out, "--out", again}).status, 0);
-    std::ifstream a(out, std::ios::binary), b(again, std::ios::binary);
-    const std::string bytesA((std::istreambuf_iterator<char>(a)), {}), bytesB((std::istreambuf_iterator<char>(b)), {});
-    EXPECT_TRUE(bytesA == bytesB);
+    ASSERT_EQ(runStandIn("copy", {"--plugin", kFilter, "--in", out, "--out", again}).exitCode, 0);
+    EXPECT_TRUE(TestSupport::slurp(out) == TestSupport::slurp(again));
 }
 
 TEST(HostStandIn, RecordedDescriptorReplaysWithoutDialog)
@@ -182,7 +181,7 @@ TEST(HostStandIn, RecordedDescriptorReplaysWithoutDialog)
     const std::string file = dir + "/recorded.txt";
 
     RunResult record = runStandIn("write-descriptor", {"--plugin", kFilter, "--in", in, "--descriptor", file});
-    ASSERT_EQ(record.status, 0) << record.output;
+    ASSERT_EQ(record.exitCode, 0) << record.out;
     EXPECT_TRUE(record.has("filter: wrote descriptor: 0"));
     EXPECT_TRUE(record.has("descriptor saved: " + file));
 
@@ -194,22 +193,22 @@ TEST(HostStandIn, RecordedDescriptorReplaysWithoutDialog)
 
     RunResult replay =
         runStandIn("read-descriptor", {"--plugin", kFilter, "--in", in, "--descriptor", file, "--no-dialog"});
-    ASSERT_EQ(replay.status, 0) << replay.output;
+    ASSERT_EQ(replay.exitCode, 0) << replay.out;
     EXPECT_EQ(selectorsSeen(replay), std::vector<int>({2, 3, 5})) << "a replay skips Parameters";
-    EXPECT_TRUE(replay.has("filter: selector 3 playInfo 2 recordInfo 1 descriptor 1")) << replay.output;
+    EXPECT_TRUE(replay.has("filter: selector 3 playInfo 2 recordInfo 1 descriptor 1")) << replay.out;
     for (const char* line : {"key kTxt TEXT noise level|second line", "key kBoo bool 1", "key kDbl doub -12.625",
                              "key kEnm enum Fast", "key kLng long -123456", "key kUnt UntF #Pxl 42.5",
                              "key kStr TEXT short", "read descriptor closed: 0"})
-        EXPECT_TRUE(replay.has(std::string("filter: ") + line)) << line << "\n" << replay.output;
+        EXPECT_TRUE(replay.has(std::string("filter: ") + line)) << line << "\n" << replay.out;
 
     RunResult dialog = runStandIn("", {"--plugin", kFilter, "--in", in, "--descriptor", file});
-    ASSERT_EQ(dialog.status, 0) << dialog.output;
-    EXPECT_TRUE(dialog.has("filter: selector 1 playInfo 1 recordInfo 1 descriptor 1")) << dialog.output;
+    ASSERT_EQ(dialog.exitCode, 0) << dialog.out;
+    EXPECT_TRUE(dialog.has("filter: selector 1 playInfo 1 recordInfo 1 descriptor 1")) << dialog.out;
 
     RunResult missing =
         runStandIn("", {"--plugin", kFilter, "--in", in, "--descriptor", dir + "/none.txt", "--no-dialog"});
-    EXPECT_EQ(missing.status, 2);
-    EXPECT_TRUE(missing.has("no recorded descriptor to replay")) << missing.output;
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.has("no recorded descriptor to replay")) << missing.out;
 }
 
 TEST(HostStandIn, SwitchesWithdrawWhatTheHostOffers)
@@ -253,14 +252,14 @@ TEST(HostStandIn, SwitchesWithdrawWhatTheHostOffers)
         std::vector<std::string> args = {"--plugin", kFilter, "--in", in};
         args.insert(args.end(), c.args.begin(), c.args.end());
         RunResult r = runStandIn("report", args);
-        EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_TRUE(r.has(c.expected)) << c.expected << "\n" << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_TRUE(r.has(c.expected)) << c.expected << "\n" << r.out;
     }
 
     // The profile survives into the output files, TIFF and PNG alike.
     for (const char* name : {"icc-out.tif", "icc-out.png"}) {
         const std::string out = dir + "/" + name;
-        ASSERT_EQ(runStandIn("copy", {"--plugin", kFilter, "--in", in, "--out", out}).status, 0);
+        ASSERT_EQ(runStandIn("copy", {"--plugin", kFilter, "--in", in, "--out", out}).exitCode, 0);
         EXPECT_EQ(read(out).icc, "fake profile bytes") << name;
     }
 }
@@ -277,19 +276,19 @@ TEST(HostStandIn, MaskArrivesAsMaskDataAndSelection)
         for (int x = 0; x < maskImage.width; ++x) expected = expected * 31 + maskImage.sample(x, y, 0);
 
     RunResult r = runStandIn("report,mask", {"--plugin", kFilter, "--in", in, "--mask", mask});
-    ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(r.has("haveMask 1")) << r.output;
-    EXPECT_TRUE(r.has("selection 1")) << r.output;
-    EXPECT_TRUE(r.has("filter: maskData " + std::to_string(expected) + " rowBytes 83")) << r.output;
-    EXPECT_TRUE(r.has("filter: selection " + std::to_string(expected) + " (0)")) << r.output;
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(r.has("haveMask 1")) << r.out;
+    EXPECT_TRUE(r.has("selection 1")) << r.out;
+    EXPECT_TRUE(r.has("filter: maskData " + std::to_string(expected) + " rowBytes 83")) << r.out;
+    EXPECT_TRUE(r.has("filter: selection " + std::to_string(expected) + " (0)")) << r.out;
 
     RunResult none = runStandIn("mask", {"--plugin", kFilter, "--in", in});
-    EXPECT_TRUE(none.has("filter: maskData none (0)")) << none.output;
+    EXPECT_TRUE(none.has("filter: maskData none (0)")) << none.out;
 
     RunResult wrongSize = runStandIn("", {"--plugin", kFilter, "--in", in, "--mask",
                                           write(dir, "small.png", hosttest::patternImage(ColorModel::Gray, 8, false, 9, 9))});
-    EXPECT_EQ(wrongSize.status, 2);
-    EXPECT_TRUE(wrongSize.has("the mask must have the document's size")) << wrongSize.output;
+    EXPECT_EQ(wrongSize.exitCode, 2);
+    EXPECT_TRUE(wrongSize.has("the mask must have the document's size")) << wrongSize.out;
 }
 
 TEST(HostStandIn, AbortAndProgressAreCounted)
@@ -297,13 +296,13 @@ TEST(HostStandIn, AbortAndProgressAreCounted)
     const std::string dir = hosttest::scratchDir();
     const std::string in = write(dir, "in.tif", hosttest::patternImage(ColorModel::Gray, 8, false));
     RunResult r = runStandIn("abort", {"--plugin", kFilter, "--in", in, "--abort-after", "3"});
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(r.has("filter: abort answered true at call 4")) << r.output;
-    EXPECT_TRUE(r.has("abortProc calls: 4")) << r.output;
-    EXPECT_TRUE(r.has("progressProc calls: 7")) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(r.has("filter: abort answered true at call 4")) << r.out;
+    EXPECT_TRUE(r.has("abortProc calls: 4")) << r.out;
+    EXPECT_TRUE(r.has("progressProc calls: 7")) << r.out;
 
     RunResult never = runStandIn("abort", {"--plugin", kFilter, "--in", in});
-    EXPECT_TRUE(never.has("filter: abort answered true at call 101")) << never.output;
+    EXPECT_TRUE(never.has("filter: abort answered true at call 101")) << never.out;
 }
 
 TEST(HostStandIn, SuitesThroughTheBasicSuite)
@@ -313,7 +312,7 @@ TEST(HostStandIn, SuitesThroughTheBasicSuite)
     const std::vector<std::string> args = {"--plugin", kFilter, "--in", in, "--selectors", "run"};
 
     RunResult r = runStandIn("suites", args);
-    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(r.exitCode, 0) << r.out;
     for (const char* line : {
              "filter: unknown suite: 1394689636",   // 'S!Fd': the handle suite exists in version 2 only
              "filter: acquire df135115-c769-11d0-8079-00c04fd7ec47 2: 0",
@@ -336,28 +335,28 @@ TEST(HostStandIn, SuitesThroughTheBasicSuite)
              "suite event: SuspendHistory end 7",
              "suite objects alive: descriptors 0, references 0, zstrings 0",
          })
-        EXPECT_TRUE(r.has(line)) << line << "\n" << r.output;
+        EXPECT_TRUE(r.has(line)) << line << "\n" << r.out;
 
     RunResult failing = runStandIn("suites", [&] {
         auto a = args;
         a.push_back("--fail-suites");
         return a;
     }());
-    EXPECT_TRUE(failing.has("filter: play -25920 the host stand-in was told to fail")) << failing.output;
+    EXPECT_TRUE(failing.has("filter: play -25920 the host stand-in was told to fail")) << failing.out;
 
     RunResult refused = runStandIn("suites", [&] {
         auto a = args;
         a.push_back("--fail-acquire");
         return a;
     }());
-    EXPECT_TRUE(refused.has("filter: acquire df135115-c769-11d0-8079-00c04fd7ec47 2: 1394689636")) << refused.output;
+    EXPECT_TRUE(refused.has("filter: acquire df135115-c769-11d0-8079-00c04fd7ec47 2: 1394689636")) << refused.out;
 
     RunResult withdrawn = runStandIn("suites", [&] {
         auto a = args;
         a.push_back("--no-spbasic");
         return a;
     }());
-    EXPECT_TRUE(withdrawn.has("filter: no basic suite")) << withdrawn.output;
+    EXPECT_TRUE(withdrawn.has("filter: no basic suite")) << withdrawn.out;
 }
 
 // Startup failures: one clear line, a non-zero status, no crash.
@@ -384,15 +383,15 @@ TEST(HostStandIn, StartupFailuresAreOneClearLine)
     };
     for (const Case& c : cases) {
         RunResult r = runStandIn("", c.args);
-        EXPECT_NE(r.status, 0) << r.output;
-        EXPECT_LT(r.status, 128) << "no crash: " << r.output;
-        EXPECT_TRUE(r.has(c.expected)) << c.expected << "\n" << r.output;
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_LT(r.exitCode, 128) << "no crash: " << r.out;
+        EXPECT_TRUE(r.has(c.expected)) << c.expected << "\n" << r.out;
     }
     RunResult cmykPng = runStandIn("copy", {"--plugin", kFilter, "--in",
                                             write(dir, "c.tif", hosttest::patternImage(ColorModel::CMYK, 8, false)),
                                             "--out", dir + "/c.png"});
-    EXPECT_EQ(cmykPng.status, 2);
-    EXPECT_TRUE(cmykPng.has("PNG cannot hold CMYK")) << cmykPng.output;
+    EXPECT_EQ(cmykPng.exitCode, 2);
+    EXPECT_TRUE(cmykPng.has("PNG cannot hold CMYK")) << cmykPng.out;
 }
 
 // A PNG file of the given header fields, optional palette chunk and
@@ -472,7 +471,7 @@ TEST(HostStandIn, PngColourTypesSurviveARun)
         EXPECT_EQ(in.alpha, c.alpha);
         const std::string out = c.in + ".out.png";
         RunResult r = runStandIn("copy", {"--plugin", kFilter, "--in", c.in, "--out", out});
-        ASSERT_EQ(r.status, 0) << r.output;
+        ASSERT_EQ(r.exitCode, 0) << r.out;
         EXPECT_EQ(pngTypeAndDepth(out), std::make_pair(c.type, c.depth));
         const HostImage back = read(out);
         EXPECT_EQ(back.model, c.model);
@@ -504,9 +503,9 @@ TEST(HostStandIn, AHugePngHeaderIsRefusedBeforeDecoding)
         EXPECT_NE(error.find("huge.png: "), std::string::npos) << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
         RunResult r = runStandIn("copy", {"--plugin", kFilter, "--in", in});
-        EXPECT_EQ(r.status, 2) << r.output;
-        EXPECT_TRUE(r.has("host: " + in + ": image")) << r.output;
-        EXPECT_TRUE(r.has(c.expected)) << r.output;
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_TRUE(r.has("host: " + in + ": image")) << r.out;
+        EXPECT_TRUE(r.has(c.expected)) << r.out;
     }
 }
 
@@ -529,9 +528,9 @@ TEST(HostStandIn, AnUnwritableOutputIsRefusedBeforeTheFilterRuns)
     };
     for (const Case& c : cases) {
         RunResult r = runStandIn("copy", {"--plugin", kFilter, "--in", c.in, "--out", c.out});
-        EXPECT_EQ(r.status, 2) << r.output;
-        EXPECT_TRUE(r.has(c.expected)) << c.expected << "\n" << r.output;
-        EXPECT_FALSE(r.has("filter: selector")) << r.output;
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_TRUE(r.has(c.expected)) << c.expected << "\n" << r.out;
+        EXPECT_FALSE(r.has("filter: selector")) << r.out;
     }
 }
 
@@ -540,7 +539,7 @@ TEST(HostStandIn, AnUnwritableOutputIsRefusedBeforeTheFilterRuns)
 // temporary file beside it; a write that fits replaces it.
 TEST(HostStandIn, AFailedWriteKeepsTheExistingOutput)
 {
-    if (runCommand("unshare -rm true").status != 0)
+    if (runCommand("unshare -rm true").exitCode != 0)
         GTEST_SKIP() << "no user and mount namespaces here";
     const std::string dir = hosttest::scratchDir();
     HostImage noisy = hosttest::patternImage(ColorModel::RGB, 16, false, 400, 300);
@@ -549,7 +548,7 @@ TEST(HostStandIn, AFailedWriteKeepsTheExistingOutput)
     const std::string small = write(dir, "small.tif", hosttest::patternImage(ColorModel::RGB, 8, false, 20, 10));
     const std::string old = write(dir, "old.tif", hosttest::patternImage(ColorModel::Gray, 8, false, 40, 40));
     const std::string disk = dir + "/disk";
-    ASSERT_EQ(runCommand("mkdir '" + disk + "'").status, 0);
+    ASSERT_EQ(runCommand("mkdir '" + disk + "'").exitCode, 0);
     // The disk holds 256 KiB; the big result needs more than that.
     const std::string script = dir + "/full-disk.sh";
     std::ofstream(script) << "set -e\n"
@@ -565,12 +564,12 @@ TEST(HostStandIn, AFailedWriteKeepsTheExistingOutput)
                           << "cmp -s '" << old << "' '" << disk << "/out.tif' || echo 'replaced'\n"
                           << "echo \"files $(ls -A '" << disk << "' | tr '\\n' ' ')\"\n";
     RunResult r = runCommand("unshare -rm sh '" + script + "'");
-    EXPECT_EQ(r.count("status 2"), 1) << r.output;
-    EXPECT_TRUE(r.has("out.tif: ")) << r.output; // the reason names the output
-    EXPECT_TRUE(r.has("kept")) << r.output;
-    EXPECT_EQ(r.count("files out.tif \n"), 2) << r.output;
-    EXPECT_EQ(r.count("status 0"), 1) << r.output;
-    EXPECT_TRUE(r.has("replaced")) << r.output;
+    EXPECT_EQ(r.count("status 2"), 1) << r.out;
+    EXPECT_TRUE(r.has("out.tif: ")) << r.out; // the reason names the output
+    EXPECT_TRUE(r.has("kept")) << r.out;
+    EXPECT_EQ(r.count("files out.tif \n"), 2) << r.out;
+    EXPECT_EQ(r.count("status 0"), 1) << r.out;
+    EXPECT_TRUE(r.has("replaced")) << r.out;
 }
 
 }  // namespace

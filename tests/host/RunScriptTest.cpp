@@ -5,6 +5,7 @@
 #include "HostFixtures.h"
 #include "host/ImageFile.h"
 #include "host/ImageNoise.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-using hosttest::RunResult;
+using TestSupport::RunResult;
 using hosttest::runCommand;
 
 namespace {
@@ -36,13 +37,7 @@ std::string runScript(const std::vector<std::string>& args)
 
 RunResult run(const std::vector<std::string>& args) { return runCommand(runScript(args)); }
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using TestSupport::slurp;
 
 std::string noisySample(const std::string& dir, const std::string& name, int depth, unsigned seed)
 {
@@ -109,29 +104,29 @@ TEST_F(RunScript, FiltersASampleInto8And16BitOutputs)
         const std::string in = noisySample(dir, "in" + std::to_string(depth) + ".png", depth, 3);
         const std::string out = dir + "/out" + std::to_string(depth) + ".tif";
         RunResult r = run({in, out});
-        ASSERT_EQ(r.status, 0) << r.output;
-        EXPECT_TRUE(r.has("selector Start (3) -> 0")) << r.output;
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_TRUE(r.has("selector Start (3) -> 0")) << r.out;
         const host::HostImage result = read(out);
         EXPECT_EQ(result.width, 96);
         EXPECT_EQ(result.height, 64);
         EXPECT_EQ(result.depth, depth);
         const host::HostImage clean = host::cleanPicture(96, 64, depth);
         EXPECT_GT(host::psnr(result, clean), host::psnr(read(in), clean) + 2.0);
-        expectWorkFoldersGone(r.output, 1);
+        expectWorkFoldersGone(r.out, 1);
     }
 }
 
 TEST_F(RunScript, TheDemoPrintsItsFilesAndABetterPsnr)
 {
     RunResult r = run({});
-    ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(r.has("denoised image: " + kBuild + "/run/denoised.png")) << r.output;
-    EXPECT_TRUE(r.has("noisy image:    " + kBuild + "/run/noisy.png")) << r.output;
-    const double noisy = number(r.output, "PSNR noisy:"), denoised = number(r.output, "PSNR denoised:");
-    EXPECT_GT(noisy, 15.0) << r.output;
-    EXPECT_GT(denoised, noisy + 3.0) << r.output;
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(r.has("denoised image: " + kBuild + "/run/denoised.png")) << r.out;
+    EXPECT_TRUE(r.has("noisy image:    " + kBuild + "/run/noisy.png")) << r.out;
+    const double noisy = number(r.out, "PSNR noisy:"), denoised = number(r.out, "PSNR denoised:");
+    EXPECT_GT(noisy, 15.0) << r.out;
+    EXPECT_GT(denoised, noisy + 3.0) << r.out;
     EXPECT_EQ(read(kBuild + "/run/denoised.png").width, 640);
-    expectWorkFoldersGone(r.output, 1);
+    expectWorkFoldersGone(r.out, 1);
 }
 
 // Each run works in a folder of its own: two at once both write their
@@ -142,8 +137,8 @@ TEST_F(RunScript, TwoRunsAtOnceKeepTheirOwnFiles)
     RunResult r = runCommand("(" + runScript({a, dir + "/a-out.png"}) + " > " + quoted(dir + "/a.log") +
                              " 2>&1; echo \"a $?\") & (" + runScript({b, dir + "/b-out.png"}) + " > " +
                              quoted(dir + "/b.log") + " 2>&1; echo \"b $?\") & wait");
-    EXPECT_TRUE(r.has("a 0")) << r.output << slurp(dir + "/a.log");
-    EXPECT_TRUE(r.has("b 0")) << r.output << slurp(dir + "/b.log");
+    EXPECT_TRUE(r.has("a 0")) << r.out << slurp(dir + "/a.log");
+    EXPECT_TRUE(r.has("b 0")) << r.out << slurp(dir + "/b.log");
     EXPECT_EQ(read(dir + "/a-out.png").width, 96);
     EXPECT_EQ(read(dir + "/b-out.png").width, 96);
     EXPECT_NE(slurp(dir + "/a-out.png"), slurp(dir + "/b-out.png"));
@@ -192,15 +187,15 @@ TEST_F(RunScript, FailuresKeepAnExistingOutput)
             args.push_back("2");
         }
         RunResult r = run(args);
-        EXPECT_EQ(r.status, c.status) << r.output;
-        EXPECT_TRUE(r.has(c.expected)) << c.expected << "\n" << r.output;
+        EXPECT_EQ(r.exitCode, c.status) << r.out;
+        EXPECT_TRUE(r.has(c.expected)) << c.expected << "\n" << r.out;
         if (c.status == 2) {
-            EXPECT_FALSE(r.has("selector")) << "refused before the filter ran\n" << r.output;
+            EXPECT_FALSE(r.has("selector")) << "refused before the filter ran\n" << r.out;
         }
         if (file) {
             EXPECT_EQ(slurp(c.output), old);
         }
-        expectWorkFoldersGone(r.output, r.has("run: plug-in") ? 1 : 0);
+        expectWorkFoldersGone(r.out, r.has("run: plug-in") ? 1 : 0);
     }
 }
 
@@ -209,14 +204,14 @@ TEST_F(RunScript, FailuresKeepAnExistingOutput)
 // left beside it.
 TEST_F(RunScript, AFullDiskKeepsTheExistingOutput)
 {
-    if (runCommand("unshare -rm true").status != 0)
+    if (runCommand("unshare -rm true").exitCode != 0)
         GTEST_SKIP() << "no user and mount namespaces here";
     host::HostImage big = host::cleanPicture(400, 300, 16);
     host::addGaussianNoise(big, 0.2, 7);
     std::string error;
     ASSERT_TRUE(host::writeImage(dir + "/big.tif", big, &error)) << error;
     const std::string disk = dir + "/disk";
-    ASSERT_EQ(runCommand("mkdir " + quoted(disk)).status, 0);
+    ASSERT_EQ(runCommand("mkdir " + quoted(disk)).exitCode, 0);
     std::ofstream(dir + "/old.tif") << "the previous result\n";
     const std::string script = dir + "/full-disk.sh";
     std::ofstream(script) << "mount -t tmpfs -o size=256k tmpfs " << quoted(disk) << " || exit 9\n"
@@ -226,8 +221,8 @@ TEST_F(RunScript, AFullDiskKeepsTheExistingOutput)
                           << "cmp " << quoted(dir + "/old.tif") << " " << quoted(disk + "/out.tif") << " && echo kept\n"
                           << "echo \"files $(ls -A " << quoted(disk) << " | tr '\\n' ' ')\"\n";
     RunResult r = runCommand("unshare -rm sh " + quoted(script));
-    EXPECT_TRUE(r.has("status 2")) << r.output;
-    EXPECT_TRUE(r.has("kept")) << r.output;
-    EXPECT_TRUE(r.has("files out.tif \n")) << r.output;
-    expectWorkFoldersGone(r.output, 1);
+    EXPECT_TRUE(r.has("status 2")) << r.out;
+    EXPECT_TRUE(r.has("kept")) << r.out;
+    EXPECT_TRUE(r.has("files out.tif \n")) << r.out;
+    expectWorkFoldersGone(r.out, 1);
 }

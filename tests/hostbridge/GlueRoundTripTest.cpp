@@ -2,7 +2,7 @@
 // descriptor procs, the handle procs and the action suites during Start,
 // the real plug-in serves them from the host stand-in.
 
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 
 namespace {
 
-std::string root() { return std::getenv("CALMORA_TEST_ROOT"); }
+std::string root() { return TestSupport::testRoot(); }
 
-using testfiles::slurp;
+using TestSupport::slurp;
 
 struct ProbeRun {
     int status = -1;

@@ -6,15 +6,18 @@
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcMasterBroker.h"
 #include "RPC/RpcSharedPath.h"
-#include "TestFiles.h"
+#include "support/ChildProcess.h"
+#include "support/TestFiles.h"
 
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <semaphore.h>
 #include <signal.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,13 +25,9 @@
 
 namespace gluetest {
 
-inline std::string root()
-{
-    const char* r = std::getenv("CALMORA_TEST_ROOT");
-    return r ? r : "/tmp";
-}
+inline std::string root() { return TestSupport::testRoot(); }
 
-using testfiles::slurp;
+using TestSupport::slurp;
 
 // A test may name another program built like the real one (SLAVE_PROGRAM).
 inline std::string programPath()
@@ -40,76 +39,16 @@ inline std::string programPath()
 #endif
 }
 
-// Starts `args` (program path first) with extra environment; standard error
-// goes to a file. A value of nullptr unsets the variable.
-class Process {
-public:
-    Process(const std::vector<std::string>& args, const std::map<std::string, const char*>& env = {})
-    {
-        static int counter = 0;
-        errPath = root() + "/stderr-" + std::to_string(counter++);
-        pid = fork();
-        if (pid == 0) {
-            for (auto& [k, v] : env)
-                v ? setenv(k.c_str(), v, 1) : unsetenv(k.c_str());
-            int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd >= 0) {
-                dup2(fd, 2);
-                close(fd);
-            }
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~Process()
-    {
-        if (running()) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    bool running()
-    {
-        if (reaped || pid <= 0)
-            return false;
-        int st = 0;
-        if (waitpid(pid, &st, WNOHANG) == pid) {
-            reaped = true;
-            status = st;
-        }
-        return !reaped;
-    }
-    // The exit status (0-255), or 1000 + signal.
-    int wait()
-    {
-        if (!reaped && pid > 0) {
-            waitpid(pid, &status, 0);
-            reaped = true;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    }
-    std::string err() { return slurp(errPath); }
-
-    pid_t pid = -1;
-    int status = 0;
-    bool reaped = false;
-    std::string errPath;
-};
-
 // The plug-in's broker over a channel in this process, with the real program
 // as the child.
 class Master {
 public:
-    explicit Master(bool spin = false, std::map<std::string, const char*> env = {{"VORLA_RPC_LOG", "1"}})
+    explicit Master(bool spin = false, TestSupport::EnvChanges env = {{"VORLA_RPC_LOG", "1"}})
         : env_(std::move(env))
     {
         current() = this;
         broker().setChildWatch({[] { return current()->child && current()->child->running(); },
-                                [] { return current()->child ? int(current()->child->pid) : 0; }});
+                                [] { return current()->child ? int(current()->child->pid()) : 0; }});
         broker().initBroker(spin);
     }
     ~Master()
@@ -124,8 +63,12 @@ public:
     std::string channelLog() const { return root() + "/thunk.log"; }
     std::string programLog() const { return root() + "/app.log"; }
 
-    void start() { child = std::make_unique<Process>(
-        std::vector<std::string>{programPath(), sharedFilePath(), channelLog(), programLog()}, env_); }
+    void start()
+    {
+        child = std::make_unique<TestSupport::ChildProcess>(
+            std::vector<std::string>{programPath(), sharedFilePath(), channelLog(), programLog()},
+            TestSupport::captured(env_));
+    }
 
     // Sends a message and returns whether an answer came (false: the child ended).
     // A wake-up from a child that is ending (its exit wakes the plug-in
@@ -158,7 +101,7 @@ public:
     int wait() { return child->wait(); }
     std::string log() const { return slurp(channelLog()); }
 
-    std::unique_ptr<Process> child;
+    std::unique_ptr<TestSupport::ChildProcess> child;
 
 private:
     static Master*& current()
@@ -166,7 +109,7 @@ private:
         static Master* m = nullptr;
         return m;
     }
-    std::map<std::string, const char*> env_;
+    TestSupport::EnvChanges env_;
 };
 
 } // namespace gluetest

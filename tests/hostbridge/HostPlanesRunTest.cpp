@@ -4,7 +4,7 @@
 #include "host/HostImage.h"
 #include "host/ImageFile.h"
 
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -15,9 +15,9 @@
 
 namespace {
 
-std::string root() { return std::getenv("CALMORA_TEST_ROOT"); }
+std::string root() { return TestSupport::testRoot(); }
 
-using testfiles::slurp;
+using TestSupport::slurp;
 
 struct HostRun {
     int status = -1;

@@ -7,6 +7,7 @@
 #include "datastorage/CpuFeatures.h"
 #include "hostbridge/HostPlanes.h"
 #include "hostbridge/FakeHostDocument.h"
+#include "support/LogCapture.h"
 
 #include <QtGlobal>
 
@@ -27,13 +28,14 @@ std::vector<uint8_t> channelBytes(const DataChannel& ch)
     return bytes;
 }
 
-std::string& messages()
+// The captured texts, each followed by a line end.
+std::string joined(const TestSupport::LogCapture& log)
 {
-    static std::string text;
+    std::string text;
+    for (const QString& t : log.texts())
+        text += t.toStdString() + "\n";
     return text;
 }
-
-void capture(QtMsgType, const QMessageLogContext&, const QString& text) { messages() += text.toStdString() + "\n"; }
 
 bool sameRect(const VRect& r, int top, int left, int bottom, int right)
 {
@@ -240,16 +242,15 @@ TEST(HostPlanes, FormatsAndPlaneNumbers)
     EXPECT_DEATH(hostPlaneIndex(12, true), "Unsupported channel: 12 for host plane");
     EXPECT_DEATH(hostPlaneIndex(15, false), "Unsupported channel: 15 for host plane");
 
-    qInstallMessageHandler(capture);
+    TestSupport::LogCapture log;
     host.record.imageMode = 2;
     EXPECT_EQ(hostPixelFormat(false).pixelSize, 0);
-    EXPECT_NE(messages().find("Unknown host bit depth: -1\n"), std::string::npos) << messages();
+    EXPECT_NE(joined(log).find("Unknown host bit depth: -1\n"), std::string::npos) << joined(log);
     DataChannel ch(ISize(4, 4), ChannelType_UInt8);
     EXPECT_FALSE(loadPlane(&ch, 1, IRect(0, 0, 8, 8)));
-    EXPECT_NE(messages().find("Unknown host channel type: -1 bits\n"), std::string::npos) << messages();
+    EXPECT_NE(joined(log).find("Unknown host channel type: -1 bits\n"), std::string::npos) << joined(log);
     EXPECT_FALSE(putChannel(&ch, 1, IRect(0, 0, 8, 8)));
     EXPECT_EQ(host.calls, 0);
-    qInstallMessageHandler(nullptr);
 }
 
 // ----- row conversions against a plain reference -----

@@ -1,6 +1,6 @@
 // The real plug-in in the host stand-in, with the real program as its child.
 
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using testfiles::slurp;
+using TestSupport::slurp;
 
 struct HostRun {
     int status = -1;
@@ -22,7 +22,7 @@ struct HostRun {
 HostRun runHost(const std::string& selectors)
 {
     static int n = 0;
-    std::string root = std::getenv("CALMORA_TEST_ROOT");
+    std::string root = TestSupport::testRoot();
     std::string out = root + "/host" + std::to_string(n++) + ".out";
     std::string cmd = std::string(HOST_EXE) + " --plugin '" PLUGIN_BUNDLE "' --in '" SAMPLE_IMAGE "' --selectors " +
                       selectors + " > '" + out + "' 2>&1 < /dev/null";

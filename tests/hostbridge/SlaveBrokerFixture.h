@@ -7,6 +7,7 @@
 #include "RPC/RpcMasterBroker.h"
 #include "RPC/RpcSharedPath.h"
 #include "RPC/RpcSlaveBroker.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +22,9 @@
 
 namespace {
 
-inline std::string root()
-{
-    const char* r = std::getenv("CALMORA_TEST_ROOT");
-    return r ? r : "/tmp";
-}
+inline std::string root() { return TestSupport::testRoot(); }
 
-inline std::string channelLog()
-{
-    std::ifstream in(root() + "/thunk.log");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+inline std::string channelLog() { return TestSupport::slurp(root() + "/thunk.log"); }
 
 inline std::vector<unsigned char> pattern(size_t n)
 {

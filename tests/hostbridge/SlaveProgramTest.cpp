@@ -65,7 +65,7 @@ TEST(SlaveCommandLine, ArgumentsDecideBetweenNoticeSwitchAndChildMode)
     for (auto& c : cases) {
         std::vector<std::string> args{programPath()};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        Process p(args, {{"VORLA_RPC_LOG", "1"}});
+        TestSupport::ChildProcess p(args, TestSupport::captured({{"VORLA_RPC_LOG", "1"}}));
         EXPECT_EQ(p.wait(), c.status) << args.size();
         EXPECT_EQ(contains(p.err(), "Please drag this file into the Plugins folder of Photoshop or Photoshop Elements."),
                   c.notice);
@@ -81,7 +81,7 @@ TEST(SlaveCommandLine, ThreeArgumentsRunInChildModeEvenWhenEmptyOrConsole)
     // Child mode with a channel that cannot open: the refusal proves child mode.
     for (auto args : {std::vector<std::string>{"", "", ""}, std::vector<std::string>{"/nonexistent/a", root() + "/c.log", "--console"}}) {
         args.insert(args.begin(), programPath());
-        Process p(args);
+        TestSupport::ChildProcess p(args, TestSupport::captured());
         EXPECT_EQ(p.wait(), 15);
         EXPECT_TRUE(contains(p.err(), "slave open failed")) << p.err();
     }
@@ -95,7 +95,7 @@ TEST(SlaveHandshake, InitIsAnsweredByInitedWithThePid)
     EXPECT_EQ(m.code(), S2M_Inited);
     EXPECT_EQ(m.size(), 24u);
     EXPECT_EQ(m.at<uint32_t>(0), 24u);
-    EXPECT_EQ(m.at<int32_t>(16), m.child->pid);
+    EXPECT_EQ(m.at<int32_t>(16), m.child->pid());
     m.stop();
     EXPECT_EQ(m.wait(), 0);
     EXPECT_TRUE(contains(m.log(), "[S]: selected EP # 0\n"));
@@ -129,7 +129,7 @@ TEST(SlaveHandshake, EntriesWithoutAFilterAbortAtTheFirstCall)
         bool registered;
     } cases[] = {{1, true}, {0, false}};
     for (const Case& c : cases) {
-        std::map<std::string, const char*> env{{"VORLA_RPC_LOG", "1"}};
+        TestSupport::EnvChanges env{{"VORLA_RPC_LOG", "1"}};
         if (!c.registered)
             env["STUB_CHILD_NO_ENTRY"] = "1";
         Master m(false, env);
@@ -239,7 +239,7 @@ TEST(SlaveLoop, SpinModeRunsWithoutSemaphores)
 
 TEST(SlaveLoop, TracesOnlyWithTheSwitchWhileErrorsAreAlwaysWritten)
 {
-    Master m(false, {{"VORLA_RPC_LOG", nullptr}});
+    Master m(false, {{"VORLA_RPC_LOG", std::nullopt}});
     m.start();
     ASSERT_TRUE(m.handshake());
     EXPECT_FALSE(m.send(M2S_Void));
@@ -305,9 +305,9 @@ TEST(SlaveHost, DeathWhileWaitingGivesStatusOneAlsoForAZombie)
             Master m;
             m.start();
             bool ok = m.handshake();
-            pid_t child = ok ? m.child->pid : -1;
+            pid_t child = ok ? m.child->pid() : -1;
             (void)!write(fds[1], &child, sizeof child);
-            m.child->reaped = true; // leave the child running
+            m.child->release(); // leave the child running
             pause();
             _exit(0);
         }
@@ -380,11 +380,11 @@ TEST(SlaveChannel, LinksAndForeignModesAreRefused)
     Master m;
     std::string link = root() + "/link";
     ASSERT_EQ(symlink(sharedFilePath().c_str(), link.c_str()), 0);
-    Process p({programPath(), link, m.channelLog(), m.programLog()});
+    TestSupport::ChildProcess p({programPath(), link, m.channelLog(), m.programLog()}, TestSupport::captured());
     EXPECT_EQ(p.wait(), 15);
     EXPECT_TRUE(contains(p.err(), "slave open failed"));
     chmod(sharedFilePath().c_str(), 0644);
-    Process q({programPath(), sharedFilePath(), m.channelLog(), m.programLog()});
+    TestSupport::ChildProcess q({programPath(), sharedFilePath(), m.channelLog(), m.programLog()}, TestSupport::captured());
     EXPECT_EQ(q.wait(), 15);
     EXPECT_TRUE(contains(q.err(), "slave open failed"));
 }
@@ -399,7 +399,7 @@ TEST(SlaveHost, DeathAfterItsAnswerEndsTheLoopWithStatusZero)
     if (host == 0) {
         Master m;
         m.start();
-        pid_t child = m.handshake() ? m.child->pid : -1;
+        pid_t child = m.handshake() ? m.child->pid() : -1;
         (void)!write(toTest[1], &child, sizeof child);
         char go = 0;
         (void)!read(toHost[0], &go, 1);

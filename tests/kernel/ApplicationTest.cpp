@@ -4,7 +4,9 @@
 #include "kernel/Product.h"
 #include "kernel/VorlaApplication.h"
 #include "styles/Style.h"
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
+#include "support/LogCapture.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +38,7 @@ int g_argc = 1;
 char g_arg0[] = "kernel_application_test";
 char* g_argv[] = {g_arg0, nullptr};
 
-QString root() { return QString::fromLocal8Bit(qgetenv("CALMORA_TEST_ROOT")); }
+QString root() { return QString::fromStdString(TestSupport::testRoot()); }
 
 // The user store the application object uses, before one exists.
 QSettings userStore() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "VORLA", "Calmora"); }
@@ -48,15 +50,14 @@ void prepare(const char* logRules = "lib.kernel=debug")
     unsetenv("LC_MESSAGES");
 }
 
-// Warnings and debug lines of the application object, captured after it
-// installed the logger.
-QStringList g_messages;
-QtMessageHandler g_previous = nullptr;
-void capture(QtMsgType type, const QMessageLogContext& ctx, const QString& text)
+// The lines of a capture as "W:<text>" (warnings), "D:<text>" (debug lines)
+// or "O:<text>" (others).
+QStringList tagged(const TestSupport::LogCapture& log)
 {
-    g_messages << QString("%1:%2").arg(type == QtWarningMsg ? "W" : type == QtDebugMsg ? "D" : "O", text);
-    if (g_previous)
-        g_previous(type, ctx, text);
+    QStringList lines;
+    for (const TestSupport::LoggedMessage& m : log.messages())
+        lines << QString("%1:%2").arg(m.type == QtWarningMsg ? "W" : m.type == QtDebugMsg ? "D" : "O", m.text);
+    return lines;
 }
 
 // Runs act on the next modal widget once it shows, from the GUI thread.
@@ -105,7 +106,7 @@ TEST(ApplicationChild, DISABLED_ConstructTwice)
 
 TEST(Application, ConstructorAndDestructorLinesInOrder)
 {
-    const auto r = kerneltest::runChildCase("ApplicationChild.DISABLED_ConstructTwice",
+    const auto r = TestSupport::runTestCase("ApplicationChild.DISABLED_ConstructTwice",
                                             {{"VORLA_LOG_RULES", "lib.kernel=debug"}, {"LANG", "de_DE.UTF-8"},
                                              {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -193,7 +194,10 @@ TEST(Application, SwitchLanguageTable)
     VorlaApplication app(g_argc, g_argv, "Calmora");
     int emitted = 0;
     QObject::connect(&app, &VorlaApplication::languageChanged, [&](const QString&) { ++emitted; });
-    g_previous = qInstallMessageHandler(capture);
+    // Captured after the application object installed the logger, which
+    // still gets every line.
+    auto log = std::make_unique<TestSupport::LogCapture>();
+    log->forwardToPrevious();
 
     struct Case {
         const char* request;
@@ -208,24 +212,24 @@ TEST(Application, SwitchLanguageTable)
 
     app.switchLanguage("de");
     emitted = 0;
-    g_messages.clear();
+    log->clear();
     app.switchLanguage("de");   // exactly the code in force: nothing happens
     EXPECT_EQ(emitted, 0);
-    EXPECT_TRUE(g_messages.isEmpty());
+    EXPECT_TRUE(tagged(*log).isEmpty());
     app.switchLanguage("DE");   // not equal as text: reloads and signals
     EXPECT_EQ(emitted, 1);
     EXPECT_EQ(app.currentLanguage(), "de");
-    EXPECT_TRUE(g_messages.contains("D:Loaded translation: :/translate/Translations/vorlalib_de.qm"))
-        << g_messages.join('\n').toStdString();
-    EXPECT_TRUE(g_messages.contains("W:Error loading translation: :/translate/Translations/calmora_de.qm"));
+    EXPECT_TRUE(tagged(*log).contains("D:Loaded translation: :/translate/Translations/vorlalib_de.qm"))
+        << tagged(*log).join('\n').toStdString();
+    EXPECT_TRUE(tagged(*log).contains("W:Error loading translation: :/translate/Translations/calmora_de.qm"));
 
-    g_messages.clear();
+    log->clear();
     app.switchLanguage("en");
-    EXPECT_TRUE(g_messages.contains("W:Error loading translation: :/translate/Translations/vorlalib_en.qm"));
-    for (const QString& m : g_messages)
+    EXPECT_TRUE(tagged(*log).contains("W:Error loading translation: :/translate/Translations/vorlalib_en.qm"));
+    for (const QString& m : tagged(*log))
         EXPECT_FALSE(m.startsWith("W:") && m.contains("qt_en.qm")) << m.toStdString();
     EXPECT_EQ(userStore().value("LangNo").toString(), "en");
-    qInstallMessageHandler(g_previous);
+    log.reset();
 
     QComboBox combo;
     app.switchLanguage("fr");

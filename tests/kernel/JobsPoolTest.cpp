@@ -1,5 +1,5 @@
 #include "kernel/JobsPool.h"
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -282,7 +282,7 @@ TEST(JobsPoolEnv, OverrideThreadsSetsOnlyTheWorkerCount)
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         std::map<std::string, std::optional<std::string>> env;
         env["VORLA_OVERRIDE_THREADS"] = c.value ? std::optional<std::string>(c.value) : std::nullopt;
-        const auto r = kerneltest::runChildCase("JobsPoolChild.DISABLED_ReportWorkers", env);
+        const auto r = TestSupport::runTestCase("JobsPoolChild.DISABLED_ReportWorkers", env);
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("workers=" + std::to_string(c.workers) + "\n"), std::string::npos) << r.out;
         std::string expectNames;

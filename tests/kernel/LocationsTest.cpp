@@ -1,5 +1,5 @@
 #include "kernel/Locations.h"
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST(Locations, DirsOfEveryKindUnderTemporaryHomeAndXdg)
     const QString home = env("HOME"), data = env("XDG_DATA_HOME"), cache = env("XDG_CACHE_HOME");
     ASSERT_FALSE(home.isEmpty());
     ASSERT_FALSE(data.isEmpty());
-    const auto r = kerneltest::runChildCase("LocationsChild.DISABLED_PrintDirs");
+    const auto r = TestSupport::runTestCase("LocationsChild.DISABLED_PrintDirs");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto kinds = parseListing(r.out);
     ASSERT_EQ(kinds.size(), size_t(Locations::DirCount));
@@ -111,7 +111,7 @@ TEST(Locations, BasesFallBackWithoutXdgAndWithoutHome)
 {
     const QString home = env("HOME");
     {
-        const auto r = kerneltest::runChildCase("LocationsChild.DISABLED_PrintDirs",
+        const auto r = TestSupport::runTestCase("LocationsChild.DISABLED_PrintDirs",
                                                 {{"XDG_DATA_HOME", std::nullopt}, {"XDG_CACHE_HOME", ""}});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const auto kinds = parseListing(r.out);
@@ -123,7 +123,7 @@ TEST(Locations, BasesFallBackWithoutXdgAndWithoutHome)
         passwd* pw = getpwuid(getuid());
         ASSERT_NE(pw, nullptr);
         const QString pwHome = QString::fromLocal8Bit(pw->pw_dir);
-        const auto r = kerneltest::runChildCase("LocationsChild.DISABLED_PrintDirs",
+        const auto r = TestSupport::runTestCase("LocationsChild.DISABLED_PrintDirs",
                                                 {{"HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const auto kinds = parseListing(r.out);

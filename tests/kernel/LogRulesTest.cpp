@@ -1,4 +1,5 @@
 #include "kernel/LogRules.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,7 @@ TEST(LogRules, LevelsEnableTheirTypeAndEverythingMoreSevere)
 
 TEST(LogRules, RulesFileSections)
 {
-    const QString path = QString::fromLocal8Bit(std::getenv("CALMORA_TEST_ROOT")) + "/LogRules.txt";
+    const QString path = QString::fromStdString(TestSupport::inTestRoot("LogRules.txt"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("stray=debug\n"

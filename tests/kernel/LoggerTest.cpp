@@ -1,6 +1,7 @@
 #include "kernel/Logger.h"
 #include "kernel/SystemInfo.h"
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 #include <regex>
 #include <thread>
 
-using kerneltest::runChildCase;
+using TestSupport::runTestCase;
 
 namespace {
 
@@ -29,7 +30,7 @@ void printLevels(const char* name)
                 category.isCriticalEnabled() ? " critical" : "");
 }
 
-std::string root() { return kerneltest::scratchDir(); }
+std::string root() { return TestSupport::testRoot(); }
 
 std::string field(const std::string& out, const std::string& key)
 {
@@ -63,7 +64,7 @@ void ageFile(const std::string& path, int hours)
     ASSERT_EQ(utime(path.c_str(), &times), 0);
 }
 
-using Env = std::map<std::string, std::optional<std::string>>;
+using Env = TestSupport::EnvChanges;
 
 } // namespace
 
@@ -96,7 +97,7 @@ TEST(LoggerChild, DISABLED_Emit)
 
 TEST(Logger, DefaultRulesAdmitCriticalEverywhereAndQtInfo)
 {
-    const auto r = runChildCase("LoggerChild.DISABLED_Emit");
+    const auto r = runTestCase("LoggerChild.DISABLED_Emit");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("levels lib.kernel: critical\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("levels qt.network: info warning critical\n"), std::string::npos) << r.out;
@@ -107,19 +108,19 @@ TEST(Logger, DefaultRulesAdmitCriticalEverywhereAndQtInfo)
     // Without a set path the file is VORLA.log in the user's log folder.
     const std::string expected = std::string(std::getenv("XDG_DATA_HOME")) + "/VORLA/Logs/VORLA.log";
     EXPECT_EQ(field(r.out, "logfile"), expected);
-    EXPECT_NE(kerneltest::readWhole(expected).find("positioned"), std::string::npos);
+    EXPECT_NE(TestSupport::slurp(expected).find("positioned"), std::string::npos);
 }
 
 TEST(Logger, LinesReachStandardErrorAndTheFileInTheirFormat)
 {
     const std::string log = root() + "/lines.log";
-    const auto r = runChildCase("LoggerChild.DISABLED_Emit",
+    const auto r = runTestCase("LoggerChild.DISABLED_Emit",
                                 Env{{"LOG_PATH", log}, {"VORLA_LOG_RULES", "lib.kernel=warning"}});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string pid = field(r.out, "pid"), worker = field(r.out, "worker");
     ASSERT_FALSE(pid.empty());
     const std::string p = "\\[" + pid + "\\] \\[\\d\\d:\\d\\d:\\d\\d\\] ";
-    const std::string file = kerneltest::readWhole(log);
+    const std::string file = TestSupport::slurp(log);
 
     const std::regex lines[] = {
         std::regex(p + "\\[main\\] \\[wrn\\] \\[lib\\.kernel\\] from main\n"),
@@ -152,7 +153,7 @@ TEST(Logger, LinesReachStandardErrorAndTheFileInTheirFormat)
 
 TEST(Logger, RuleErrorsAreReportedOnceAfterStart)
 {
-    const auto r = runChildCase("LoggerChild.DISABLED_Emit",
+    const auto r = runTestCase("LoggerChild.DISABLED_Emit",
                                 Env{{"LOG_PATH", root() + "/errors.log"},
                                     {"VORLA_LOG_RULES", "a=*debug;x=Debug;lib.cmm = debug;=debug"}});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -173,24 +174,24 @@ TEST(Logger, ASecondRunningProcessGetsItsOwnLog)
     const int held = open(log.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    const auto r = runChildCase("LoggerChild.DISABLED_Emit", Env{{"LOG_PATH", log}});
+    const auto r = runTestCase("LoggerChild.DISABLED_Emit", Env{{"LOG_PATH", log}});
     close(held);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(kerneltest::readWhole(log), "FIRST PROCESS\n");
+    EXPECT_EQ(TestSupport::slurp(log), "FIRST PROCESS\n");
     const std::string pid = field(r.out, "pid");
     const std::string own = root() + "/shared-" + pid + ".log";
     EXPECT_EQ(field(r.out, "logfile"), own);
-    const std::string file = kerneltest::readWhole(own);
+    const std::string file = TestSupport::slurp(own);
     EXPECT_EQ(file.rfind("This log is shared-" + pid + ".log: shared.log belongs to another running process.\n", 0),
               0u)
         << file;
     EXPECT_NE(file.find("positioned"), std::string::npos);
 
     // Once the first process has ended, the usual file is used again.
-    const auto later = runChildCase("LoggerChild.DISABLED_Emit", Env{{"LOG_PATH", log}});
+    const auto later = runTestCase("LoggerChild.DISABLED_Emit", Env{{"LOG_PATH", log}});
     ASSERT_EQ(later.exitCode, 0) << later.err;
     EXPECT_EQ(field(later.out, "logfile"), log);
-    EXPECT_NE(kerneltest::readWhole(log).find("positioned"), std::string::npos);
+    EXPECT_NE(TestSupport::slurp(log).find("positioned"), std::string::npos);
 }
 
 TEST(Logger, RecentFileIsContinuedOldOneStartedAfresh)
@@ -204,9 +205,9 @@ TEST(Logger, RecentFileIsContinuedOldOneStartedAfresh)
         const std::string log = root() + "/aged-" + std::to_string(c.ageHours) + ".log";
         writeFile(log, "OLD CONTENT\n");
         ageFile(log, c.ageHours);
-        const auto r = runChildCase("LoggerChild.DISABLED_Emit", Env{{"LOG_PATH", log}});
+        const auto r = runTestCase("LoggerChild.DISABLED_Emit", Env{{"LOG_PATH", log}});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        const std::string file = kerneltest::readWhole(log);
+        const std::string file = TestSupport::slurp(log);
         if (c.continued)
             EXPECT_EQ(file.rfind("OLD CONTENT\n\n\n\n" + std::string(40, '*') + "\nStarted  : ", 0), 0u) << file;
         else
@@ -217,7 +218,7 @@ TEST(Logger, RecentFileIsContinuedOldOneStartedAfresh)
 TEST(Logger, UnopenableFileIsReportedAndLinesStillReachStandardError)
 {
     const std::string log = root() + "/no/such/folder/x.log";
-    const auto r = runChildCase("LoggerChild.DISABLED_Emit",
+    const auto r = runTestCase("LoggerChild.DISABLED_Emit",
                                 Env{{"LOG_PATH", log}, {"VORLA_LOG_RULES", "lib.kernel=warning"}});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(occurrences(r.err, "*** initLogFile() FAILED: can't open " + log + "\n"), 1u) << r.err;
@@ -238,14 +239,14 @@ TEST(Logger, RulesFileSectionsFromTheLogFolder)
     };
     for (const Case& c : cases) {
         writeFile(rules, c.text);
-        const auto r = runChildCase("LoggerChild.DISABLED_Emit", Env{{"LOG_PATH", root() + "/sections.log"}});
+        const auto r = runTestCase("LoggerChild.DISABLED_Emit", Env{{"LOG_PATH", root() + "/sections.log"}});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.out.find(std::string("levels lib.kernel:") + c.kernelLevels + "\n"), std::string::npos) << r.out;
     }
     // A rules file that exists but cannot be read is reported.
     std::remove(rules.c_str());
     QDir().mkpath(QString::fromStdString(rules));   // a folder of that name cannot be opened as a file
-    const auto r = runChildCase("LoggerChild.DISABLED_Emit", Env{{"LOG_PATH", root() + "/sections.log"}});
+    const auto r = runTestCase("LoggerChild.DISABLED_Emit", Env{{"LOG_PATH", root() + "/sections.log"}});
     EXPECT_NE(r.err.find("Errors during Logger initialization:Error opening \"" + rules + "\""), std::string::npos)
         << r.err;
 }

@@ -2,6 +2,8 @@
 #include "kernel/SettingsGroup.h"
 #include "kernel/SettingsValueText.h"
 #include "kernel/SettingsXML.h"
+#include "support/LogCapture.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,7 @@ namespace {
 
 QString scratch(const QString& name)
 {
-    return QString::fromLocal8Bit(qgetenv("CALMORA_TEST_ROOT")) + "/" + name;
+    return QString::fromStdString(TestSupport::inTestRoot(name.toStdString()));
 }
 
 QByteArray readAll(const QString& path)
@@ -43,13 +45,6 @@ constexpr uint32_t code(const char (&s)[5])
     return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);
 }
 
-// Warnings of "lib.kernel" seen while a test runs.
-QStringList g_warnings;
-void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type == QtWarningMsg)
-        g_warnings << text;
-}
 
 } // namespace
 
@@ -248,26 +243,28 @@ TEST(SettingsXML, MalformedFilesKeepKeysReadBeforeTheError)
          "Invalid Array Size", {}},
         {"aitem outside array", "<Vorla><aitem idx=\"1\" v=\"1\"/></Vorla>", "Invalid Array item", {}},
     };
-    qInstallMessageHandler(captureWarnings);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = scratch(QString("bad-%1.xml").arg(&c - cases));
-        writeText(path, c.xml);
-        g_warnings.clear();
-        SettingsXML xml(path);
-        EXPECT_EQ(xml.status(), 1);
-        QStringList expectKeys;
-        for (const char* k : c.keys)
-            expectKeys << k;
-        EXPECT_EQ(xml.allKeys(), expectKeys);
-        const std::string error = SettingsXML::lastReadingError().toStdString();
-        EXPECT_TRUE(std::regex_match(error, std::regex(std::string("Error\\[1\\]: ") + c.error +
-                                                       " \\(L: \\d+, C: \\d+\\)")))
-            << error;
-        ASSERT_EQ(g_warnings.size(), 1);
-        EXPECT_EQ(g_warnings[0], QString("SettingsXML::load(%1): %2").arg(path, SettingsXML::lastReadingError()));
+    {
+        TestSupport::LogCapture log;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString path = scratch(QString("bad-%1.xml").arg(&c - cases));
+            writeText(path, c.xml);
+            log.clear();
+            SettingsXML xml(path);
+            EXPECT_EQ(xml.status(), 1);
+            QStringList expectKeys;
+            for (const char* k : c.keys)
+                expectKeys << k;
+            EXPECT_EQ(xml.allKeys(), expectKeys);
+            const std::string error = SettingsXML::lastReadingError().toStdString();
+            EXPECT_TRUE(std::regex_match(error, std::regex(std::string("Error\\[1\\]: ") + c.error +
+                                                           " \\(L: \\d+, C: \\d+\\)")))
+                << error;
+            const QStringList warnings = log.texts(QtWarningMsg);
+            ASSERT_EQ(warnings.size(), 1);
+            EXPECT_EQ(warnings[0], QString("SettingsXML::load(%1): %2").arg(path, SettingsXML::lastReadingError()));
+        }
     }
-    qInstallMessageHandler(nullptr);
 
     SettingsXML missing(scratch("missing.xml"));
     EXPECT_EQ(missing.status(), 1);

@@ -1,5 +1,7 @@
 // Test hooks act only in a process that a private token file vouches for.
 #include "kernel/TestHooks.h"
+#include "support/LogCapture.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +24,14 @@ using Vorla::testHookValue;
 
 namespace {
 
-std::string root() { return std::getenv("CALMORA_TEST_ROOT"); }
+std::string root() { return TestSupport::testRoot(); }
 
-std::vector<std::string>& warnings()
+std::vector<std::string> warnings(const TestSupport::LogCapture& log)
 {
-    static std::vector<std::string> lines;
+    std::vector<std::string> lines;
+    for (const QString& text : log.texts(QtWarningMsg))
+        lines.push_back(text.toStdString());
     return lines;
-}
-
-void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type == QtWarningMsg)
-        warnings().push_back(text.toStdString());
 }
 
 // Saves the runner's two variables and puts them back.
@@ -121,10 +119,10 @@ TEST(TestHooks, OnlyAPrivateFileHoldingTheTokenVouches)
 TEST(TestHooks, WithoutVouchingAHookVariableIsIgnoredWithOneLine)
 {
     HookVariables saved;
-    qInstallMessageHandler(keepWarning);
+    TestSupport::LogCapture log;
     for (bool set : {false, true}) {
         SCOPED_TRACE(set);
-        warnings().clear();
+        log.clear();
         if (set) {
             setenv("CALMORA_TEST_HOOKS", (root() + "/no-such-file").c_str(), 1);
         } else {
@@ -141,10 +139,9 @@ TEST(TestHooks, WithoutVouchingAHookVariableIsIgnoredWithOneLine)
         const std::string ignored = name + " is set but test hooks are off in this process: ignored\n";
         const std::string refused =
             "CALMORA_TEST_HOOKS: no private token file matches CALMORA_TEST_TOKEN; test hooks stay off\n";
-        EXPECT_EQ(std::count(warnings().begin(), warnings().end(), ignored), 1);
-        EXPECT_EQ(std::count(warnings().begin(), warnings().end(), ignored) +
-                      std::count(warnings().begin(), warnings().end(), refused),
-                  long(warnings().size()));
+        const std::vector<std::string> warned = warnings(log);
+        EXPECT_EQ(std::count(warned.begin(), warned.end(), ignored), 1);
+        EXPECT_EQ(std::count(warned.begin(), warned.end(), ignored) + std::count(warned.begin(), warned.end(), refused),
+                  long(warned.size()));
     }
-    qInstallMessageHandler(nullptr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Enciphered model files for tests: a throw-away key pair set in the test's
 // own settings, and AES-256-CBC enciphering with it.
+#include "support/TestFiles.h"
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -19,11 +20,7 @@ inline const char* const kIvHex = "c3a91e5f07b2d64a8e1f3c5b7d9a0e2f";
 inline const char* const kOtherKeyHex = "0000000000000000000000000000000000000000000000000000000000000001";
 
 // A path inside the test's own temporary root.
-inline std::string scratch(const std::string& name)
-{
-    const char* root = std::getenv("CALMORA_TEST_ROOT");
-    return std::string(root ? root : "/tmp") + "/" + name;
-}
+using TestSupport::inTestRoot;
 
 // The pair is set (or removed) in the user scope. The system scope, where an
 // installation keeps its own pair, is pointed at an empty folder of the test.
@@ -31,7 +28,7 @@ inline void configureModelKey(const char* key, const char* iv)
 {
     static const bool isolated = [] {
         QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope,
-                           QString::fromStdString(scratch("system-settings")));
+                           QString::fromStdString(inTestRoot("system-settings")));
         return true;
     }();
     (void)isolated;

@@ -4,7 +4,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include "TestData.h"
+#include "support/TestData.h"
 
 namespace Vorla::NN::test {
 

@@ -1,4 +1,6 @@
 #include "platform/Bundle.h"
+#include "support/ChildProcess.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,9 @@ using namespace Vorla::Platform;
 
 namespace {
 
-std::string root() { return std::getenv("CALMORA_TEST_ROOT") ? std::getenv("CALMORA_TEST_ROOT") : "/tmp"; }
+using TestSupport::testRoot;
+
+std::string root() { return testRoot(); }
 
 // A bundle folder with the given Info.plist text (nullptr: none).
 std::string makeBundle(const std::string& name, const char* plist)
@@ -27,18 +31,7 @@ std::string makeBundle(const std::string& name, const char* plist)
     return dir;
 }
 
-std::string runAndRead(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+std::string runAndRead(const std::string& command) { return TestSupport::runShell(command).out; }
 
 const char* goodPlist = "<plist><dict><key>CFBundleName</key><string>Good</string>"
                         "<key>CFBundleExecutable</key><string>Good</string>"

@@ -2,6 +2,7 @@
 
 #include "platform/TiffWriter.h"
 #include "platform/TiffReadBack.h"
+#include "support/TestFiles.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,11 +15,7 @@ using Vorla::Platform::TiffImage;
 
 namespace {
 
-std::string testRoot()
-{
-    const char* root = std::getenv("CALMORA_TEST_ROOT");
-    return root ? root : "/tmp";
-}
+using TestSupport::testRoot;
 
 enum class Fill { Noise, Flat, Ramp };
 

@@ -8,14 +8,15 @@
 #include "host/ImageFile.h"
 #include "plugin/ImageDump.h"
 #include "platform/TiffReadBack.h"
+#include "support/TestFiles.h"
 
 #include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-using channeltest::readFile;
-using channeltest::testRoot;
+using TestSupport::slurp;
+using TestSupport::testRoot;
 
 namespace {
 
@@ -47,7 +48,7 @@ std::string treeWithDumpSwitch(const char* value)
     if (std::system(cmd.c_str()) != 0)
         return {};
     std::string plugin = root + "/Calmora.app/Contents/PlugIns/CalmoraThunk.plugin";
-    std::string plist = readFile(plugin + "/Contents/Info.plist");
+    std::string plist = slurp(plugin + "/Contents/Info.plist");
     if (value) {
         size_t end = plist.rfind("</dict>");
         plist.insert(end, std::string("<key>DumpImage</key><string>") + value + "</string>\n");
@@ -70,8 +71,8 @@ HostRun runHost(const std::string& plugin, const std::string& input, const std::
     int status = std::system(cmd.c_str());
     HostRun r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = readFile(base + ".out");
-    r.err = readFile(base + ".err");
+    r.out = slurp(base + ".out");
+    r.err = slurp(base + ".err");
     return r;
 }
 
@@ -117,7 +118,7 @@ FilterRecordMsg startSnapshot(const std::string& plugin, const std::string& inpu
         while (dirent* e = readdir(d)) {
             int seq, code;
             if (std::sscanf(e->d_name, "%d-%d.bin", &seq, &code) == 2 && code == 8) {
-                std::string bytes = readFile(dir + "/" + e->d_name);
+                std::string bytes = slurp(dir + "/" + e->d_name);
                 std::memcpy(&start, bytes.data(), std::min(bytes.size(), sizeof start));
             }
         }
@@ -251,7 +252,7 @@ TEST(PluginDump, NeverFollowsALinkNorOverwrites)
             symlink(target.c_str(), (dumpFolder() + "/ImageDump-" + std::to_string(t) + "-" + kind + ".tiff").c_str());
     HostRun r = runHost(plugin, input, "");
     EXPECT_TRUE(contains(r.out, "selector Start (3) -> 0")) << r.out << r.err;
-    EXPECT_EQ(readFile(target), "keep");
+    EXPECT_EQ(slurp(target), "keep");
     EXPECT_TRUE(contains(r.err, "not written")) << r.err;
     EXPECT_EQ(modeOf(dumpFolder()), 0700u) << "an existing folder of ours is made private";
 }

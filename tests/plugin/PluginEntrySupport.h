@@ -4,13 +4,14 @@
 
 #include "RPC/ChannelTestSupport.h"
 #include "RPC/SelectorMsgs.h"
+#include "support/TestFiles.h"
 
 #include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
 
-using channeltest::readFile;
-using channeltest::testRoot;
+using TestSupport::slurp;
+using TestSupport::testRoot;
 
 namespace entrytest {
 
@@ -30,12 +31,12 @@ inline HostRun runHost(const std::string& args)
     HostRun r;
     int status = std::system(cmd.c_str());
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = readFile(base + ".out");
-    r.err = readFile(base + ".err");
+    r.out = slurp(base + ".out");
+    r.err = slurp(base + ".err");
     return r;
 }
 
-inline std::string channelLog() { return readFile(std::string(std::getenv("XDG_DATA_HOME")) + "/VORLA/Logs/VorlaRPC_1.log"); }
+inline std::string channelLog() { return slurp(std::string(std::getenv("XDG_DATA_HOME")) + "/VORLA/Logs/VorlaRPC_1.log"); }
 
 // The messages the fake child received, in order: (code, bytes).
 inline std::vector<std::pair<int, std::string>> dumps(const std::string& folder)
@@ -45,7 +46,7 @@ inline std::vector<std::pair<int, std::string>> dumps(const std::string& folder)
         while (dirent* e = readdir(d)) {
             int seq, code;
             if (std::sscanf(e->d_name, "%d-%d.bin", &seq, &code) == 2)
-                found.push_back({seq, {code, readFile(folder + "/" + e->d_name)}});
+                found.push_back({seq, {code, slurp(folder + "/" + e->d_name)}});
         }
         closedir(d);
     }

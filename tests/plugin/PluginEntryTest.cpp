@@ -5,6 +5,7 @@
 #include "RPC/ChannelTestSupport.h"
 #include "RPC/SelectorMsgs.h"
 #include "platform/PIFilter.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@
 #include <functional>
 #include <sys/stat.h>
 
-using channeltest::readFile;
-using channeltest::testRoot;
+using TestSupport::slurp;
+using TestSupport::testRoot;
 
 #include "PluginEntrySupport.h"
 
@@ -27,9 +28,9 @@ TEST(PluginEntry, ExportsOnlyTheEntries)
 {
     std::string syms = testRoot() + "/syms";
     ASSERT_EQ(std::system(("nm -D --defined-only '" REAL_MODULE "' | awk '{print $3}' > '" + syms + "'").c_str()), 0);
-    EXPECT_EQ(readFile(syms), "CFM_ENTRY1\nENTRYPOINT\n");
+    EXPECT_EQ(slurp(syms), "CFM_ENTRY1\nENTRYPOINT\n");
     ASSERT_EQ(std::system(("ldd '" REAL_MODULE "' > '" + syms + "'").c_str()), 0);
-    EXPECT_FALSE(contains(readFile(syms), "Qt")) << readFile(syms);
+    EXPECT_FALSE(contains(slurp(syms), "Qt")) << slurp(syms);
 }
 
 TEST(PluginEntry, CleanRunCarriesTheRecord)
@@ -268,7 +269,7 @@ std::string ownLog()
     std::string all;
     std::string folder = std::string(std::getenv("XDG_DATA_HOME")) + "/VORLA/Logs";
     for (int n = 1; n < 10; ++n)
-        all += readFile(folder + "/VorlaRPC_" + std::to_string(n) + ".log");
+        all += slurp(folder + "/VorlaRPC_" + std::to_string(n) + ".log");
     return all;
 }
 

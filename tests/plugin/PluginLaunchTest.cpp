@@ -44,7 +44,7 @@ TEST(PluginLaunch, ChildPathArgumentsAndDescriptors)
     EXPECT_EQ(appLogPath(), logs + "/Vorla_1.log");
     ASSERT_TRUE(broker().connectToChild());
 
-    std::string text = readFile(report);
+    std::string text = slurp(report);
     EXPECT_EQ(lineOf(text, "arg0"), fakeChildPath());
     EXPECT_EQ(lineOf(text, "arg1"), sharedFilePath());
     EXPECT_EQ(lineOf(text, "arg2"), thunkLogPath());
@@ -332,7 +332,7 @@ TEST(PluginLaunch, DoneChildStopsAndReaps)
 TEST(PluginLaunch, MissingProgram)
 {
     EXPECT_EQ(runInTree("missing", "Nothing", 0, "PluginLaunchInTree.DISABLED_MissingProgram"), 0)
-        << readFile(testRoot() + "/missing.out");
+        << slurp(testRoot() + "/missing.out");
 }
 
 TEST(PluginLaunchInTree, DISABLED_MissingProgram)

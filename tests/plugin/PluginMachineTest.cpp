@@ -182,7 +182,7 @@ TEST(PluginMachine, TakenChannelNamesGiveWayToNewOnes)
             EXPECT_TRUE(exists(blocker));
             rmdir(blocker.c_str());
         } else {
-            EXPECT_EQ(readFile(taken), "theirs") << "never written through";
+            EXPECT_EQ(slurp(taken), "theirs") << "never written through";
             unlink(taken.c_str());
         }
     }
@@ -192,7 +192,7 @@ TEST(PluginMachine, LaunchFailureLeavesNothing)
 {
     // Run in a copy of the tree whose program file cannot be executed.
     EXPECT_EQ(runInTree("noexec", "Calmora", 0644, "PluginMachineInTree.DISABLED_LaunchFailure"), 0)
-        << readFile(testRoot() + "/noexec.out");
+        << slurp(testRoot() + "/noexec.out");
 }
 
 TEST(PluginMachineInTree, DISABLED_LaunchFailure)

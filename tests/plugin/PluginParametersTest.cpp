@@ -17,7 +17,7 @@ std::vector<std::string> streamDumps(const std::string& folder)
             int seq;
             std::string name = e->d_name;
             if (name.find("-stream.bin") != std::string::npos && std::sscanf(name.c_str(), "%d-", &seq) == 1)
-                found.push_back({seq, readFile(folder + "/" + name)});
+                found.push_back({seq, slurp(folder + "/" + name)});
         }
         closedir(d);
     }
@@ -97,7 +97,7 @@ TEST(PluginParameters, RefusedTextsLeaveTheDescriptor)
         setenv("FAKE_CHILD_STEPS", c.steps, 1);
         HostRun r = runHost("--selectors parameters,run --descriptor " + descriptor);
         EXPECT_TRUE(contains(r.out, c.selectorResult)) << c.text << "\n" << r.out << r.err;
-        EXPECT_FALSE(contains(readFile(descriptor), "Thrs")) << "the descriptor stays as it was: " << c.text;
+        EXPECT_FALSE(contains(slurp(descriptor), "Thrs")) << "the descriptor stays as it was: " << c.text;
     }
     EXPECT_TRUE(contains(channelLog(), "ASSERTION FAILED: plugin/ParameterRequests:"));
 }

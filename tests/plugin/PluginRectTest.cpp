@@ -16,7 +16,7 @@ std::vector<std::string> streams(const std::string& folder)
             int seq;
             std::string name = e->d_name;
             if (name.find("-stream.bin") != std::string::npos && std::sscanf(name.c_str(), "%d-", &seq) == 1)
-                found.push_back({seq, readFile(folder + "/" + name)});
+                found.push_back({seq, slurp(folder + "/" + name)});
         }
         closedir(d);
     }

@@ -23,7 +23,7 @@ std::vector<std::pair<int, std::string>> answers(const std::string& folder)
         while (dirent* e = readdir(d)) {
             int seq;
             if (std::sscanf(e->d_name, "%d-stream.bin", &seq) == 1 && std::string(e->d_name).find("stream") != std::string::npos)
-                all.push_back({-1, readFile(folder + "/" + e->d_name)});
+                all.push_back({-1, slurp(folder + "/" + e->d_name)});
         }
         closedir(d);
     }

@@ -43,9 +43,9 @@ std::vector<std::pair<int, std::string>> received(const std::string& folder)
             int seq, code;
             std::string name = e->d_name;
             if (std::sscanf(e->d_name, "%d-%d.bin", &seq, &code) == 2)
-                found.push_back({seq, {code, readFile(folder + "/" + name)}});
+                found.push_back({seq, {code, slurp(folder + "/" + name)}});
             else if (name.find("-stream.bin") != std::string::npos && std::sscanf(e->d_name, "%d-", &seq) == 1)
-                found.push_back({seq, {-1, readFile(folder + "/" + name)}});
+                found.push_back({seq, {-1, slurp(folder + "/" + name)}});
         }
         closedir(d);
     }
@@ -80,7 +80,7 @@ std::string lastChannelLog()
 {
     std::string folder = std::string(std::getenv("XDG_DATA_HOME")) + "/VORLA/Logs";
     for (int n = 50; n > 0; --n) {
-        std::string text = readFile(folder + "/VorlaRPC_" + std::to_string(n) + ".log");
+        std::string text = slurp(folder + "/VorlaRPC_" + std::to_string(n) + ".log");
         if (!text.empty())
             return text;
     }

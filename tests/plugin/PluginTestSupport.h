@@ -7,6 +7,7 @@
 #include "RPC/RpcMasterBroker.h"
 #include "RPC/RpcSharedPath.h"
 #include "plugin/ThunkChild.h"
+#include "support/TestFiles.h"
 
 #include <climits>
 #include <fstream>
@@ -16,8 +17,8 @@
 
 namespace plugintest {
 
-using channeltest::readFile;
-using channeltest::testRoot;
+using TestSupport::slurp;
+using TestSupport::testRoot;
 
 // Tracing on and a log pair in the test's own folder; call first.
 inline void traceOn()
@@ -26,7 +27,7 @@ inline void traceOn()
     initLogs();
 }
 
-inline std::string channelLog() { return readFile(thunkLogPath()); }
+inline std::string channelLog() { return slurp(thunkLogPath()); }
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -107,7 +108,7 @@ inline int runInTree(const std::string& name, const char* program, mode_t mode, 
     std::string cmd = "mkdir -p '" + plugin + "/Contents/MacOS' '" + app + "/Contents/MacOS' && cp '" +
                       std::string(TEST_APP_BUNDLE) + "/Contents/PlugIns/CalmoraThunk.plugin/Contents/Info.plist' '" +
                       plugin + "/Contents/' && cp /proc/" + std::to_string(getpid()) + "/exe '" + plugin +
-                      "/Contents/MacOS/test_plugin_launch'";
+                      "/Contents/MacOS/plugin_launch'";
     if (std::system(cmd.c_str()) != 0)
         return -1;
     std::ofstream(app + "/Contents/Info.plist")
@@ -116,7 +117,7 @@ inline int runInTree(const std::string& name, const char* program, mode_t mode, 
         std::ofstream(app + "/Contents/MacOS/" + program) << "#!/bin/sh\nexit 0\n";
         chmod((app + "/Contents/MacOS/" + program).c_str(), mode);
     }
-    std::string run = "'" + plugin + "/Contents/MacOS/test_plugin_launch' --gtest_also_run_disabled_tests "
+    std::string run = "'" + plugin + "/Contents/MacOS/plugin_launch' --gtest_also_run_disabled_tests "
                       "--gtest_filter=" + filter + " > '" + testRoot() + "/" + name + ".out' 2>&1";
     return std::system(run.c_str());
 }

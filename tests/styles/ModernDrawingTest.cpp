@@ -6,6 +6,7 @@
 #include "styles/Palette.h"
 #include "styles/StyleDrawing.h"
 #include "styles/StyleOptions.h"
+#include "support/LogCapture.h"
 
 #include <QPainter>
 #include <QPixmapCache>
@@ -102,7 +103,7 @@ TEST(ModernDrawing, StylePanel)
     }
 
     // Negative sizes are reported and drawn anyway.
-    StyleTest::MessageCapture capture;
+    TestSupport::LogCapture capture;
     render(QSize(40, 30), [&](QPainter* p) { qDrawStylePanel(p, QRect(30, 20, -10, -10), palette, QFrame::Plain, 1, nullptr, 4); });
     EXPECT_TRUE(capture.contains(QStringLiteral("qDrawStylePanel: Invalid parameters")));
 

@@ -2,6 +2,7 @@
 
 #include "styles/Palette.h"
 #include "styles/VorlaStyle.h"
+#include "support/LogCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,7 +157,7 @@ TEST(Palette, StyleFilesMissingOrOfAnotherType)
     ASSERT_TRUE(dir.isValid());
     const QPalette appPalette = QApplication::palette();
     {
-        StyleTest::MessageCapture log;
+        TestSupport::LogCapture log;
         std::unique_ptr<VorlaStyle> style(styleReading(dir.path()));
         EXPECT_EQ(style->standardPalette(), appPalette);
         EXPECT_TRUE(style->extendedPalette().isEmpty());
@@ -168,7 +169,7 @@ TEST(Palette, StyleFilesMissingOrOfAnotherType)
     writeFile(dir.filePath("Standard.palette"), document(body, "other"));
     writeFile(dir.filePath("Extended.palette"), document(body, "other"));
     {
-        StyleTest::MessageCapture log;
+        TestSupport::LogCapture log;
         std::unique_ptr<VorlaStyle> style(styleReading(dir.path()));
         EXPECT_EQ(style->standardPalette(), appPalette);
         EXPECT_TRUE(style->extendedPalette().isEmpty());
@@ -255,10 +256,10 @@ TEST(Palette, AuthoredPalettesOfTheSelectableStyles)
         SCOPED_TRACE(name);
         VorlaStyle style;
         style.setProperty("ResourcePath", QStringLiteral(":/Styles/%1/").arg(name));
-        StyleTest::MessageCapture log;
+        TestSupport::LogCapture log;
         style.standardPalette();
         EXPECT_FALSE(style.extendedPalette().isEmpty());
-        EXPECT_TRUE(log.messages().isEmpty()) << qPrintable(log.messages().join('\n'));
+        EXPECT_TRUE(log.texts().isEmpty()) << qPrintable(log.texts().join('\n'));
     }
 
     // Under a style outside the family every lookup gives the fallback.

@@ -3,6 +3,7 @@
 #include "styles/Style.h"
 #include "styles/StyleIcons.h"
 #include "styles/VorlaStyle.h"
+#include "support/LogCapture.h"
 
 #include <QPainter>
 #include <QPushButton>
@@ -74,13 +75,13 @@ TEST(StyleIcons, FallbackFoldersAndFailures)
     EXPECT_FALSE(iconByName("testicons/gray").isNull());
     install("ModernLightShadow");
     {
-        StyleTest::MessageCapture log;
+        TestSupport::LogCapture log;
         EXPECT_TRUE(iconByName("testicons/gray").isNull());
-        EXPECT_TRUE(log.messages().contains("Style::loadIconForEngine('testicons/gray') is failed"));
+        EXPECT_TRUE(log.texts().contains("Style::loadIconForEngine('testicons/gray') is failed"));
     }
-    StyleTest::MessageCapture log;
+    TestSupport::LogCapture log;
     EXPECT_TRUE(iconByName(":/nowhere/icon").isNull());
-    EXPECT_TRUE(log.messages().contains("Style::iconByPrefixAbs(':/nowhere/icon-normal.*') is failed"));
+    EXPECT_TRUE(log.texts().contains("Style::iconByPrefixAbs(':/nowhere/icon-normal.*') is failed"));
 }
 
 TEST(StyleIcons, ButtonIconFollowsTheScale)

@@ -1,5 +1,5 @@
 #pragma once
-// An application object for the style tests, and a capture of log messages.
+// An application object for the style tests.
 
 #include <QApplication>
 #include <QDir>
@@ -76,30 +76,5 @@ inline bool near(const QColor& a, const QColor& b, int tolerance = 1)
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
-
-// Collects the text of every message while it lives.
-class MessageCapture {
-public:
-    MessageCapture() { current() = this; m_previous = qInstallMessageHandler(&handler); }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); current() = nullptr; }
-    const QStringList& messages() const { return m_messages; }
-    bool contains(const QString& text) const
-    {
-        for (const QString& m : m_messages)
-            if (m.contains(text))
-                return true;
-        return false;
-    }
-
-private:
-    static MessageCapture*& current() { static MessageCapture* c = nullptr; return c; }
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        if (current())
-            current()->m_messages.append(text);
-    }
-    QStringList m_messages;
-    QtMessageHandler m_previous = nullptr;
-};
 
 } // namespace StyleTest

@@ -11,7 +11,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "ErrorOf.h"
-#include "LogCapture.h"
+#include "support/NnLogCapture.h"
 #include "ModelKey.h"
 #include "OnnxWriter.h"
 #include "OrtLibrary.h"
@@ -23,6 +23,7 @@
 #include "nn/LogToQt.h"
 #include "nn/ModelCache.h"
 #include "nn/ModelManager.h"
+#include "support/LogCapture.h"
 
 using namespace Vorla::NN;
 using namespace Vorla::NN::test;
@@ -114,7 +115,7 @@ private:
 
 std::string modelDir()
 {
-    const std::string dir = scratch("models");
+    const std::string dir = inTestRoot("models");
     boost::filesystem::create_directories(dir);
     return dir;
 }
@@ -156,7 +157,7 @@ protected:
         return ManagerCore::instance().run(mode, name, nullptr, 0);
     }
 
-    LogCapture log;
+    TestSupport::NnLogCapture log;
 };
 
 } // namespace
@@ -481,7 +482,7 @@ protected:
         return std::memcmp(out[0].data(), samples.data(), 48 * 4) == 0 ? "same" : "different";
     }
 
-    LogCapture log;
+    TestSupport::NnLogCapture log;
 };
 
 TEST_F(EngineManager, EncipheredAndPlainModelsRun)
@@ -521,53 +522,32 @@ TEST_F(EngineManager, LoadFailuresComeBackAsText)
 // --------------------------------------------------------------------------
 // The Qt log bridge.
 
-namespace {
-
-struct QtLine {
-    QtMsgType type;
-    std::string category;
-    std::string text;
-};
-
-std::vector<QtLine>& qtLines()
-{
-    static std::vector<QtLine> lines;
-    return lines;
-}
-
-void captureQt(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    qtLines().push_back({type, context.category ? context.category : "", text.toStdString()});
-}
-
-} // namespace
-
 TEST(LogToQt, LevelsMapToMessageTypes)
 {
     QLoggingCategory::setFilterRules("lib.nn.*=true");
-    qInstallMessageHandler(&captureQt);
+    TestSupport::LogCapture log;
     const std::string text = "ManagerCore::run( CPU, \"x\" ) \xc3\xa4\n";
     const QtMsgType expected[] = {QtDebugMsg, QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg};
     for (int level = 0; level <= 4; ++level) {
-        qtLines().clear();
+        log.clear();
         logToQt(level, text);
-        ASSERT_EQ(qtLines().size(), 1u) << level;
-        EXPECT_EQ(qtLines()[0].type, expected[level]) << level;
-        EXPECT_EQ(qtLines()[0].category, "lib.nn");
-        EXPECT_EQ(qtLines()[0].text, text);
+        const std::vector<TestSupport::LoggedMessage> lines = log.messages();
+        ASSERT_EQ(lines.size(), 1u) << level;
+        EXPECT_EQ(lines[0].type, expected[level]) << level;
+        EXPECT_EQ(lines[0].category, "lib.nn");
+        EXPECT_EQ(lines[0].text.toStdString(), text);
     }
-    qtLines().clear();
+    log.clear();
     logToQt(7, text);
     logToQt(-1, text);
-    EXPECT_TRUE(qtLines().empty());
+    EXPECT_TRUE(log.messages().empty());
 
     QLoggingCategory::setFilterRules("lib.nn.debug=false\nlib.nn.warning=false");
     logToQt(1, "a\n");
     logToQt(3, "b\n");
     logToQt(4, "c\n");
-    ASSERT_EQ(qtLines().size(), 1u);
-    EXPECT_EQ(qtLines()[0].text, "c\n");
-    qInstallMessageHandler(nullptr);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.texts()[0], "c\n");
 }
 
 TEST(LogToQt, FatalEndsTheProcess)

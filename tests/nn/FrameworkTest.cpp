@@ -2,7 +2,7 @@
 
 #include "ErrorOf.h"
 
-#include "LogCapture.h"
+#include "support/NnLogCapture.h"
 #include "TestFramework.h"
 #include "nn/DeviceInfo.h"
 #include "nn/Framework.h"
@@ -10,7 +10,6 @@
 
 using namespace Vorla::NN;
 using Vorla::NN::test::errorOf;
-using Vorla::NN::test::LogCapture;
 using Vorla::NN::test::TestFramework;
 
 namespace {
@@ -51,7 +50,7 @@ TEST(FrameworkInterfaces, LabelsNamesAndGpuUse)
 
 TEST(FrameworkInterfaces, DestructionLogsOncePerObject)
 {
-    LogCapture log;
+    TestSupport::NnLogCapture log;
     {
         TestFramework a(FrameworkKind::None, "");
         auto b = std::make_unique<TestFramework>(FrameworkKind::Onxxruntime, "");

@@ -6,22 +6,21 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <openssl/evp.h>
 
 #include <QSettings>
 
 #include "ErrorOf.h"
-#include "LogCapture.h"
+#include "support/ChildProcess.h"
+#include "support/NnLogCapture.h"
 #include "ModelKey.h"
 #include "nn/Decrypt.h"
+#include "support/TestFiles.h"
 
 using namespace Vorla::NN;
 using namespace Vorla::NN::test;
 
-extern char** environ;
 
 namespace {
 
@@ -104,18 +103,13 @@ TEST(Decrypt, FileMadeByTheOpensslTool)
         GTEST_SKIP() << "no " << tool;
     configureModelKey(kKeyHex, kIvHex);
     const auto plain = modelLikeBytes(1500);
-    const std::string in = scratch("plain.bin"), out = scratch("model.ox");
+    const std::string in = inTestRoot("plain.bin"), out = inTestRoot("model.ox");
     std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(plain.data()), plain.size());
-    const char* argv[] = {tool, "enc", "-aes-256-cbc", "-K", kKeyHex, "-iv", kIvHex,
-                          "-in", in.c_str(), "-out", out.c_str(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, tool, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(TestSupport::run({tool, "enc", "-aes-256-cbc", "-K", kKeyHex, "-iv", kIvHex, "-in", in, "-out", out})
+                  .status,
+              0);
 
-    std::ifstream file(out, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes = TestSupport::readBytes(out);
     EXPECT_EQ(bytes.size(), 1504u);
     prepareModelBytes(bytes);
     EXPECT_EQ(bytes, plain);
@@ -123,7 +117,7 @@ TEST(Decrypt, FileMadeByTheOpensslTool)
 
 TEST(Decrypt, FailuresNameTheStepAndNeverTheKey)
 {
-    LogCapture log;
+    TestSupport::NnLogCapture log;
     std::vector<std::string> errors;
     const auto plain = modelLikeBytes(2048);
 

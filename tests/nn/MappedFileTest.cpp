@@ -7,22 +7,19 @@
 
 #include <unistd.h>
 
-#include "LogCapture.h"
+#include "support/NnLogCapture.h"
 #include "nn/MappedFile.h"
+#include "support/TestFiles.h"
 
 using namespace Vorla::NN;
 
 namespace {
 
-std::string scratch(const std::string& name)
-{
-    const char* root = std::getenv("CALMORA_TEST_ROOT");
-    return std::string(root ? root : "/tmp") + "/" + name;
-}
+using TestSupport::inTestRoot;
 
 std::string writeFile(const std::string& name, const std::string& bytes)
 {
-    const std::string path = scratch(name);
+    const std::string path = inTestRoot(name);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
@@ -73,7 +70,7 @@ TEST(MappedFile, FailuresCarryTheErrorCode)
 {
     const std::string path = writeFile("ten.bin", "0123456789");
     EXPECT_EQ(errorOfMapping("", 0, 0), EINVAL);
-    EXPECT_EQ(errorOfMapping(scratch("missing.bin"), 0, 0), ENOENT);
+    EXPECT_EQ(errorOfMapping(inTestRoot("missing.bin"), 0, 0), ENOENT);
     EXPECT_EQ(errorOfMapping(path, 5, 6), EINVAL);
     EXPECT_EQ(errorOfMapping(path, 11, 0), EINVAL);
     EXPECT_EQ(errorOfMapping(path, 1, SIZE_MAX), EINVAL);
@@ -82,7 +79,7 @@ TEST(MappedFile, FailuresCarryTheErrorCode)
 
     // A failed remap leaves the old mapping in place.
     MappedFile f(path);
-    EXPECT_THROW(f.map(scratch("missing.bin")), std::system_error);
+    EXPECT_THROW(f.map(inTestRoot("missing.bin")), std::system_error);
     EXPECT_EQ(f.length(), 10u);
 }
 
@@ -100,14 +97,14 @@ TEST(MappedFile, FailedMappingsLeakNoDescriptor)
 
 TEST(LoadFile, ReturnsBytesOrLogsTheFailure)
 {
-    test::LogCapture log;
+    TestSupport::NnLogCapture log;
     const std::string path = writeFile("model.ox", std::string("abc\0def", 7));
     auto bytes = loadFile(path);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(*bytes, (std::vector<uint8_t>{'a', 'b', 'c', 0, 'd', 'e', 'f'}));
     EXPECT_TRUE(log.lines().empty());
 
-    const std::string missing = scratch("nowhere.ox");
+    const std::string missing = inTestRoot("nowhere.ox");
     EXPECT_FALSE(loadFile(missing));
     EXPECT_TRUE(log.contains(4, "Failed to load \"" + missing + "\": " +
                                     std::generic_category().message(ENOENT) + "\n"));

@@ -1,5 +1,7 @@
 #pragma once
-// Captures the neural-network layer's log lines for the length of a scope.
+// Captures the neural-network layer's own log lines (its callback, nn/Log.h,
+// not Qt's log: see LogCapture.h) for the length of a scope. Header only: for
+// the tests that link the neural-network library.
 #include <mutex>
 #include <string>
 #include <utility>
@@ -7,18 +9,18 @@
 
 #include "nn/Log.h"
 
-namespace Vorla::NN::test {
+namespace TestSupport {
 
-class LogCapture {
+class NnLogCapture {
 public:
-    LogCapture() : previous_(logCallback)
+    NnLogCapture() : previous_(Vorla::NN::logCallback)
     {
         instance() = this;
-        logCallback = &LogCapture::sink;
+        Vorla::NN::logCallback = &NnLogCapture::sink;
     }
-    ~LogCapture()
+    ~NnLogCapture()
     {
-        logCallback = previous_;
+        Vorla::NN::logCallback = previous_;
         instance() = nullptr;
     }
 
@@ -56,22 +58,22 @@ public:
     }
 
 private:
-    static LogCapture*& instance()
+    static NnLogCapture*& instance()
     {
-        static LogCapture* p = nullptr;
+        static NnLogCapture* p = nullptr;
         return p;
     }
     static void sink(int32_t level, std::string_view text)
     {
-        if (LogCapture* self = instance()) {
+        if (NnLogCapture* self = instance()) {
             std::lock_guard<std::mutex> lock(self->mutex_);
             self->lines_.emplace_back(level, std::string(text));
         }
     }
 
-    LogCallback previous_;
+    Vorla::NN::LogCallback previous_;
     mutable std::mutex mutex_;
     std::vector<std::pair<int, std::string>> lines_;
 };
 
-} // namespace Vorla::NN::test
+} // namespace TestSupport

@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include "ErrorOf.h"
-#include "LogCapture.h"
+#include "support/NnLogCapture.h"
 #include "OnnxWriter.h"
 #include "OrtLibrary.h"
 #include "nn/OnnxApi.h"
+#include "support/TestFiles.h"
 
 using namespace Vorla::NN;
 using namespace Vorla::NN::test;
@@ -57,7 +58,7 @@ protected:
         return framework->createModel(mode, ByteView{bytes.data(), bytes.size()}, inputs, outputs, "test");
     }
 
-    LogCapture log;
+    TestSupport::NnLogCapture log;
     std::unique_ptr<FrameworkApi> framework;
 };
 
@@ -79,7 +80,7 @@ std::vector<float> valuesOf(const Tensor& t)
 TEST(BindingLoad, LoadsChecksItselfAndUnloads)
 {
     SKIP_WITHOUT_ENGINE();
-    LogCapture log;
+    TestSupport::NnLogCapture log;
     auto fw = API::fw(realEnginePath(), "");
     ASSERT_NE(fw, nullptr);
     EXPECT_EQ(fw->kind(), FrameworkKind::Onxxruntime);
@@ -114,8 +115,8 @@ TEST(BindingLoad, LoadsChecksItselfAndUnloads)
 
 TEST(BindingLoad, MissingOrWrongLibrariesGiveNullQuietly)
 {
-    LogCapture log;
-    const std::string root = std::getenv("CALMORA_TEST_ROOT") ? std::getenv("CALMORA_TEST_ROOT") : "/tmp";
+    TestSupport::NnLogCapture log;
+    const std::string root = TestSupport::testRoot();
     EXPECT_EQ(API::fw(root + "/nowhere/libonnxruntime", ""), nullptr);
     EXPECT_EQ(API::fw("", ""), nullptr);
     // A library without the engine's entry point.

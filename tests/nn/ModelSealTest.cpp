@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
-#include <spawn.h>
 #include <unistd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstring>
 #include <fstream>
@@ -21,19 +19,16 @@
 #include "nn/Decrypt.h"
 #include "nn/FrameworkStart.h"
 #include "nn/ModelManager.h"
+#include "support/ChildProcess.h"
+#include "support/TestFiles.h"
 
-extern char** environ;
 
 using namespace Vorla::NN;
 using namespace Vorla::NN::test;
 
 namespace {
 
-std::vector<uint8_t> readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using TestSupport::readBytes;
 
 void writeAll(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -50,7 +45,7 @@ std::vector<uint8_t> identity()
 // Folders of this test: the plain models, the bundle's Resources and the
 // settings store's system scope.
 struct Seal : ::testing::Test {
-    std::string models = scratch("plain"), out = scratch("Resources"), system = scratch("etc-xdg");
+    std::string models = inTestRoot("plain"), out = inTestRoot("Resources"), system = inTestRoot("etc-xdg");
     std::string conf = system + "/VORLA/Calmora.conf";
 
     void SetUp() override
@@ -65,16 +60,7 @@ struct Seal : ::testing::Test {
     {
         std::vector<std::string> args{CALMORA_MODEL_SEAL, "--system-dir", system, out};
         args.insert(args.end(), files.begin(), files.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, CALMORA_MODEL_SEAL, nullptr, nullptr, argv.data(), environ) != 0)
-            return -1;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return TestSupport::run(args).exitCode;
     }
 
     QString systemValue(const char* key)
@@ -103,14 +89,14 @@ TEST_F(Seal, APairIsMadeOncePrivatelyAndReused)
     EXPECT_TRUE(QRegExp("[0-9a-f]{64}").exactMatch(key)) << key.size();
     EXPECT_TRUE(QRegExp("[0-9a-f]{32}").exactMatch(iv)) << iv.size();
 
-    const auto sealed = readAll(out + "/Identity.ox");
+    const auto sealed = readBytes(out + "/Identity.ox");
     EXPECT_EQ(sealed, encrypt(identity(), key.toLatin1().constData(), iv.toLatin1().constData()));
 
     // A later build keeps the pair and the enciphered file.
     ASSERT_EQ(seal({models + "/Identity.onnx"}), 0);
     EXPECT_EQ(systemValue("NN/ModelKey"), key);
     EXPECT_EQ(systemValue("NN/ModelIV"), iv);
-    EXPECT_EQ(readAll(out + "/Identity.ox"), sealed);
+    EXPECT_EQ(readBytes(out + "/Identity.ox"), sealed);
 }
 
 TEST_F(Seal, AConfiguredPairIsUsedAndNothingIsWritten)
@@ -120,7 +106,7 @@ TEST_F(Seal, AConfiguredPairIsUsedAndNothingIsWritten)
     writeAll(models + "/Identity.onnx", identity());
     ASSERT_EQ(seal({models + "/Identity.onnx"}), 0);
     EXPECT_FALSE(boost::filesystem::exists(conf));
-    EXPECT_EQ(readAll(out + "/Identity.ox"), encrypt(identity()));
+    EXPECT_EQ(readBytes(out + "/Identity.ox"), encrypt(identity()));
 }
 
 TEST_F(Seal, AMissingModelFailsWithoutStoppingTheOthers)
@@ -194,15 +180,8 @@ TEST(SealAsAnOrdinaryUser, ThePairGoesIntoTheUserScope)
         args = {"/usr/sbin/runuser", "-u", "nobody", "--"};
     args.insert(args.end(), {"/usr/bin/env", "-i", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
                              seal, "--system-dir", system, out, models + "/Identity.onnx"});
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const TestSupport::RunResult sealed = TestSupport::run(args);
+    ASSERT_EQ(sealed.status, 0) << sealed.status;
 
     EXPECT_FALSE(boost::filesystem::exists(system + "/VORLA/Calmora.conf"));
     const std::string conf = home + "/.config/VORLA/Calmora.conf";
@@ -214,7 +193,7 @@ TEST(SealAsAnOrdinaryUser, ThePairGoesIntoTheUserScope)
     const QString key = user.value("NN/ModelKey").toString(), iv = user.value("NN/ModelIV").toString();
     ASSERT_TRUE(QRegExp("[0-9a-f]{64}").exactMatch(key)) << key.size();
     ASSERT_TRUE(QRegExp("[0-9a-f]{32}").exactMatch(iv)) << iv.size();
-    EXPECT_EQ(readAll(out + "/Identity.ox"), encrypt(identity(), key.toLatin1().constData(), iv.toLatin1().constData()));
+    EXPECT_EQ(readBytes(out + "/Identity.ox"), encrypt(identity(), key.toLatin1().constData(), iv.toLatin1().constData()));
 }
 
 } // namespace

@@ -5,19 +5,26 @@
 // the data must be there, so its absence fails the test instead.
 //
 //   SKIP_WITHOUT_DATA() << "no test photograph: ...";
+//
+// The data comes from the fetch scripts beside the tests (tests/support/
+// fetch_*.sh, tests/cmm/fetch_icc_profiles.sh): each takes its destination
+// folder first, is safe to run from parallel tests, and exits 1 when it could
+// not fetch.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <string>
+#include <vector>
 
 namespace testdata {
 
-inline bool required()
-{
-    const char* ci = std::getenv("CI");
-    return ci && *ci && std::strcmp(ci, "0") != 0 && std::strcmp(ci, "false") != 0;
-}
+// Whether missing data fails the test (under CI) rather than skipping it.
+bool required();
+
+// Runs the fetch script at `script` (relative to the source tree, e.g.
+// "tests/support/fetch_photo.sh") with `dest` and `args`; true when the data
+// is there.
+bool fetch(const std::string& script, const std::string& dest, const std::vector<std::string>& args = {});
 
 } // namespace testdata
 

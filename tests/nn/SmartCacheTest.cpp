@@ -4,6 +4,7 @@
 
 #include "datastorage/PixelPlane.h"
 #include "datastorage/ProgressData.h"
+#include "support/LogCapture.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -24,50 +25,6 @@ using Vorla::DataStorage::PixelPlane;
 using Rect = Vorla::Detail::RectT<int>;
 
 namespace {
-
-class Messages {
-public:
-    Messages() : m_previous(qInstallMessageHandler(&Messages::handler)) { current() = this; }
-    ~Messages()
-    {
-        qInstallMessageHandler(m_previous);
-        current() = nullptr;
-    }
-    std::vector<std::string> lines()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
-    }
-    int count(const std::string& text)
-    {
-        int n = 0;
-        for (const auto& l : lines())
-            n += l == text;
-        return n;
-    }
-    void clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.clear();
-    }
-
-private:
-    static Messages*& current()
-    {
-        static Messages* m = nullptr;
-        return m;
-    }
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        if (Messages* m = current()) {
-            std::lock_guard<std::mutex> lock(m->m_mutex);
-            m->m_lines.push_back(text.toStdString());
-        }
-    }
-    QtMessageHandler m_previous;
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
 
 // Records the tiles it computes; can fail chosen tiles, cancel a record after
 // a number of computed tiles, or hold inside a tile until released.
@@ -164,7 +121,7 @@ TEST(SmartCacheGrid, Counts)
 
 TEST(SmartCachePass, VisitsNeighboursWhoseOverlapReachesTheRectangle)
 {
-    Messages log;
+    TestSupport::LogCapture log;
     Recorder c(2000, 1500, 1024, 32, 0);
     // x0 = 992 + 32 lies within the overlap of column 0 (inclusive): both
     // columns; x0 = 992 + 33 only column 1.
@@ -189,7 +146,7 @@ TEST(SmartCachePass, VisitsNeighboursWhoseOverlapReachesTheRectangle)
 
 TEST(SmartCachePass, EmptyOrOutsideRectanglesVisitNothing)
 {
-    Messages log;
+    TestSupport::LogCapture log;
     Recorder c(2000, 1500, 1024, 32, 0);
     BaseProgressData progress;
     for (const Rect& r : {Rect(), Rect(10, 10, 10, 50), Rect(-100, 0, -50, 100), Rect(2100, 0, 2200, 100),
@@ -220,7 +177,7 @@ TEST(SmartCachePass, ProgressFollowsTheVisitedTiles)
 
 TEST(SmartCachePass, FailedTiles)
 {
-    Messages log;
+    TestSupport::LogCapture log;
     // Without a progress record the pass goes on but reports the failure.
     Recorder c(300, 200, 64, 32, 0);
     c.failing = {{1, 0}};

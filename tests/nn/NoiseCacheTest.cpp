@@ -18,6 +18,7 @@
 #include "OnnxWriter.h"
 #include "OrtLibrary.h"
 #include "TileImage.h"
+#include "support/LogCapture.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -143,7 +144,7 @@ private:
 
 struct Captured {
     std::mutex mutex;
-    std::vector<std::pair<QtMsgType, std::string>> lines;
+    std::unique_ptr<TestSupport::LogCapture> log;   // while a test runs
     std::vector<Platform::Alert> alerts;
 };
 
@@ -153,10 +154,9 @@ Captured& captured()
     return c;
 }
 
-void handler(QtMsgType type, const QMessageLogContext&, const QString& text)
+std::vector<TestSupport::LoggedMessage> capturedLines()
 {
-    std::lock_guard<std::mutex> lock(captured().mutex);
-    captured().lines.emplace_back(type, text.toStdString());
+    return captured().log ? captured().log->messages() : std::vector<TestSupport::LoggedMessage>();
 }
 
 class NoiseCache : public ::testing::Test {
@@ -164,7 +164,7 @@ protected:
     void SetUp() override
     {
         detail::setCurrentFramework(std::make_unique<StandInFramework>());
-        previousHandler_ = qInstallMessageHandler(handler);
+        captured().log = std::make_unique<TestSupport::LogCapture>();
         Platform::setAlertCaptureHook([](const Platform::Alert& a) {
             std::lock_guard<std::mutex> lock(captured().mutex);
             captured().alerts.push_back(a);
@@ -174,12 +174,11 @@ protected:
     void TearDown() override
     {
         Platform::setAlertCaptureHook({});
-        qInstallMessageHandler(previousHandler_);
+        captured().log.reset();
         NN::release();
         if (!modelPath_.empty())
             std::remove(modelPath_.c_str());
         std::lock_guard<std::mutex> lock(captured().mutex);
-        captured().lines.clear();
         captured().alerts.clear();
     }
 
@@ -195,18 +194,16 @@ protected:
 
     static int countLines(QtMsgType type, const std::string& text)
     {
-        std::lock_guard<std::mutex> lock(captured().mutex);
         int n = 0;
-        for (const auto& l : captured().lines)
-            n += l.first == type && l.second == text;
+        for (const auto& l : capturedLines())
+            n += l.type == type && l.text.toStdString() == text;
         return n;
     }
     static int countPrefix(const std::string& prefix)
     {
-        std::lock_guard<std::mutex> lock(captured().mutex);
         int n = 0;
-        for (const auto& l : captured().lines)
-            n += l.second.compare(0, prefix.size(), prefix) == 0;
+        for (const auto& l : capturedLines())
+            n += l.text.startsWith(QString::fromStdString(prefix));
         return n;
     }
     static std::vector<Platform::Alert> alerts()
@@ -216,7 +213,6 @@ protected:
     }
 
     std::string modelPath_;
-    QtMessageHandler previousHandler_ = nullptr;
 };
 
 // ---- Images -----------------------------------------------------------------
@@ -424,17 +420,15 @@ TEST(NoiseCacheMirror, FirstMirroringLogsTheTemporaryFolderOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto child = [] {
-        static int warnings = 0;
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& t) {
-            if (type == QtWarningMsg) {
-                ++warnings;
-                std::fprintf(stderr, "%s\n", t.toUtf8().constData());
-            }
+        TestSupport::LogCapture log;
+        log.onMessage([](const TestSupport::LoggedMessage& m) {
+            if (m.type == QtWarningMsg)
+                std::fprintf(stderr, "%s\n", m.text.toUtf8().constData());
         });
         std::vector<float> buf(4 * 4 * 3, 0.0f);
         NoiseCacheAI::mirrorBorder(buf.data(), 4, 4, 1, 1, 1, 1);
         NoiseCacheAI::mirrorBorder(buf.data(), 4, 4, 1, 1, 1, 1);
-        std::exit(warnings);
+        std::exit(int(log.texts(QtWarningMsg).size()));
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(1), "Temp path = \"");
 }

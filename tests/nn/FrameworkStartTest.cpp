@@ -4,10 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <spawn.h>
+#include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -16,7 +14,9 @@
 #include <QSettings>
 
 #include "ErrorOf.h"
-#include "LogCapture.h"
+#include "support/ChildProcess.h"
+#include "support/NnLogCapture.h"
+#include "support/TestFiles.h"
 #include "OrtLibrary.h"
 #include "nn/Framework.h"
 #include "nn/FrameworkStart.h"
@@ -37,16 +37,12 @@ void setSetting(const char* key, const QString& value)
     settings.sync();
 }
 
-std::string testRoot()
-{
-    const char* root = std::getenv("CALMORA_TEST_ROOT");
-    return root ? root : "/tmp";
-}
+using TestSupport::testRoot;
 
 // What the model manager's release will do: the current framework goes.
 void releaseFramework() { detail::takeCurrentFramework().reset(); }
 
-bool logged(const LogCapture& log, int level, const std::string& pattern)
+bool logged(const TestSupport::NnLogCapture& log, int level, const std::string& pattern)
 {
     for (const auto& [l, text] : log.lines())
         if (l == level && RE::FullMatch(text, pattern))
@@ -70,7 +66,7 @@ TEST(StartUp, EnsureInitedWithTheRealEngine)
 {
     SKIP_WITHOUT_ENGINE();
     setSetting("NN/EnginePath", QString::fromStdString(realEnginePath()));
-    LogCapture log;
+    TestSupport::NnLogCapture log;
     EXPECT_TRUE(ensureInited(""));
     EXPECT_TRUE(log.contains(3, "NN::init( Onxxruntime, \"\", \"" + realEnginePath() + "\" )\n"));
     EXPECT_NE(log.find("test_onnx passed [CPU]"), "");
@@ -86,7 +82,7 @@ TEST(StartUp, MissingEngineLeavesNoFramework)
 {
     const std::string missing = testRoot() + "/none/libonnxruntime.so";
     setSetting("NN/EnginePath", QString::fromStdString(missing));
-    LogCapture log;
+    TestSupport::NnLogCapture log;
     EXPECT_FALSE(ensureInited(""));
     EXPECT_TRUE(log.contains(3, "NN::init( Onxxruntime, \"\", \"" + missing + "\" )\n"));
     EXPECT_EQ(errorOf([] { frameworkApi(); }), "FrameworkApi not inited!");
@@ -107,7 +103,7 @@ TEST(StartUp, EnginePathComesFromTheSettingOrTheBundle)
 
 TEST(StartUp, TensorflowFailsWhenAdopted)
 {
-    LogCapture log;
+    TestSupport::NnLogCapture log;
     EXPECT_NO_THROW(init(FrameworkKind::Tensorflow, "", "", ""));
     EXPECT_TRUE(log.contains(3, "NN::init( Tensorflow, \"\", \"\" )\n"));
     EXPECT_EQ(errorOf([] { waitInit(); }), "Api_Tensorflow - Not implemented yet");
@@ -146,7 +142,7 @@ TEST(StartUp, KindsAndTheCurrentFramework)
 
 TEST(StartUp, InitWaitsForAPendingStart)
 {
-    LogCapture log;
+    TestSupport::NnLogCapture log;
     init(FrameworkKind::Onxxruntime, "", FAKE_ENGINE, "");
     EXPECT_EQ(errorOf([] { init(FrameworkKind::None, "", "", ""); }), "FrameworkApi: framework already inited");
     EXPECT_EQ(frameworkApi().kind(), FrameworkKind::Onxxruntime);
@@ -194,38 +190,28 @@ TEST(StartUp, ExitAtAnyPointOfAStartEndsCleanly)
         std::exit(0);
     }
 
-    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string filter = std::string("--gtest_filter=") + self->test_suite_name() + "." + self->name();
-    char* argv[] = {const_cast<char*>("/proc/self/exe"), filter.data(), nullptr};
-    posix_spawn_file_actions_t quiet;
-    ::posix_spawn_file_actions_init(&quiet);
-    ::posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-
+    TestSupport::ChildOptions options;
+    options.program = "/proc/self/exe";
+    options.out = "/dev/null";
     constexpr int Exits = 20;
-    std::vector<std::pair<pid_t, long long>> children;
+    std::vector<std::pair<std::unique_ptr<TestSupport::ChildProcess>, long long>> children;
     long long delayUs = 0;
     for (int i = 0; i < Exits; ++i) {
-        std::string setting = "CALMORA_EXIT_AFTER_US=" + std::to_string(delayUs);
-        std::vector<char*> env;
-        for (char** e = environ; *e; ++e)
-            env.push_back(*e);
-        env.push_back(setting.data());
-        env.push_back(nullptr);
-        pid_t pid = 0;
-        const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &quiet, nullptr, argv, env.data());
-        EXPECT_EQ(spawned, 0) << std::strerror(spawned);
-        if (spawned == 0)
-            children.emplace_back(pid, delayUs);
+        options.env = {{"CALMORA_EXIT_AFTER_US", std::to_string(delayUs)}};
+        auto child = std::make_unique<TestSupport::ChildProcess>();
+        const bool spawned =
+            child->start({"/proc/self/exe", "--gtest_filter=" + TestSupport::currentTestName()}, options);
+        EXPECT_TRUE(spawned) << std::strerror(child->startError());
+        if (spawned)
+            children.emplace_back(std::move(child), delayUs);
         delayUs = delayUs == 0 ? 500 : delayUs * 3 / 2;
     }
-    ::posix_spawn_file_actions_destroy(&quiet);
-    for (const auto& [pid, delay] : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        if (WIFSIGNALED(status))
-            ADD_FAILURE() << "exit " << delay / 1000.0 << " ms after the start: signal " << WTERMSIG(status);
+    for (const auto& [child, delay] : children) {
+        const int end = child->wait();
+        if (end >= 1000)
+            ADD_FAILURE() << "exit " << delay / 1000.0 << " ms after the start: signal " << end - 1000;
         else
-            EXPECT_EQ(WEXITSTATUS(status), 0) << "exit " << delay / 1000.0 << " ms after the start";
+            EXPECT_EQ(end, 0) << "exit " << delay / 1000.0 << " ms after the start";
     }
 }
 
@@ -267,7 +253,7 @@ protected:
     }
     int counter(const char* name) { return counterFn(name); }
 
-    LogCapture log;
+    TestSupport::NnLogCapture log;
     void* handle = nullptr;
     int (*counterFn)(const char*) = nullptr;
     API* binding = nullptr;

@@ -3,7 +3,8 @@
 // and the program's tile path against a direct run of the same file on the
 // same mirrored input. A case runs once its model file is in the tree and is
 // skipped before.
-#include "TestData.h"
+#include "support/Photos.h"
+#include "support/TestData.h"
 #include "nn/NoiseCacheAI.h"
 
 #include "datastorage/PixelPlane.h"
@@ -112,11 +113,10 @@ bool readReference(const std::string& path, Image& input, Image& output, std::st
 // could not be fetched.
 Image heldOutPhoto(const char* name)
 {
-    const QString dir = QStringLiteral(CALMORA_BUILD_DIR "/test-data/heldout");
-    const QString cmd = QStringLiteral("'" CALMORA_SOURCE_DIR "/tests/nn/fetch_heldout_photos.sh' '%1'").arg(dir);
-    if (std::system(cmd.toLocal8Bit().constData()) != 0)
+    const std::string dir = TestPhotos::heldOutPhotoDir();
+    if (dir.empty())
         return {};
-    const QImage img = QImage(dir + "/" + name + ".png").convertToFormat(QImage::Format_RGB888);
+    const QImage img = QImage(QString::fromStdString(dir) + "/" + name + ".png").convertToFormat(QImage::Format_RGB888);
     if (img.isNull())
         return {};
     Image out(img.width(), img.height());
