@@ -74,7 +74,8 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, cons
         std::lock_guard<std::mutex> lock(self->mutex_);
         self->messages_.push_back(message);
         observer = self->observer_;
-        // A capture inside another forwards to what was there before both.
+        // A capture inside another forwards nothing: the handler before it
+        // is the outer capture's.
         if (self->forward_)
             previous = self->previous_ == &LogCapture::handler ? nullptr : self->previous_;
     }

@@ -32,7 +32,8 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    // Hands every message on to the handler that was installed before too.
+    // Hands every message on to the handler that was installed before too
+    // (not when that is another capture's).
     void forwardToPrevious(bool on = true);
     // Called with every kept message, on the thread that logged it.
     void onMessage(std::function<void(const LoggedMessage&)> observer);
