@@ -20,7 +20,7 @@ inline QApplication* app()
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
         return existing;
     static int argc = 1;
-    static char name[] = "gui_dialogs_test";
+    static char name[] = "gui_dialogs";
     static char* argv[] = {name, nullptr};
     return new QApplication(argc, argv);
 }
