@@ -12,6 +12,7 @@
 #include "gpu/OGL.h"
 #include "gpu/SelectionDI.h"
 #include "gpu/VirtualImage.h"
+#include "support/LogCapture.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -318,7 +319,7 @@ TEST_F(FastViewportTest, ConnectingTwiceLogsOnceAndChangesNothing)
     Decoration* d = decoration(1);
     vp->ConnectDataSource(p, DPoint(), 2);
     vp->ConnectDecoration(d);
-    GpuTest::MessageSpy spy;
+    TestSupport::LogCapture spy;
     vp->ConnectDataSource(p, DPoint(), 5);
     vp->ConnectDecoration(d);
     EXPECT_EQ(spy.count("Attempt connect data source twice\n"), 1);
@@ -331,7 +332,7 @@ TEST_F(FastViewportTest, ConnectingTwiceLogsOnceAndChangesNothing)
 
 TEST_F(FastViewportTest, MisuseIsLogged)
 {
-    GpuTest::MessageSpy spy;
+    TestSupport::LogCapture spy;
     DataPyramid* stranger = rgb();
     Decoration* loose = decoration(1);
     EXPECT_FALSE(vp->IsConnected(static_cast<DataPyramid*>(nullptr)));
@@ -380,7 +381,7 @@ TEST_F(FastViewportTest, DisconnectAllEmptiesBothLists)
     EXPECT_EQ(vp->GetBaseImageSize(), ISize(0, 0));
 
     // The sources are no longer watched: their signals reach nothing.
-    GpuTest::MessageSpy spy;
+    TestSupport::LogCapture spy;
     emit base->Updated(3);
     EXPECT_TRUE(spy.messages().empty());
 
@@ -393,7 +394,7 @@ TEST_F(FastViewportTest, DisconnectAllEmptiesBothLists)
 
 TEST_F(FastViewportTest, DisconnectingFirstMakesDestructionSilent)
 {
-    GpuTest::MessageSpy spy;
+    TestSupport::LogCapture spy;
     auto p = rgbImage(ISize(64, 64), QColor(1, 2, 3));
     Decoration d;
     vp->ConnectDataSource(p.get(), DPoint(), 0);
@@ -489,7 +490,7 @@ TEST_F(FastViewportTest, RecreatedBaseRunsTheBaseImageUpdate)
 
 TEST_F(FastViewportTest, SignalsFromElsewhereAreLogged)
 {
-    GpuTest::MessageSpy spy;
+    TestSupport::LogCapture spy;
     QMetaObject::invokeMethod(vp.get(), "SourceUpdated", Qt::DirectConnection, Q_ARG(int, 1));
     QMetaObject::invokeMethod(vp.get(), "SourceRecreated", Qt::DirectConnection, Q_ARG(int, 1));
     QMetaObject::invokeMethod(vp.get(), "SourceFullRepaint", Qt::DirectConnection, Q_ARG(int, 1));
@@ -864,7 +865,7 @@ TEST_F(FastViewportTest, CleanupReleasesEverythingButOnlyWhenAskedForAll)
 TEST_F(FastViewportTest, BaseImageTakesNoOffset)
 {
     DataPyramid* p = rgb();
-    GpuTest::MessageSpy spy;
+    TestSupport::LogCapture spy;
     VirtualImage base(*vp, p, DPoint(3, 0), 0, 1.0f);
     EXPECT_EQ(base.offset(), DPoint(0, 0));
     ASSERT_EQ(spy.messages().size(), 1u);

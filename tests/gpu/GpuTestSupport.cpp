@@ -113,35 +113,6 @@ void fillChannel(Vorla::DataStorage::DataPyramid& p, int id, const Vorla::Detail
     setData(*p.channelForWrite(r, id), r, v.data(), unsigned(r.width()));
 }
 
-namespace {
-MessageSpy* g_spy = nullptr;
-}
-
-MessageSpy::MessageSpy() : previous_(qInstallMessageHandler(&MessageSpy::handler))
-{
-    g_spy = this;
-}
-
-MessageSpy::~MessageSpy()
-{
-    qInstallMessageHandler(previous_);
-    g_spy = nullptr;
-}
-
-int MessageSpy::count(const QString& text) const
-{
-    int n = 0;
-    for (const Message& m : messages_)
-        n += m.text == text ? 1 : 0;
-    return n;
-}
-
-void MessageSpy::handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (g_spy)
-        g_spy->messages_.push_back({type, QString::fromUtf8(context.category ? context.category : ""), text});
-}
-
 QString writeScreenshot(const QImage& image, const QString& name)
 {
     QString dir = qEnvironmentVariable("CALMORA_SCREENSHOT_DIR");

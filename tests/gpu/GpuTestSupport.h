@@ -66,29 +66,6 @@ std::vector<uint8_t> readTextureBGRA(GLuint name, int level, int* width = nullpt
 void fillChannel(Vorla::DataStorage::DataPyramid& p, int id, const Vorla::Detail::RectT<int>& r,
                  const std::function<uint8_t(int, int)>& f);
 
-// Collects the messages logged while it lives (one at a time).
-class MessageSpy {
-public:
-    struct Message {
-        QtMsgType type;
-        QString category;
-        QString text;
-    };
-    MessageSpy();
-    ~MessageSpy();
-    MessageSpy(const MessageSpy&) = delete;
-    MessageSpy& operator=(const MessageSpy&) = delete;
-    const std::vector<Message>& messages() const { return messages_; }
-    // How many messages have exactly this text.
-    int count(const QString& text) const;
-    void clear() { messages_.clear(); }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text);
-    std::vector<Message> messages_;
-    QtMessageHandler previous_;
-};
-
 // Writes a PNG into CALMORA_SCREENSHOT_DIR (default: the build tree's
 // "screenshots" folder) and returns its path, empty on failure.
 QString writeScreenshot(const QImage& image, const QString& name);
