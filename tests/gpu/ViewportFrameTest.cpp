@@ -159,6 +159,25 @@ TEST_F(LargeViewportFrameTest, SmallImageInALargeViewport)
     EXPECT_PIXEL(picture, 601, 451, kBackground, 1);
 }
 
+TEST_F(ViewportFrameTest, FrameAroundAnImageAreaOffTheCorner)
+{
+    // A 100 x 200 image centred in a 120 x 240 viewport covers (10, 20)-(110,
+    // 220); its frame runs through (9, 19), (110, 19), (110, 220), (9, 220).
+    vp->SetViewportRect(IRect(0, 0, 120, 240));
+    DataPyramid* p = keep(image(ISize(100, 200), [](int, int) { return QColor(255, 255, 255); }));
+    vp->ConnectDataSource(p, DPoint(), 0);
+    settle();
+    const QImage picture = frame();
+    ASSERT_EQ(last.area, IRect(10, 20, 110, 220));
+    for (const QPoint& q : {QPoint(9, 19), QPoint(110, 19), QPoint(110, 220), QPoint(9, 220), QPoint(60, 19),
+                            QPoint(60, 220), QPoint(9, 120), QPoint(110, 120)})
+        EXPECT_PIXEL(picture, q.x(), q.y(), QColor(Qt::black), 1);
+    for (const QPoint& q : {QPoint(10, 20), QPoint(109, 219)})
+        EXPECT_PIXEL(picture, q.x(), q.y(), QColor(255, 255, 255), 1);
+    for (const QPoint& q : {QPoint(8, 18), QPoint(111, 221)})
+        EXPECT_PIXEL(picture, q.x(), q.y(), kBackground, 1);
+}
+
 TEST_F(ViewportFrameTest, WithoutABaseImageEveryFrameRedrawsFully)
 {
     for (int i = 0; i < 2; ++i) {
@@ -343,6 +362,8 @@ TEST_F(ViewportFrameTest, MaskModesOverTheBase)
         {"6, mask low: nothing", 6, low, false, {white}},
         {"5, transparent effect, mask low: checker A", 5, low, true, {QColor(214, 214, 214), white}},
         {"6, transparent effect, mask high: checker A", 6, high, true, {QColor(214, 214, 214), white}},
+        {"9, mask high: in contrast to white", 9, high, false, {QColor(0, 0, 0)}},
+        {"9, mask low: nothing", 9, low, false, {white}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,6 +381,45 @@ TEST_F(ViewportFrameTest, MaskModesOverTheBase)
             EXPECT_NE(picture.pixel(130, 100), picture.pixel(138, 100));
         }
     }
+}
+
+// The viewport shows a mode-8 source as an outline; the image item itself
+// tints in that mode as in mode 6.
+TEST_F(ViewportFrameTest, ImageItemInModeEightTintsWhereTheMaskIsHigh)
+{
+    DataPyramid* base = keep(image(ISize(64, 64), [](int, int) { return QColor(255, 255, 255); }));
+    vp->ConnectDataSource(base, DPoint(), 0);
+    vp->ApplyImagePivotZoom(DPoint(32, 32), DPoint(2, 2), false);
+    auto m = std::make_unique<DataPyramid>(ChannelType_UInt8, ISize(64, 64));
+    fillChannel(*m, DataStorage::ChannelId_Alpha, IRect(0, 0, 64, 64),
+                [](int x, int) { return uint8_t(x < 32 ? 255 : 0); });
+    m->emitUpdated();
+    DataPyramid* mask = keep(std::move(m));
+
+    VirtualImage item(*vp, mask, DPoint(), 8, 1.0f);
+    // Prepared and drawn after the viewport's own slots, over its picture.
+    const QMetaObject::Connection prepared = QObject::connect(gpu, &GPUWidget::TestPaintGPU, [&](bool, int*, int*) {
+        Detail::RectList dirty;
+        item.prepare(*vp, dirty, vp->ImageArea(), false, nullptr);
+    });
+    const QMetaObject::Connection drawn = QObject::connect(
+        gpu, &GPUWidget::PaintGPU, [&] { item.draw(*vp, Detail::RectList(vp->LocalRect())); });
+    settle();
+    ASSERT_TRUE(GpuTest::pumpUntil([&] {
+        gpu->update();
+        QCoreApplication::processEvents();
+        return item.grid().nodes().size() > 0 && item.grid().pending().empty();
+    }));
+    const QImage picture = frame();
+    QObject::disconnect(prepared);
+    QObject::disconnect(drawn);
+    if (gpu->MakeCurrent()) {
+        item.releaseGPUObjects();
+        gpu->DoneCurrent();
+    }
+    // The base covers (96, 56)-(224, 184); the mask is high on its left half.
+    EXPECT_PIXEL(picture, 130, 120, QColor(255, 127, 127), 3);
+    EXPECT_PIXEL(picture, 190, 120, QColor(255, 255, 255), 1);
 }
 
 TEST_F(ViewportFrameTest, SelectionOutlineIsHatched)
@@ -387,8 +447,16 @@ TEST_F(ViewportFrameTest, SelectionOutlineIsHatched)
     EXPECT_GT(black, 0);
     EXPECT_GT(white, 0);
     EXPECT_PIXEL(picture, 160, 120, QColor(255, 0, 0), 1);
-    // The outline keeps the frames coming.
+    // The outline keeps the frames coming, and its hatch moves on.
     EXPECT_GT(vp->PendingRequests(), 0);
+    const uint64_t stamp = gpu->AnimationStamp();
+    ASSERT_TRUE(GpuTest::pumpUntil([&] { return gpu->AnimationStamp() >= stamp + 64; }));
+    const QImage later = GpuTest::readBack(gpu);
+    int differ = 0;
+    for (int x = 140; x < 180; ++x)
+        for (int y = 88; y <= 91; ++y)
+            differ += picture.pixel(x, y) != later.pixel(x, y) ? 1 : 0;
+    EXPECT_GT(differ, 0);
 }
 
 TEST_F(ViewportFrameTest, NoSeamsAtOneAndAHalf)
@@ -420,7 +488,7 @@ TEST_F(ViewportFrameTest, DecorationShapesInTheirStyles)
     d.Reset(2, true, 1, 1.0f);
     d.SetDefaultColor(QColor(0, 255, 0));
     d.AddLine(true, 1, 20, 20, 100, 20);  // style 2, solid
-    d.AddArea(false, true, 2, 20, 40, 29, 49); // outline through pixels 20 and 29
+    d.AddArea(false, true, 2, 0, 0, 9, 9); // outline through pixels 0 and 9
     d.SetDefaultStyle(7);
     d.SetDefaultOpacity(0.5f);
     d.SetDefaultColor(QColor(255, 0, 0));
@@ -442,9 +510,10 @@ TEST_F(ViewportFrameTest, DecorationShapesInTheirStyles)
     vp->DisconnectDecoration(&d);
 
     EXPECT_PIXEL(picture, 60, 20, QColor(0, 255, 0), 1);
-    for (const QPoint& q : {QPoint(20, 45), QPoint(29, 45), QPoint(25, 40), QPoint(25, 49)})
+    for (const QPoint& q : {QPoint(0, 0), QPoint(9, 9), QPoint(0, 5), QPoint(9, 5), QPoint(5, 0), QPoint(5, 9)})
         EXPECT_PIXEL(picture, q.x(), q.y(), QColor(0, 255, 0), 1);
-    EXPECT_PIXEL(picture, 25, 45, QColor(0, 0, 0), 1);
+    for (const QPoint& q : {QPoint(5, 5), QPoint(1, 1), QPoint(8, 8), QPoint(10, 5), QPoint(5, 10)})
+        EXPECT_PIXEL(picture, q.x(), q.y(), QColor(0, 0, 0), 1);
     EXPECT_PIXEL(picture, 200, 60, QColor(255, 128, 128), 2);
     EXPECT_PIXEL(picture, 120, 120, QColor(255, 255, 255), 1);
     EXPECT_PIXEL(picture, 200, 120, QColor(0, 0, 0), 1);
