@@ -4,6 +4,7 @@
 #include "datastorage/Tile.h"
 #include "filter/BlurBuffers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -238,6 +239,81 @@ void GaussianBlur::blurPlane(const PixelPlane& src, PixelPlane& dst, Sigma sigma
         DataStorage::copyRect(*dst.channelForWrite(DataStorage::ChannelId_Alpha), *dstWeight, r, IPoint(r.x0, r.y0));
     else if (copyAlpha)
         DataStorage::copyRect(*dst.channelForWrite(DataStorage::ChannelId_Alpha), *srcAlpha, r, IPoint(r.x0, r.y0));
+}
+
+// ---------------------------------------------------------------------------
+// 8-bit buffers
+
+namespace {
+
+inline int32_t roundUpTo4(int32_t v) { return ((v + 3) / 4) * 4; }
+
+// The passes of one axis over a block of up to 64 parallel lines: src to
+// dst through the two strip buffers, the last pass written to dst with
+// dstStride (transposed when asked). Lines lie next to each other in src,
+// positions srcStride floats apart.
+void blurBlock(const float* src, int32_t srcStride, float* dst, int32_t dstStride, bool transposeLast,
+               const GaussianBlur::Axis& axis, BlurBuffers& buffers, int32_t lines, int32_t count,
+               GaussianBlur::LinePass linePass)
+{
+    const int32_t blocks = (count + Tile::Side - 1) / Tile::Side;
+    for (int32_t p = 0; p < axis.passes; ++p) {
+        const bool first = p == 0;
+        const bool last = p == axis.passes - 1;
+        const float* in = first ? src : ((p & 1) ? buffers.b.data() : buffers.a.data());
+        const int32_t inStride = first ? srcStride : Tile::Side;
+        float* out = last ? dst : ((p & 1) ? buffers.a.data() : buffers.b.data());
+        const int32_t outStride = last ? dstStride : Tile::Side;
+        GaussianBlur::startSums(in, buffers.sums.data(), axis, 0, count, lines, inStride);
+        for (int32_t k = 0; k < blocks; ++k)
+            linePass(in, out, buffers.sums.data(), axis, k, count, lines, inStride, outStride, last && transposeLast);
+    }
+}
+
+} // namespace
+
+void GaussianBlur::blurInterleaved(uint8_t* buffer, int32_t width, int32_t height, int32_t stride)
+{
+    if (!buffer || width <= 0 || height <= 0)
+        return;
+    const GaussianBlur blur(3, 1.5f, 1.5f);
+    // The image as floats, rows w4 apart; the vector passes touch up to three
+    // samples beyond a row and up to a whole block of rows beyond the last.
+    const int32_t w4 = roundUpTo4(width);
+    const int32_t rows = ((height + Tile::Side - 1) / Tile::Side) * Tile::Side;
+    AlignedFloatVector image;
+    image.append(size_t(w4) * size_t(rows));
+    BlurBuffers buffers(ISize(width, height), IRect(0, 0, (width + Tile::Side - 1) / Tile::Side,
+                                                    (height + Tile::Side - 1) / Tile::Side));
+    float* f = image.data();
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = buffer + ptrdiff_t(y) * stride;
+        float* out = f + size_t(y) * size_t(w4);
+        for (int32_t x = 0; x < width; ++x)
+            out[x] = float(row[x]);
+    }
+    const LinePass linePass = cpuHasSse() ? &GaussianBlur::blurLinesSse : &GaussianBlur::blurLinesPlain;
+
+    // Along the rows: 64 rows turned into strip columns, blurred, and the
+    // last pass turned back into place.
+    for (int32_t y0 = 0; y0 < height; y0 += Tile::Side) {
+        const int32_t lines = std::min(Tile::Side, height - y0);
+        float* block = f + size_t(y0) * size_t(w4);
+        transposeBlock(block, buffers.a.data(), 0, lines, width, w4, Tile::Side);
+        blurBlock(buffers.a.data(), Tile::Side, block, w4, true, blur.x, buffers, lines, width, linePass);
+    }
+    // Along the columns: 64 neighbouring columns are parallel lines already.
+    for (int32_t x0 = 0; x0 < width; x0 += Tile::Side) {
+        const int32_t lines = std::min(Tile::Side, width - x0);
+        blurBlock(f + x0, w4, f + x0, w4, false, blur.y, buffers, lines, height, linePass);
+    }
+
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = buffer + ptrdiff_t(y) * stride;
+        const float* in = f + size_t(y) * size_t(w4);
+        for (int32_t x = 0; x < width; ++x)
+            row[x] = uint8_t(std::clamp(std::floor(in[x] + 0.5f), 0.0f, 255.0f));
+    }
 }
 
 } // namespace Vorla

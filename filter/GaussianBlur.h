@@ -97,6 +97,17 @@ public:
     // to multiples of 64, clipped to bounds (aligned).
     void blurRegions(const IRect& rect, const IRect& bounds, IRect* grown, IRect* aligned) const;
 
+    // ---- 8-bit buffers ------------------------------------------------------
+
+    // Blurs an 8-bit single-channel buffer of width x height samples in
+    // place (rows stride bytes apart) with sigma 1.5 on both axes, three box
+    // passes per axis, edges repeated: along the rows in blocks of 64 rows,
+    // then along the columns in blocks of 64 columns, in float, written back
+    // rounded half away from zero. Throws std::bad_alloc or
+    // std::length_error when the work space cannot be had (the buffer is
+    // then unchanged).
+    static void blurInterleaved(uint8_t* buffer, int32_t width, int32_t height, int32_t stride);
+
     // ---- Strip sweep --------------------------------------------------------
 
     // One sweep along the rows of src with one axis record; the result goes

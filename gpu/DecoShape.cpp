@@ -211,7 +211,7 @@ void cShapeLine::hitTest(DPoint p, bool precise, std::vector<int>& ids)
     ids.push_back(id());
 }
 
-bool cShapeLine::prepare(const IRect& clip)
+bool cShapeLine::prepare(FastViewport*, const IRect& clip)
 {
     m_count = 0;
     if (!meetsClip(clip))
@@ -285,7 +285,7 @@ void cShapeLines::hitTest(DPoint p, bool precise, std::vector<int>& ids)
     ids.push_back(id());
 }
 
-bool cShapeLines::prepare(const IRect& clip)
+bool cShapeLines::prepare(FastViewport*, const IRect& clip)
 {
     m_count = 0;
     m_vertices.clear();
@@ -353,7 +353,7 @@ void cShapeArea::hitTest(DPoint p, bool precise, std::vector<int>& ids)
     ids.push_back(id());
 }
 
-bool cShapeArea::prepare(const IRect& clip)
+bool cShapeArea::prepare(FastViewport*, const IRect& clip)
 {
     m_count = 0;
     if (!meetsClip(clip))
@@ -500,7 +500,7 @@ void cShapePie::hitTest(DPoint p, bool precise, std::vector<int>& ids)
     ids.push_back(id());
 }
 
-bool cShapePie::prepare(const IRect& clip)
+bool cShapePie::prepare(FastViewport*, const IRect& clip)
 {
     m_count = 0;
     if (!meetsClip(clip))

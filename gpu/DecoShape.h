@@ -61,9 +61,10 @@ public:
     virtual DRect bounds() = 0;
     // Appends the id when the point (in shape coordinates) hits the shape.
     virtual void hitTest(DPoint p, bool precise, std::vector<int>& ids) = 0;
-    // Computes the viewport vertices for the clip rectangle. True when
-    // texture uploads remain (image shapes only).
-    virtual bool prepare(const IRect& clip) = 0;
+    // Computes the viewport vertices for the clip rectangle (image shapes:
+    // updates their textures for the viewport, which may be null for vector
+    // shapes). True when texture uploads remain (image shapes only).
+    virtual bool prepare(FastViewport* viewport, const IRect& clip) = 0;
     virtual void draw(FastViewport& viewport, const Detail::RectList& region) = 0;
     virtual bool updateTextures() { return false; }
     virtual bool usesVRAM() { return false; }
@@ -123,7 +124,7 @@ public:
     ShapeKind kind() const override { return ShapeLine; }
     DRect bounds() override;
     void hitTest(DPoint p, bool precise, std::vector<int>& ids) override;
-    bool prepare(const IRect& clip) override;
+    bool prepare(FastViewport* viewport, const IRect& clip) override;
     void draw(FastViewport& viewport, const Detail::RectList& region) override;
     int vertexCount() const override { return m_count; }
     FPoint vertex(int i) const override { return m_vertices[size_t(i)]; }
@@ -149,7 +150,7 @@ public:
     ShapeKind kind() const override { return ShapeLines; }
     DRect bounds() override;
     void hitTest(DPoint p, bool precise, std::vector<int>& ids) override;
-    bool prepare(const IRect& clip) override;
+    bool prepare(FastViewport* viewport, const IRect& clip) override;
     void draw(FastViewport& viewport, const Detail::RectList& region) override;
     int vertexCount() const override { return m_count; }
     FPoint vertex(int i) const override { return m_vertices[size_t(i)]; }
@@ -176,7 +177,7 @@ public:
     ShapeKind kind() const override { return ShapeArea; }
     DRect bounds() override;
     void hitTest(DPoint p, bool precise, std::vector<int>& ids) override;
-    bool prepare(const IRect& clip) override;
+    bool prepare(FastViewport* viewport, const IRect& clip) override;
     void draw(FastViewport& viewport, const Detail::RectList& region) override;
     int vertexCount() const override { return m_count; }
     FPoint vertex(int i) const override { return m_vertices[size_t(i)]; }
@@ -206,7 +207,7 @@ public:
     ShapeKind kind() const override { return ShapePie; }
     DRect bounds() override;
     void hitTest(DPoint p, bool precise, std::vector<int>& ids) override;
-    bool prepare(const IRect& clip) override;
+    bool prepare(FastViewport* viewport, const IRect& clip) override;
     void draw(FastViewport& viewport, const Detail::RectList& region) override;
     int vertexCount() const override { return m_count; }
     FPoint vertex(int i) const override { return m_vertices[size_t(i)]; }

@@ -1,6 +1,9 @@
 #include "gpu/Decoration.h"
 
 #include "datastorage/RectList.h"
+#include "gpu/FastViewport.h"
+#include "gpu/GPUWidget.h"
+#include "gpu/ShapeImage.h"
 
 namespace Vorla {
 namespace GPU {
@@ -232,6 +235,24 @@ void Decoration::SetPie(int id, DPoint centre, bool filled, double radius, doubl
     }
 }
 
+void Decoration::AddImage(const DataStorage::PixelPlane& plane, const IRect& part, DPoint hotSpot, bool visible,
+                          int id)
+{
+    if (id == 0)
+        return;
+    auto* shape = new cShapeImage(this, id, visible, m_defaults);
+    shape->setImage(plane, part, hotSpot, false);
+    append(shape);
+}
+
+void Decoration::SetImage(int id, const DataStorage::PixelPlane& plane, const IRect& part, DPoint hotSpot)
+{
+    if (auto* s = static_cast<cShapeImage*>(findShape(id, ShapeImage))) {
+        s->setImage(plane, part, hotSpot, true);
+        markGeometryChanged();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // View bounds and hit test
 
@@ -270,7 +291,6 @@ std::vector<int> Decoration::HitTest(DPoint point, bool precise)
 bool Decoration::prepare(FastViewport& viewport, Detail::RectList& updateRegion, IRect clip, bool,
                          int* pendingRequests)
 {
-    (void)viewport;
     if (!(m_flags & HasVisibleShape) || GetViewBounds().isEmpty()) {
         // Only the area drawn last time is withdrawn.
         if (m_lastScreenRect.isEmpty())
@@ -286,8 +306,11 @@ bool Decoration::prepare(FastViewport& viewport, Detail::RectList& updateRegion,
     if (m_flags & ShapesStale) {
         bool uploadsRemain = false;
         for (cDecoShape* s : m_shapes)
-            uploadsRemain = s->prepare(clip) || uploadsRemain;
-        if (!uploadsRemain)
+            uploadsRemain = s->prepare(&viewport, clip) || uploadsRemain;
+        // Pictures still uploading are prepared again in a frame soon.
+        if (uploadsRemain)
+            viewport.Repaint(1);
+        else
             m_flags &= ~uint32_t(ShapesStale);
     }
 

@@ -19,6 +19,10 @@
 #include <vector>
 
 namespace Vorla {
+namespace DataStorage {
+class PixelPlane;
+}
+
 namespace GPU {
 
 class Decoration : public QObject, public DrawItemGPU {
@@ -75,6 +79,11 @@ public:
     void AddPie(DPoint centre, bool filled, bool visible, int id, double radius, double aspect, double start,
                 double end);
     void SetPie(int id, DPoint centre, bool filled, double radius, double aspect, double start, double end);
+
+    // A copy of part of the plane (clipped to it) with hotSpot on the
+    // shape's origin, in the current default style (see gpu/ShapeImage.h).
+    void AddImage(const DataStorage::PixelPlane& plane, const IRect& part, DPoint hotSpot, bool visible, int id);
+    void SetImage(int id, const DataStorage::PixelPlane& plane, const IRect& part, DPoint hotSpot);
 
     // --- state ------------------------------------------------------------
     uint32_t flags() const { return m_flags; }

@@ -2,12 +2,14 @@
 
 #include "datastorage/DataPyramid.h"
 #include "datastorage/DsLog.h"
+#include "datastorage/PixelPlane.h"
 #include "datastorage/ProfileManager.h"
 #include "gpu/Decoration.h"
 #include "gpu/DvLog.h"
 #include "gpu/GPUWidget.h"
 #include "gpu/SelectionDI.h"
 #include "gpu/VirtualImage.h"
+#include "styles/Palette.h"
 
 #include <algorithm>
 
@@ -38,10 +40,21 @@ FastViewport::FastViewport()
     if (DataStorage::cManagerCMM_Profile* manager = DataStorage::cManagerCMM_Profile::instance())
         connect(manager, &DataStorage::cManagerCMM_Profile::ProfileChanged, this,
                 &FastViewport::MonitorProfileChanged);
+
+    // The caption: its colour from the style, one empty picture, hidden and
+    // not connected until a text comes.
+    m_captionStyle.color = Style::extendedColor(Style::ExtendedColorRole::ViewportTilteScheme,
+                                                QColor(255, 255, 255, 160));
+    m_caption.Reset(2, false, 1, 1.0f);
+    m_caption.AddImage(DataStorage::PixelPlane(), IRect(), DPoint(0.0, 0.0), true, 1);
+    m_caption.UpdateBounds();
 }
 
 FastViewport::~FastViewport()
 {
+    if (m_caption.isAttached() &&
+        std::find(m_decorations.begin(), m_decorations.end(), &m_caption) != m_decorations.end())
+        DisconnectDecoration(&m_caption);
     stopRepaintTimer();
     // GL objects go only with the widget's context current; without a
     // context they already went with it.
@@ -379,7 +392,13 @@ void FastViewport::DisconnectAll()
     }
     std::vector<Decoration*> decorations;
     decorations.swap(m_decorations);
+    bool captionConnected = false;
+    bool captionShown = false;
     for (Decoration* decoration : decorations) {
+        if (decoration == &m_caption) {
+            captionConnected = true;
+            captionShown = (decoration->flags() & Decoration::Shown) != 0;
+        }
         decoration->disconnect(this);
         if (current && decoration->usesVRAM())
             decoration->releaseGPUObjects();
@@ -387,6 +406,12 @@ void FastViewport::DisconnectAll()
     }
     if (current)
         m_widget->DoneCurrent();
+    // The caption stays.
+    if (captionConnected) {
+        m_decorations.push_back(&m_caption);
+        attachDecoration(&m_caption);
+        m_caption.Show(captionShown);
+    }
 
     m_fullRepaint = true;
     Repaint(1);
@@ -445,14 +470,19 @@ void FastViewport::ConnectDecoration(Decoration* decoration, int where, Decorati
     }
     m_decorations.insert(m_decorations.begin() + std::ptrdiff_t(position), decoration);
 
-    connect(decoration, &QObject::destroyed, this, &FastViewport::DecorationDestroyed);
-    connect(decoration, &Decoration::Repaint, this, &FastViewport::DecorationUpdated);
-    decoration->SetAttached(true);
+    attachDecoration(decoration);
 
     if (decoration->hasVisibleShapes()) {
         m_fullRepaint = true;
         Repaint(1);
     }
+}
+
+void FastViewport::attachDecoration(Decoration* decoration)
+{
+    connect(decoration, &QObject::destroyed, this, &FastViewport::DecorationDestroyed);
+    connect(decoration, &Decoration::Repaint, this, &FastViewport::DecorationUpdated);
+    decoration->SetAttached(true);
 }
 
 void FastViewport::DisconnectDecoration(Decoration* decoration)

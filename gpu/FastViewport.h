@@ -14,12 +14,14 @@
 #include "cmm/Profile.h"
 #include "datastorage/RectList.h"
 #include "gpu/ClipperItem.h"
+#include "gpu/Decoration.h"
 #include "gpu/GLTexture.h"
 #include "gpu/Geometry.h"
 #include "gpu/ViewGeometry.h"
 
 #include <QColor>
 #include <QCursor>
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 
@@ -33,7 +35,6 @@ class DataPyramid;
 
 namespace GPU {
 
-class Decoration;
 class DrawItemGPU;
 class DrawItemWO;
 class GPUWidget;
@@ -59,6 +60,28 @@ struct FillPattern {
         return color1 == o.color1 && color2 == o.color2 && size == o.size;
     }
     bool operator!=(const FillPattern& o) const { return !(*this == o); }
+};
+
+// How a viewport shows its caption: a one-line text with a soft dark halo.
+struct CaptionStyle {
+    // Qt::Alignment bits: 0x1 left, 0x2 right, else centred; 0x20 top, 0x40
+    // bottom, else centred.
+    int align = 0x24;
+    // Distances from the left or right and the top or bottom edge.
+    int dx = 10;
+    int dy = 2;
+    // The text colour; its alpha is the opacity of the whole caption.
+    QColor color{255, 255, 255, 160};
+    QFont font = defaultFont();
+
+    // "Verdana", bold, 30 pixels, antialiased in quality.
+    static QFont defaultFont();
+
+    bool operator==(const CaptionStyle& o) const
+    {
+        return align == o.align && dx == o.dx && dy == o.dy && color == o.color && font == o.font;
+    }
+    bool operator!=(const CaptionStyle& o) const { return !(*this == o); }
 };
 
 class FastViewport : public QObject, private ViewGeometryHost {
@@ -130,6 +153,26 @@ public:
     bool IsConnected(Decoration* decoration);
     void DisconnectDecoration(Decoration* decoration);
     const std::vector<Decoration*>& Decorations() const { return m_decorations; }
+
+    // --- caption ---------------------------------------------------------------
+    // The caption is hidden until a text is set; its decoration (layer 1)
+    // stays connected once shown, also through DisconnectAll.
+    CaptionStyle GetCaptionStyle() const { return m_captionStyle; }
+    // Renders again when anything but the alignment changed, and places it.
+    void SetCaptionStyle(const CaptionStyle& style);
+    // A null text hides the caption; an empty one equals it.
+    void SetCaptionText(const QString& text);
+    QString GetCaptionText() const { return m_captionText; }
+    // Draws the text over its blurred shadow into the caption's picture,
+    // connects the caption and shows it; hides it without a text.
+    void RenderCaption();
+    // Places the shown caption by its alignment in the viewport rectangle.
+    void UpdateCaptionPosition();
+    Decoration& CaptionDecoration() { return m_caption; }
+    // Where a caption picture of bw x bh pixels goes in a viewport of the
+    // size: the distances at the aligned edges, else centred (with the
+    // viewport's half size in whole pixels).
+    static DPoint CaptionPosition(const CaptionStyle& style, ISize view, double bw, double bh);
 
     // --- effect scheme -------------------------------------------------------
     void SetBackgroundColor(const QColor& colour);
@@ -299,13 +342,16 @@ private:
     bool mapFromGlobal(const QPoint& global, QPoint& local) const override;
     void setFullRepaint() override { m_fullRepaint = true; }
     void repaint(int deferMS) override { Repaint(deferMS); }
-    void placeCaption() override {}
+    void placeCaption() override { UpdateCaptionPosition(); }
     void notifySetBaseImage() override { emit SetBaseImage(); }
     void notifyImageZoomed(double imageZoom) override { emit ImageZoomed(imageZoom); }
     void notifyViewportMoved(DPoint imagePivot) override { emit ViewportMoved(imagePivot); }
     void notifyViewportSized(ISize viewportSize) override { emit ViewportSized(viewportSize); }
 
     int indexOf(const QObject* source) const;
+    // Connects the decoration's signals to this viewport and marks it
+    // attached.
+    void attachDecoration(Decoration* decoration);
     void prepareEntry(DrawItemGPU* item, std::vector<DrawEntry>& list, const IRect& clip);
     void drawList(const std::vector<DrawEntry>& list, ClipperItem*& current);
     DrawItemWO* senderItem(const char* noPyramidWarning, bool dataStorageCategory);
@@ -341,6 +387,10 @@ private:
     ViewGeometry m_geometry;
     std::vector<DrawItemWO*> m_items;
     std::vector<Decoration*> m_decorations;
+
+    CaptionStyle m_captionStyle;
+    QString m_captionText;
+    Decoration m_caption;
 
     // The frame.
     IRect m_localRect;

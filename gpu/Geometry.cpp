@@ -90,6 +90,15 @@ DRect DAffineTransform::mapRect(const DRect& r) const
     return out;
 }
 
+DAffineTransform DAffineTransform::then(const DAffineTransform& n) const
+{
+    return DAffineTransform(m11 * n.m11 + m12 * n.m21 + m13 * n.m31, m11 * n.m12 + m12 * n.m22 + m13 * n.m32,
+                            m11 * n.m13 + m12 * n.m23 + m13 * n.m33, m21 * n.m11 + m22 * n.m21 + m23 * n.m31,
+                            m21 * n.m12 + m22 * n.m22 + m23 * n.m32, m21 * n.m13 + m22 * n.m23 + m23 * n.m33,
+                            m31 * n.m11 + m32 * n.m21 + m33 * n.m31, m31 * n.m12 + m32 * n.m22 + m33 * n.m32,
+                            m31 * n.m13 + m32 * n.m23 + m33 * n.m33);
+}
+
 double DAffineTransform::determinant() const
 {
     return m11 * (m22 * m33 - m23 * m32) - m12 * (m21 * m33 - m23 * m31) + m13 * (m21 * m32 - m22 * m31);

@@ -113,6 +113,10 @@ struct DAffineTransform {
     // Bounding box of the four mapped corners (x0,y0), (x1,y0), (x0,y1), (x1,y1).
     DRect mapRect(const DRect& r) const;
 
+    // This transform followed by next (points are row vectors: p x this x
+    // next).
+    DAffineTransform then(const DAffineTransform& next) const;
+
     double determinant() const;
     // The inverse as adjugate over determinant. False, with out untouched,
     // when the matrix is singular (or its determinant not finite).

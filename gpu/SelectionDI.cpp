@@ -52,11 +52,16 @@ bool SelectionDI::intersects(const Detail::RectList&)
 
 void SelectionDI::draw(FastViewport& viewport, const Detail::RectList& region)
 {
+    drawOutline(viewport, m_outline, region);
+}
+
+void SelectionDI::drawOutline(FastViewport& viewport, cMaskOutline& outline, const Detail::RectList& region)
+{
     GPUWidget* widget = viewport.GetGPUWidget();
     if (!widget)
         return;
     const QColor colour(Qt::white);
-    for (OutlineBucket& bucket : m_outline) {
+    for (OutlineBucket& bucket : outline) {
         if (bucket.flags == 0 || !region.intersects(bucket.bounds))
             continue;
         if (!bucket.segments.empty())

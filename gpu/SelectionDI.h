@@ -47,6 +47,10 @@ public:
     bool isPending() const { return m_pending != 0; }
     const cMaskOutline& outline() const { return m_outline; }
 
+    // Draws the buckets of outline that meet region with the viewport's
+    // hatch pattern in white and marks them drawn.
+    static void drawOutline(FastViewport& viewport, cMaskOutline& outline, const Detail::RectList& region);
+
 private:
     DataStorage::DataPyramid* m_source;
     uint32_t m_channels = 0;

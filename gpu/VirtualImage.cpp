@@ -168,24 +168,30 @@ bool VirtualImage::intersects(const Detail::RectList& region)
 
 void VirtualImage::draw(FastViewport& viewport, const Detail::RectList& region)
 {
-    if (m_blendMode < 0 || m_blendMode > 9)
+    drawTiles(viewport, m_grid, m_blendMode, m_opacity, region);
+}
+
+void VirtualImage::drawTiles(FastViewport& viewport, cTextureGrid& grid, int32_t mode, float opacity,
+                             const Detail::RectList& region)
+{
+    if (mode < 0 || mode > 9)
         return;
     GPUWidget* widget = viewport.GetGPUWidget();
-    auto& nodes = m_grid.nodes();
+    auto& nodes = grid.nodes();
     if (!widget || nodes.isEmpty())
         return;
 
     bool begun = false;
-    switch (m_blendMode) {
+    switch (mode) {
     case 0:
         begun = widget->BeginCheckerUnderlay(viewport.CheckerTextureA());
         break;
     case 1:
-        begun = widget->BeginPatternByAlpha(viewport.CheckerTextureB(), m_opacity);
+        begun = widget->BeginPatternByAlpha(viewport.CheckerTextureB(), opacity);
         break;
     case 2:
     case 7:
-        begun = widget->BeginTileOpacity(m_grid.kind(), m_opacity);
+        begun = widget->BeginTileOpacity(grid.kind(), opacity);
         break;
     case 3:
         begun = widget->BeginAlphaAsGray();
@@ -209,7 +215,7 @@ void VirtualImage::draw(FastViewport& viewport, const Detail::RectList& region)
     if (!begun)
         return;
 
-    const ModePass& pass = kModePasses[m_blendMode];
+    const ModePass& pass = kModePasses[mode];
     // The first node anchors the patterns to the image.
     const FPoint origin = nodes[0].corners[0];
     for (cTextureGrid::sNodeInfo& node : nodes) {

@@ -55,6 +55,11 @@ public:
     const IRect& screenBounds() const { return m_screenBounds; }
     cTextureGrid& grid() { return m_grid; }
 
+    // Draws the converted tiles of grid that meet region with the pass of
+    // blend mode mode (numbered as above) and marks them drawn.
+    static void drawTiles(FastViewport& viewport, cTextureGrid& grid, int32_t mode, float opacity,
+                          const Detail::RectList& region);
+
     // Texture filters for the zoom relative to the level shown: linear
     // minification below 1 when the source smooths (an indexed source by
     // its palette's flag), linear magnification between 1 and 2 or when

@@ -515,3 +515,74 @@ TEST(GaussianBlurPlane, CancelDuringSecondChannel)
     EXPECT_GT(blurredRows, 0);
     EXPECT_LT(blurredRows, size.height);
 }
+
+// ---------------------------------------------------------------------------
+// 8-bit buffers
+
+TEST(GaussianBlurInterleaved, MatchesTheReferenceRounded)
+{
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> noise(0, 255);
+    // Wider and taller than one block of 64 lines, rows with padding.
+    const ISize size(150, 131);
+    const int stride = 160;
+    std::vector<uint8_t> buffer(size_t(stride) * size.height, 0xEE);
+    Image source(size_t(size.width) * size.height);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const int v = (x / 20 + y / 20) % 3 == 0 ? noise(rng) : (x > 100 ? 255 : 0);
+            buffer[size_t(y) * stride + x] = uint8_t(v);
+            source[size_t(y) * size.width + x] = float(v);
+        }
+    const Image ref = reference(source, size, 1.5f, 1.5f);
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain" : "vector");
+        PlainPasses scalar(plain);
+        std::vector<uint8_t> b = buffer;
+        GaussianBlur::blurInterleaved(b.data(), size.width, size.height, stride);
+        int worst = 0;
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                const int want = int(std::floor(ref[size_t(y) * size.width + x] + 0.5));
+                worst = std::max(worst, std::abs(int(b[size_t(y) * stride + x]) - want));
+            }
+        // Float against double, and the axes in the other order.
+        EXPECT_LE(worst, 1);
+        for (int y = 0; y < size.height; ++y)
+            for (int x = size.width; x < stride; ++x)
+                ASSERT_EQ(b[size_t(y) * stride + x], 0xEE) << "padding at " << x << ", " << y;
+    }
+}
+
+TEST(GaussianBlurInterleaved, SpotSpreadsSymmetricallyAndFlatStaysFlat)
+{
+    const int n = 21;
+    std::vector<uint8_t> spot(size_t(n) * n, 0);
+    spot[size_t(10) * n + 10] = 255;
+    GaussianBlur::blurInterleaved(spot.data(), n, n, n);
+    auto at = [&](int x, int y) { return int(spot[size_t(y) * n + x]); };
+    int sum = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            sum += at(x, y);
+            EXPECT_EQ(at(x, y), at(n - 1 - x, y)) << x << ", " << y;
+            EXPECT_EQ(at(x, y), at(x, n - 1 - y)) << x << ", " << y;
+            EXPECT_EQ(at(x, y), at(y, x)) << x << ", " << y;
+            EXPECT_LE(at(x, y), at(10, 10));
+        }
+    // Sigma 1.5: the peak keeps about 1 / (2 pi 2.25) of the spot and the
+    // neighbours two pixels away still get some.
+    EXPECT_NEAR(at(10, 10), 18, 2);
+    EXPECT_GT(at(12, 10), 0);
+    EXPECT_EQ(at(0, 0), 0);
+    EXPECT_NEAR(sum, 255, 12);
+
+    std::vector<uint8_t> flat(size_t(70) * 3, 77);
+    GaussianBlur::blurInterleaved(flat.data(), 70, 3, 70);
+    EXPECT_TRUE(std::all_of(flat.begin(), flat.end(), [](uint8_t v) { return v == 77; }));
+    // One sample and nothing at all.
+    uint8_t one = 200;
+    GaussianBlur::blurInterleaved(&one, 1, 1, 1);
+    EXPECT_EQ(one, 200);
+    GaussianBlur::blurInterleaved(nullptr, 0, 0, 0);
+}

@@ -80,7 +80,7 @@ TEST(DecoShape, SegmentListUsesWholePairsOnly)
     // Every point becomes a vertex; drawing pairs them.
     d.SetLines(-1, pts, 3);
     d.SetTransform(DAffineTransform::scaling(1, 1, 0.5, -0.5));
-    s.prepare(kClip);
+    s.prepare(nullptr, kClip);
     EXPECT_EQ(vertices(s), (V{{1, -1}, {11, -1}, {11, 30}}));
 }
 
@@ -90,7 +90,7 @@ TEST(DecoShape, LineVerticesRoundHalfAwayFromZero)
     d.AddLine(true, -1, 0, 0, 10, 4);
     d.SetTransform(DAffineTransform::scaling(0.25, 0.25, -0.5, 0));
     cDecoShape& s = *d.shapeAt(0);
-    s.prepare(kClip);
+    s.prepare(nullptr, kClip);
     EXPECT_EQ(vertices(s), (V{{-1, 0}, {2, 1}})); // -0.5 -> -1, 2.0, 1.0
 }
 
@@ -99,13 +99,13 @@ TEST(DecoShape, ShapesOutsideTheClipGetNoVertices)
     Decoration d;
     d.AddLine(true, -1, 0, 0, 10, 0);
     cDecoShape& s = *d.shapeAt(0);
-    EXPECT_FALSE(s.prepare(IRect(20, 0, 40, 10)));
+    EXPECT_FALSE(s.prepare(nullptr, IRect(20, 0, 40, 10)));
     EXPECT_EQ(s.vertexCount(), 0);
     d.SetTransform(DAffineTransform::scaling(1, 1, 30, 0));
-    s.prepare(IRect(20, 0, 40, 10));
+    s.prepare(nullptr, IRect(20, 0, 40, 10));
     EXPECT_EQ(s.vertexCount(), 2);
     d.SetShapeVisible(-1, false);
-    s.prepare(IRect(20, 0, 40, 10));
+    s.prepare(nullptr, IRect(20, 0, 40, 10));
     EXPECT_EQ(s.vertexCount(), 0);
 }
 
@@ -120,11 +120,11 @@ TEST(DecoShape, RectangleKeepsItsLastCoveredPixel)
     EXPECT_EQ(hits(s, DPoint(5, 9.5), true), std::vector<int>{-1});
     EXPECT_EQ(hits(s, DPoint(5, 5), false), std::vector<int>{-1});
 
-    s.prepare(kClip);
+    s.prepare(nullptr, kClip);
     EXPECT_EQ(vertices(s), (V{{0, 0}, {9, 0}, {9, 9}, {0, 9}, {0, 0}}));
 
     d.SetArea(-1, true, 0, 0, 9, 9);
-    s.prepare(kClip);
+    s.prepare(nullptr, kClip);
     EXPECT_EQ(vertices(s), (V{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
 }
 
@@ -148,7 +148,7 @@ TEST(DecoShape, RectangleOutlineCornersFollowTheAngleOfTheFirstEdge)
         Decoration d;
         d.AddArea(false, true, -1, 0, 0, 9, 9);
         d.SetTransform(c.t);
-        d.shapeAt(0)->prepare(kClip);
+        d.shapeAt(0)->prepare(nullptr, kClip);
         EXPECT_EQ(vertices(*d.shapeAt(0)), c.expected) << c.name;
     }
 }
@@ -172,7 +172,7 @@ TEST(DecoShape, ArcSegmentsGrowWithTheScreenRadius)
         d.AddPie(DPoint(0, 0), false, true, -1, c.radius, 1.0, 0.0, 2 * kPi);
         d.SetTransform(DAffineTransform::scaling(c.scale, c.scale));
         cDecoShape& s = *d.shapeAt(0);
-        s.prepare(IRect(-20000, -20000, 20000, 20000));
+        s.prepare(nullptr, IRect(-20000, -20000, 20000, 20000));
         EXPECT_EQ(s.vertexCount(), c.points) << c.radius;
     }
 }
@@ -183,7 +183,7 @@ TEST(DecoShape, OpenArcClosesOnItsFirstPointAndKeepsItsCentre)
     d.AddPie(DPoint(50, 50), true, true, -1, 100, 0.5, 0.0, kPi / 2);
     cShapePie& s = *static_cast<cShapePie*>(d.shapeAt(0));
     EXPECT_EQ(s.bounds(), DRect(-50, 0, 150, 100));
-    s.prepare(kClip);
+    s.prepare(nullptr, kClip);
     // sqrt(100 / 600) * 250 = 102.06 -> 102 segments, 103 points, plus the first again.
     ASSERT_EQ(s.vertexCount(), 104);
     EXPECT_FLOAT_EQ(s.vertex(0).x, 150.0f);

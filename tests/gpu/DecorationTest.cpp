@@ -13,8 +13,8 @@ using namespace Vorla::GPU;
 
 namespace {
 
-// Decorations never touch the viewport they are prepared for; any object
-// will do as the reference.
+// Decorations of vector shapes never touch the viewport they are prepared
+// for (only pictures use it); any object will do as the reference.
 struct PrepareHarness {
     alignas(16) unsigned char storage[64] = {};
     FastViewport& viewport() { return *reinterpret_cast<FastViewport*>(storage); }

@@ -115,6 +115,14 @@ void DemoViewer::setImage(std::unique_ptr<DataPyramid> image)
         viewport_->ConnectDataSource(image_.get(), GPU::DPoint(), 0);
 }
 
+void DemoViewer::setCaption(const QString& text, int align)
+{
+    GPU::CaptionStyle style = viewport_->GetCaptionStyle();
+    style.align = align;
+    viewport_->SetCaptionStyle(style);
+    viewport_->SetCaptionText(text);
+}
+
 bool DemoViewer::idle() const
 {
     if (viewport_->RepaintTimerId() != 0)

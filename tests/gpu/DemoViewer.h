@@ -2,7 +2,7 @@
 // A small viewer for trying the display by hand and for screenshots: one
 // image in a GPU widget with one fast viewport filling a top-level window.
 // Keys: arrows pan, + and - double and halve the zoom, F fits, 1 and 0
-// return to 100 %.
+// return to 100 %. A caption can be shown over the image.
 
 #include "datastorage/DataPyramid.h"
 #include "gpu/FastViewport.h"
@@ -35,6 +35,10 @@ public:
     Vorla::DataStorage::DataPyramid* image() const { return image_.get(); }
     Vorla::GPU::GPUWidget* gpu() const { return gpu_; }
     Vorla::GPU::FastViewport* viewport() const { return viewport_.get(); }
+
+    // The viewport's caption with the alignment (Qt::Alignment bits); a null
+    // text hides it.
+    void setCaption(const QString& text, int align = 0x42);
 
     // No tile waits for conversion and no frame is pending.
     bool idle() const;

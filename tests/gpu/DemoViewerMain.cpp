@@ -3,7 +3,10 @@
 // window's picture and exits.
 //
 //   gpu_demo_viewer [image.png | --pattern WxH] [--size WxH] [--zoom z]
-//                   [--pivot x,y] [--shot file.png]
+//                   [--pivot x,y] [--caption text] [--align bits]
+//                   [--shot file.png]
+//
+// --align takes Qt::Alignment bits (0x42: bottom right, the default).
 
 #include "DemoViewer.h"
 
@@ -31,7 +34,7 @@ bool parsePair(const QString& text, QChar separator, double& a, double& b)
 int usage()
 {
     std::fprintf(stderr, "usage: gpu_demo_viewer [image.png | --pattern WxH] [--size WxH] [--zoom z] "
-                         "[--pivot x,y] [--shot file.png]\n");
+                         "[--pivot x,y] [--caption text] [--align bits] [--shot file.png]\n");
     return 2;
 }
 
@@ -52,6 +55,8 @@ int main(int argc, char** argv)
     bool hasPivot = false;
     double px = 0.0;
     double py = 0.0;
+    QString caption;
+    int align = 0x42;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -71,6 +76,13 @@ int main(int argc, char** argv)
         } else if (a == QLatin1String("--pivot") && hasValue && parsePair(args[i + 1], QLatin1Char(','), px, py)) {
             hasPivot = true;
             ++i;
+        } else if (a == QLatin1String("--caption") && hasValue) {
+            caption = args[++i];
+        } else if (a == QLatin1String("--align") && hasValue) {
+            bool ok = false;
+            align = args[++i].toInt(&ok, 0);
+            if (!ok)
+                return usage();
         } else if (a == QLatin1String("--shot") && hasValue) {
             shot = args[++i];
         } else if (!a.startsWith(QLatin1String("--")) && file.isEmpty()) {
@@ -92,6 +104,8 @@ int main(int argc, char** argv)
     const Vorla::GPU::DPoint pivot = hasPivot ? Vorla::GPU::DPoint(px, py) : Vorla::GPU::DPoint(size.width / 2.0, size.height / 2.0);
     if (zoom > 0.0)
         viewer.viewport()->SetTargetPivotZoom(pivot, Vorla::GPU::DPoint(zoom, zoom));
+    if (!caption.isNull())
+        viewer.setCaption(caption, align);
     viewer.show();
     QApplication::setActiveWindow(&viewer);
     if (zoom <= 0.0)

@@ -1,6 +1,6 @@
 // Screenshots of the demo viewer under Xvfb: the test pattern, with its
-// transparent areas, smaller than the view at 100 %, 400 % and 150 %, and a
-// large image fitted into the window.
+// transparent areas, smaller than the view at 100 %, 400 % and 150 %, a
+// large image fitted into the window, and a caption over a bright image.
 
 #include "DemoViewer.h"
 #include "GpuTestSupport.h"
@@ -96,4 +96,42 @@ TEST(DemoViewer, LargeImageFitted)
     EXPECT_EQ(item->grid().level(), 2);
     // The whole image lies inside the view.
     EXPECT_EQ(v->ImageArea(), IRect(25, 0, 1375, 900));
+}
+
+TEST(DemoViewer, CaptionOverABrightImage)
+{
+    // A bright gradient filling the window.
+    QImage bright(1000, 700, QImage::Format_RGB32);
+    for (int y = 0; y < bright.height(); ++y)
+        for (int x = 0; x < bright.width(); ++x)
+            bright.setPixel(x, y, qRgb(200 + x * 55 / 1000, 230 + y * 25 / 700, 180 + (x + y) * 75 / 1700));
+    Shown s;
+    ASSERT_TRUE(s.show(QSize(1000, 700), bright));
+    FastViewport* v = s.viewer->viewport();
+    v->ResetImagePivotZoom();
+    s.viewer->setCaption(QStringLiteral("After"), 0x42);
+    const QImage picture = s.viewer->shot();
+    ASSERT_FALSE(picture.isNull());
+    GpuTest::writeScreenshot(picture, QStringLiteral("demo_caption_after"));
+
+    // The caption sits 10 pixels from the right and 2 from the bottom.
+    const DRect b = v->CaptionDecoration().shapeBounds();
+    const int x0 = int(1000 - 10 - b.width());
+    const int y0 = int(700 - 2 - b.height());
+    EXPECT_DOUBLE_EQ(v->CaptionDecoration().transform().m31, 1000 - 10 - b.width());
+    EXPECT_DOUBLE_EQ(v->CaptionDecoration().transform().m32, 700 - 2 - b.height());
+    // Light text and its dark halo inside the box, the image untouched
+    // outside it.
+    int light = 0;
+    int dark = 0;
+    for (int y = y0; y < y0 + int(b.height()); ++y)
+        for (int x = x0; x < x0 + int(b.width()); ++x) {
+            const QColor c(picture.pixel(x, y));
+            const QColor under(bright.pixel(x, y));
+            light += c.lightness() >= under.lightness() + 2 ? 1 : 0;
+            dark += c.lightness() < under.lightness() - 60 ? 1 : 0;
+        }
+    EXPECT_GT(light, 20);
+    EXPECT_GT(dark, 20);
+    EXPECT_EQ(QColor(picture.pixel(x0 - 3, y0 - 3)), QColor(bright.pixel(x0 - 3, y0 - 3)));
 }
