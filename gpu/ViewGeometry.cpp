@@ -9,10 +9,6 @@
 namespace Vorla {
 namespace GPU {
 
-namespace {
-
-// The zoom that a request turns into: with the range test clamped to the
-// zoom range and kept to three decimals, without it cut to six decimals.
 double quantizedZoom(double z, bool testZoomRange)
 {
     if (testZoomRange) {
@@ -28,6 +24,8 @@ double quantizedZoom(double z, bool testZoomRange)
     }
     return std::trunc(z * 1000000.0) / 1000000.0;
 }
+
+namespace {
 
 // One axis of ApplyImagePivot: the left (top) edge of the view in zoomed
 // image pixels. An image no larger than the view is centred; a larger one

@@ -26,6 +26,11 @@ class DataPyramid;
 
 namespace GPU {
 
+// The zoom that a request turns into: with the range test clamped to the
+// zoom range (0.01 to 64) and kept to three decimals (half away from zero),
+// without it cut toward zero to six decimals.
+double quantizedZoom(double z, bool testZoomRange);
+
 // A visible selection item as the geometry sees it.
 struct SelectionExtent {
     DRect bounds;  // outline bounds in image pixels, without the offset
