@@ -419,6 +419,15 @@ TEST_F(MultiViewportTest, DividedPictureIsContinuous)
         const DPoint centre(combined.width / 2.0, combined.height / 2.0);
         EXPECT_DPOINT(mv->MapImageToViewport(pivot, false), centre, 0.5);
         EXPECT_DPOINT(mv->MapViewportToImage(centre, false), pivot, 0.5 / c.zoom);
+        // Own coordinates are the master's while the pointer's view (the tab
+        // index) is the master; otherwise combined ones.
+        const IRect masterCombined = mv->GetCombinedRect(0, master()->GetViewportSize(), combined);
+        const DPoint own(centre.x + masterCombined.x0, centre.y + masterCombined.y0);
+        EXPECT_DPOINT(mv->MapImageToViewport(pivot, true), own, 0.5);
+        EXPECT_DPOINT(mv->MapViewportToImage(own, true), pivot, 0.5 / c.zoom);
+        mv->SetTabbedIndex(1);
+        EXPECT_DPOINT(mv->MapImageToViewport(pivot, true), centre, 0.5);
+        mv->SetTabbedIndex(0);
         const DRect visible = mv->GetVisibleImageRect(false);
         EXPECT_NEAR(visible.width(), combined.width / c.zoom, 1e-9);
         EXPECT_NEAR(visible.x0, pivot.x - combined.width / 2.0 / c.zoom, 1.0);
@@ -468,6 +477,15 @@ TEST_F(MultiViewportTest, DividedPivotIsClampedAndSmallPicturesCentred)
 {
     show(0, ISize(1000, 800));
     layout->setSplitType(DataView::SplitTabs, DataView::SplitVertical);
+    // The view with an image: the tab's own, in tabs mode no other.
+    EXPECT_EQ(mv->GetImageViewportIndex(), 0);
+    mv->SetTabbedIndex(1);
+    EXPECT_EQ(mv->GetImageViewportIndex(), 2);
+    EXPECT_FALSE(mv->HasImage());
+    mv->SetSplitType(DataView::SplitSideBySide);
+    EXPECT_EQ(mv->GetImageViewportIndex(), 0);
+    mv->SetSplitType(DataView::SplitTabs);
+    mv->SetTabbedIndex(0);
     show(1, ISize(1000, 800));
     layout->setSplitType(DataView::SplitDivided, DataView::SplitVertical);
     // Half the combined view (400 × 303) on each side of the pivot stays
@@ -477,6 +495,19 @@ TEST_F(MultiViewportTest, DividedPivotIsClampedAndSmallPicturesCentred)
     EXPECT_DPOINT(mv->GetSharedPivot(), DPoint(800, 151.5), 1e-9);
     mv->SetImagePivot(DPoint(-10, 5000));
     EXPECT_DPOINT(mv->GetImagePivot(), DPoint(200, 648.5), 1e-9);
+    // Requests no view can take change nothing (the clamp divides by the
+    // zoom); with the range test a zero zoom is the smallest.
+    const double nan = std::nan("");
+    for (const DPoint& scale : {DPoint(0, 0), DPoint(-2, -2), DPoint(nan, nan), DPoint(INFINITY, INFINITY)}) {
+        mv->SetImagePivotScale(DPoint(500, 400), scale, false);
+        EXPECT_DPOINT(mv->GetImagePivot(), DPoint(200, 648.5), 1e-9);
+        EXPECT_DOUBLE_EQ(mv->GetImageZoom(), 1.0);
+    }
+    mv->SetImagePivot(DPoint(nan, 3));
+    EXPECT_DPOINT(mv->GetImagePivot(), DPoint(200, 648.5), 1e-9);
+    mv->SetImageZoom(0.0, true);
+    EXPECT_DOUBLE_EQ(mv->GetImageZoom(), 0.01);
+    mv->SetImagePivotZoom(DPoint(-10, 5000), 1.0, false);
     QImage picture = settle();
     EXPECT_EQ(decode(picture.pixel(0, 0)), QPoint(0, 497));
 
@@ -685,6 +716,17 @@ TEST_F(MultiViewportFitTest, FitRectangles)
             EXPECT_DOUBLE_EQ(mv->GetImageZoom(), c.zoom);
         }
     }
+
+    // A view without width has no zoom that fits anything.
+    mv->SetImagePivotZoom(startPivot, 1.7, false);
+    master()->SetViewportRect(IRect(0, 0, 0, 300));
+    for (bool test : {true, false}) {
+        mv->FitRect2Viewport(IRect(0, 0, 100, 100), test);
+        mv->FitWidth2Viewport(test);
+        mv->Fit2Viewport(test);
+        EXPECT_DOUBLE_EQ(mv->GetImageZoom(), 1.7);
+    }
+    master()->SetViewportRect(IRect(0, 0, 400, 300));
 
     // The filled fit uses no range test whatever it is asked: 300 / 1024.
     mv->Reset();
