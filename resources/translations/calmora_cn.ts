@@ -31,4 +31,148 @@
         <translation>将图像数据写回宿主程序时出错</translation>
     </message>
 </context>
+<context>
+    <name>CalmoraUIClass</name>
+    <message>
+        <source>AI Noise</source>
+        <translation>噪点强度</translation>
+    </message>
+    <message>
+        <source>Low Noise</source>
+        <translation>弱噪点</translation>
+    </message>
+    <message>
+        <source>Hard Noise</source>
+        <translation>强噪点</translation>
+    </message>
+    <message>
+        <source>Jpeg Noise</source>
+        <translation>强压缩伴噪点</translation>
+    </message>
+    <message>
+        <source>Post-process</source>
+        <translation>后期处理</translation>
+    </message>
+    <message>
+        <source>Refine Edges</source>
+        <translation>边缘强度</translation>
+    </message>
+    <message>
+        <source>Sharpness</source>
+        <translation>锐度</translation>
+    </message>
+    <message>
+        <source>Blend with source</source>
+        <translation>与原图混合</translation>
+    </message>
+    <message>
+        <source>Old Noise</source>
+        <translation>噪点（经典）</translation>
+    </message>
+    <message>
+        <source>LmAmountLabel</source>
+        <translation>渐隐</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>质量</translation>
+    </message>
+    <message>
+        <source>Auto Noise Levels</source>
+        <translation>自动噪点强度</translation>
+    </message>
+    <message>
+        <source>Luminance Noise</source>
+        <translation>亮度噪点</translation>
+    </message>
+    <message>
+        <source>LmNoiseLabel</source>
+        <translation>噪点强度</translation>
+    </message>
+    <message>
+        <source>LmSmoothLabel</source>
+        <translation>平滑强度</translation>
+    </message>
+    <message>
+        <source>Chromatic Noise</source>
+        <translation>彩色噪点</translation>
+    </message>
+    <message>
+        <source>CrNoiseLabel</source>
+        <translation>噪点强度</translation>
+    </message>
+    <message>
+        <source>CrSmoothLabel</source>
+        <translation>平滑强度</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>改善细节</translation>
+    </message>
+    <message>
+        <source>BlurLerp</source>
+        <translation>微细节</translation>
+    </message>
+    <message>
+        <source>Restore Halftone</source>
+        <comment>group name</comment>
+        <translation>去除摩尔纹</translation>
+    </message>
+    <message>
+        <source>Blur Radius</source>
+        <translation>模糊</translation>
+    </message>
+    <message>
+        <source>refineEdgesTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;边缘强度&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;增强被降噪柔化的边缘和轮廓。数值越高，边缘越清晰。</translation>
+    </message>
+    <message>
+        <source>unsharpAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;锐度&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;在降噪后锐化结果。数值越高锐化越强；过高会让噪点重新出现。</translation>
+    </message>
+    <message>
+        <source>blendWithSourceTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;与原图混合&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;将原始图像混回结果中。</translation>
+    </message>
+    <message>
+        <source>LmAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;渐隐&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;降噪后的图像在结果中所占的比例。100 % 时结果完全降噪；数值越低，混入的原图越多。</translation>
+    </message>
+    <message>
+        <source>Quality_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;质量&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;滤镜搜索相似区域的范围。数值越高，清除越彻底，但耗时越长。</translation>
+    </message>
+    <message>
+        <source>AutoNoise_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;自动噪点强度&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;测量图像的噪点并据此设置噪点强度。</translation>
+    </message>
+    <message>
+        <source>LmNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;亮度噪点强度&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;要去除的亮度噪点的强度。提高数值直到颗粒消失。</translation>
+    </message>
+    <message>
+        <source>LmSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;亮度平滑强度&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;针对亮度噪点平滑区域的程度。数值越高越平滑，但可能丢失细节。</translation>
+    </message>
+    <message>
+        <source>CrNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;彩色噪点强度&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;要去除的彩色噪点的强度。提高数值直到彩色斑点消失。</translation>
+    </message>
+    <message>
+        <source>CrSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;彩色平滑强度&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;针对彩色噪点平滑颜色的程度。数值越高颜色越干净，但边缘处颜色可能溢出。</translation>
+    </message>
+    <message>
+        <source>BlurLerpTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;微细节&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;保留皮肤、树叶或织物等细微纹理。数值越高，保留的细节越多。</translation>
+    </message>
+    <message>
+        <source>RestoreHalftone_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;去除摩尔纹&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;在降噪之前去除扫描印刷品的网点和摩尔纹。模糊决定网点被平滑的程度。</translation>
+    </message>
+    <message>
+        <source>HistogramTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;直方图&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;显示图像噪点的强度：灰色区域为亮度噪点，红色区域为彩色噪点。曲线越向右延伸，噪点越强。</translation>
+    </message>
+</context>
 </TS>

@@ -31,4 +31,148 @@
         <translation>Fehler beim Zurückschreiben der Bilddaten in das Host-Programm</translation>
     </message>
 </context>
+<context>
+    <name>CalmoraUIClass</name>
+    <message>
+        <source>AI Noise</source>
+        <translation>Rauschstärke</translation>
+    </message>
+    <message>
+        <source>Low Noise</source>
+        <translation>Schwaches Rauschen</translation>
+    </message>
+    <message>
+        <source>Hard Noise</source>
+        <translation>Starkes Rauschen</translation>
+    </message>
+    <message>
+        <source>Jpeg Noise</source>
+        <translation>Starke Kompression mit Rauschen</translation>
+    </message>
+    <message>
+        <source>Post-process</source>
+        <translation>Nachbearbeitung</translation>
+    </message>
+    <message>
+        <source>Refine Edges</source>
+        <translation>Kantenstärke</translation>
+    </message>
+    <message>
+        <source>Sharpness</source>
+        <translation>Schärfe</translation>
+    </message>
+    <message>
+        <source>Blend with source</source>
+        <translation>Mit Original mischen</translation>
+    </message>
+    <message>
+        <source>Old Noise</source>
+        <translation>Rauschen (klassisch)</translation>
+    </message>
+    <message>
+        <source>LmAmountLabel</source>
+        <translation>Überblenden</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>Qualität</translation>
+    </message>
+    <message>
+        <source>Auto Noise Levels</source>
+        <translation>Automatische Rauschstärke</translation>
+    </message>
+    <message>
+        <source>Luminance Noise</source>
+        <translation>Luminanzrauschen</translation>
+    </message>
+    <message>
+        <source>LmNoiseLabel</source>
+        <translation>Rauschstärke</translation>
+    </message>
+    <message>
+        <source>LmSmoothLabel</source>
+        <translation>Glättung</translation>
+    </message>
+    <message>
+        <source>Chromatic Noise</source>
+        <translation>Farbrauschen</translation>
+    </message>
+    <message>
+        <source>CrNoiseLabel</source>
+        <translation>Rauschstärke</translation>
+    </message>
+    <message>
+        <source>CrSmoothLabel</source>
+        <translation>Glättung</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Details verbessern</translation>
+    </message>
+    <message>
+        <source>BlurLerp</source>
+        <translation>Mikrodetails</translation>
+    </message>
+    <message>
+        <source>Restore Halftone</source>
+        <comment>group name</comment>
+        <translation>Moiré entfernen</translation>
+    </message>
+    <message>
+        <source>Blur Radius</source>
+        <translation>Weichzeichnen</translation>
+    </message>
+    <message>
+        <source>refineEdgesTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Kantenstärke&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Verstärkt Kanten und Konturen, die die Rauschminderung weicher gemacht hat. Höhere Werte ergeben schärfere Kanten.</translation>
+    </message>
+    <message>
+        <source>unsharpAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Schärfe&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Schärft das Ergebnis nach der Rauschminderung. Höhere Werte schärfen stärker; zu viel bringt das Rauschen zurück.</translation>
+    </message>
+    <message>
+        <source>blendWithSourceTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Mit Original mischen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Mischt das Originalbild wieder in das Ergebnis.</translation>
+    </message>
+    <message>
+        <source>LmAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Überblenden&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Wie viel des entrauschten Bildes in das Ergebnis eingeht. Bei 100 % ist das Ergebnis ganz entrauscht; kleinere Werte mischen das Original wieder hinzu.</translation>
+    </message>
+    <message>
+        <source>Quality_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Qualität&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Wie weit der Filter nach ähnlichen Bereichen sucht. Höhere Werte reinigen gründlicher, brauchen aber länger.</translation>
+    </message>
+    <message>
+        <source>AutoNoise_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Automatische Rauschstärke&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Misst das Rauschen des Bildes und stellt die Rauschstärken danach ein.</translation>
+    </message>
+    <message>
+        <source>LmNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Stärke des Luminanzrauschens&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Die Stärke des zu entfernenden Helligkeitsrauschens. Erhöhen Sie den Wert, bis das Korn verschwindet.</translation>
+    </message>
+    <message>
+        <source>LmSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Glättung des Luminanzrauschens&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Wie stark Flächen gegen Helligkeitsrauschen geglättet werden. Höhere Werte glätten mehr, können aber feine Details kosten.</translation>
+    </message>
+    <message>
+        <source>CrNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Stärke des Farbrauschens&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Die Stärke des zu entfernenden Farbrauschens. Erhöhen Sie den Wert, bis die farbigen Flecken verschwinden.</translation>
+    </message>
+    <message>
+        <source>CrSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Glättung des Farbrauschens&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Wie stark Farben gegen Farbrauschen geglättet werden. Höhere Werte ergeben sauberere Farben, können Farben aber an Kanten verlaufen lassen.</translation>
+    </message>
+    <message>
+        <source>BlurLerpTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Mikrodetails&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Erhält feine Strukturen wie Haut, Laub oder Stoff. Höhere Werte erhalten mehr kleine Details.</translation>
+    </message>
+    <message>
+        <source>RestoreHalftone_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Moiré entfernen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Entfernt Rasterpunkte und Moiré gescannter Drucke vor der Rauschminderung. Weichzeichnen legt fest, wie stark das Muster geglättet wird.</translation>
+    </message>
+    <message>
+        <source>HistogramTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Histogramm&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Zeigt, wie stark das Bild rauscht: Die graue Fläche ist das Luminanzrauschen, die rote Fläche das Farbrauschen. Je weiter rechts eine Kurve reicht, desto stärker das Rauschen.</translation>
+    </message>
+</context>
 </TS>

@@ -31,4 +31,148 @@
         <translation>Error saving image data back to host application</translation>
     </message>
 </context>
+<context>
+    <name>CalmoraUIClass</name>
+    <message>
+        <source>AI Noise</source>
+        <translation>Noise Level</translation>
+    </message>
+    <message>
+        <source>Low Noise</source>
+        <translation>Weak Noise</translation>
+    </message>
+    <message>
+        <source>Hard Noise</source>
+        <translation>Strong Noise</translation>
+    </message>
+    <message>
+        <source>Jpeg Noise</source>
+        <translation>Strong Compression with Noise</translation>
+    </message>
+    <message>
+        <source>Post-process</source>
+        <translation>Post-Processing</translation>
+    </message>
+    <message>
+        <source>Refine Edges</source>
+        <translation>Edge Intensity</translation>
+    </message>
+    <message>
+        <source>Sharpness</source>
+        <translation>Sharpness</translation>
+    </message>
+    <message>
+        <source>Blend with source</source>
+        <translation>Blend with source</translation>
+    </message>
+    <message>
+        <source>Old Noise</source>
+        <translation>Old Noise</translation>
+    </message>
+    <message>
+        <source>LmAmountLabel</source>
+        <translation>Fade</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>Quality</translation>
+    </message>
+    <message>
+        <source>Auto Noise Levels</source>
+        <translation>Auto Noise Levels</translation>
+    </message>
+    <message>
+        <source>Luminance Noise</source>
+        <translation>Luminance Noise</translation>
+    </message>
+    <message>
+        <source>LmNoiseLabel</source>
+        <translation>Noise Level</translation>
+    </message>
+    <message>
+        <source>LmSmoothLabel</source>
+        <translation>Smooth Level</translation>
+    </message>
+    <message>
+        <source>Chromatic Noise</source>
+        <translation>Color Noise</translation>
+    </message>
+    <message>
+        <source>CrNoiseLabel</source>
+        <translation>Noise Level</translation>
+    </message>
+    <message>
+        <source>CrSmoothLabel</source>
+        <translation>Smooth Level</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Improve Detail</translation>
+    </message>
+    <message>
+        <source>BlurLerp</source>
+        <translation>Microdetail</translation>
+    </message>
+    <message>
+        <source>Restore Halftone</source>
+        <comment>group name</comment>
+        <translation>Remove Moiré</translation>
+    </message>
+    <message>
+        <source>Blur Radius</source>
+        <translation>Blur</translation>
+    </message>
+    <message>
+        <source>refineEdgesTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Edge Intensity&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Strengthens the edges and contours that the noise reduction has softened. Higher values give crisper edges.</translation>
+    </message>
+    <message>
+        <source>unsharpAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Sharpness&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Sharpens the result after the noise reduction. Higher values sharpen more; too much brings the noise back.</translation>
+    </message>
+    <message>
+        <source>blendWithSourceTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Blend with Source&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Mixes the original image back into the result.</translation>
+    </message>
+    <message>
+        <source>LmAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Fade&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;How much of the denoised image goes into the result. At 100 % the result is fully denoised; lower values mix the original image back in.</translation>
+    </message>
+    <message>
+        <source>Quality_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Quality&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;How widely the filter searches for similar areas. Higher values clean more thoroughly but take longer.</translation>
+    </message>
+    <message>
+        <source>AutoNoise_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Auto Noise Levels&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Measures the noise of the image and sets the noise levels from it.</translation>
+    </message>
+    <message>
+        <source>LmNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Luminance Noise Level&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;The strength of the brightness noise to remove. Raise it until the grain disappears.</translation>
+    </message>
+    <message>
+        <source>LmSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Luminance Smooth Level&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;How strongly areas are smoothed against brightness noise. Higher values give smoother areas but can cost fine detail.</translation>
+    </message>
+    <message>
+        <source>CrNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Color Noise Level&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;The strength of the color noise to remove. Raise it until the colored speckles disappear.</translation>
+    </message>
+    <message>
+        <source>CrSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Color Smooth Level&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;How strongly colors are smoothed against color noise. Higher values give cleaner colors but can let colors bleed at edges.</translation>
+    </message>
+    <message>
+        <source>BlurLerpTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Microdetail&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Keeps fine texture such as skin, foliage or fabric. Higher values keep more of the small detail.</translation>
+    </message>
+    <message>
+        <source>RestoreHalftone_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Remove Moiré&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Removes the dot pattern and moiré of scanned printed images before the noise reduction. Blur sets how strongly the pattern is smoothed.</translation>
+    </message>
+    <message>
+        <source>HistogramTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Histogram&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Shows how strong the noise of the image is: the gray area is the luminance noise, the red area the color noise. The further right a curve reaches, the stronger the noise.</translation>
+    </message>
+</context>
 </TS>

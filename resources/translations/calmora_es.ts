@@ -31,4 +31,148 @@
         <translation>Error al guardar los datos de imagen en la aplicación anfitriona</translation>
     </message>
 </context>
+<context>
+    <name>CalmoraUIClass</name>
+    <message>
+        <source>AI Noise</source>
+        <translation>Nivel de ruido</translation>
+    </message>
+    <message>
+        <source>Low Noise</source>
+        <translation>Ruido débil</translation>
+    </message>
+    <message>
+        <source>Hard Noise</source>
+        <translation>Ruido fuerte</translation>
+    </message>
+    <message>
+        <source>Jpeg Noise</source>
+        <translation>Compresión fuerte con ruido</translation>
+    </message>
+    <message>
+        <source>Post-process</source>
+        <translation>Posprocesado</translation>
+    </message>
+    <message>
+        <source>Refine Edges</source>
+        <translation>Intensidad de bordes</translation>
+    </message>
+    <message>
+        <source>Sharpness</source>
+        <translation>Nitidez</translation>
+    </message>
+    <message>
+        <source>Blend with source</source>
+        <translation>Mezclar con el original</translation>
+    </message>
+    <message>
+        <source>Old Noise</source>
+        <translation>Ruido (clásico)</translation>
+    </message>
+    <message>
+        <source>LmAmountLabel</source>
+        <translation>Atenuar</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>Calidad</translation>
+    </message>
+    <message>
+        <source>Auto Noise Levels</source>
+        <translation>Niveles de ruido automáticos</translation>
+    </message>
+    <message>
+        <source>Luminance Noise</source>
+        <translation>Ruido de luminancia</translation>
+    </message>
+    <message>
+        <source>LmNoiseLabel</source>
+        <translation>Nivel de ruido</translation>
+    </message>
+    <message>
+        <source>LmSmoothLabel</source>
+        <translation>Nivel de suavizado</translation>
+    </message>
+    <message>
+        <source>Chromatic Noise</source>
+        <translation>Ruido de color</translation>
+    </message>
+    <message>
+        <source>CrNoiseLabel</source>
+        <translation>Nivel de ruido</translation>
+    </message>
+    <message>
+        <source>CrSmoothLabel</source>
+        <translation>Nivel de suavizado</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Mejorar detalles</translation>
+    </message>
+    <message>
+        <source>BlurLerp</source>
+        <translation>Microdetalle</translation>
+    </message>
+    <message>
+        <source>Restore Halftone</source>
+        <comment>group name</comment>
+        <translation>Eliminar muaré</translation>
+    </message>
+    <message>
+        <source>Blur Radius</source>
+        <translation>Desenfoque</translation>
+    </message>
+    <message>
+        <source>refineEdgesTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensidad de bordes&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Refuerza los bordes y contornos suavizados por la reducción de ruido. Los valores altos dan bordes más nítidos.</translation>
+    </message>
+    <message>
+        <source>unsharpAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Nitidez&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Enfoca el resultado tras la reducción de ruido. Los valores altos enfocan más; en exceso el ruido vuelve.</translation>
+    </message>
+    <message>
+        <source>blendWithSourceTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Mezclar con el original&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Vuelve a mezclar la imagen original en el resultado.</translation>
+    </message>
+    <message>
+        <source>LmAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Atenuar&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Cuánto de la imagen sin ruido entra en el resultado. Con 100 % el resultado queda totalmente sin ruido; los valores menores vuelven a mezclar la imagen original.</translation>
+    </message>
+    <message>
+        <source>Quality_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calidad&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;La amplitud con que el filtro busca zonas parecidas. Los valores altos limpian mejor pero tardan más.</translation>
+    </message>
+    <message>
+        <source>AutoNoise_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Niveles de ruido automáticos&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Mide el ruido de la imagen y ajusta los niveles de ruido según él.</translation>
+    </message>
+    <message>
+        <source>LmNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Nivel de ruido de luminancia&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;La intensidad del ruido de luminosidad que se elimina. Súbala hasta que desaparezca el grano.</translation>
+    </message>
+    <message>
+        <source>LmSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Suavizado de luminancia&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Cuánto se suavizan las zonas contra el ruido de luminosidad. Los valores altos suavizan más pero pueden perder detalle fino.</translation>
+    </message>
+    <message>
+        <source>CrNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Nivel de ruido de color&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;La intensidad del ruido de color que se elimina. Súbala hasta que desaparezcan las manchas de color.</translation>
+    </message>
+    <message>
+        <source>CrSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Suavizado de color&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Cuánto se suavizan los colores contra el ruido de color. Los valores altos dan colores más limpios pero pueden correr los colores en los bordes.</translation>
+    </message>
+    <message>
+        <source>BlurLerpTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Microdetalle&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Conserva texturas finas como piel, follaje o tela. Los valores altos conservan más detalle pequeño.</translation>
+    </message>
+    <message>
+        <source>RestoreHalftone_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Eliminar muaré&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Elimina la trama y el muaré de las imágenes impresas escaneadas antes de la reducción de ruido. Desenfoque fija cuánto se suaviza la trama.</translation>
+    </message>
+    <message>
+        <source>HistogramTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Histograma&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Muestra la intensidad del ruido de la imagen: el área gris es el ruido de luminancia, el área roja el ruido de color. Cuanto más a la derecha llega una curva, más fuerte es el ruido.</translation>
+    </message>
+</context>
 </TS>

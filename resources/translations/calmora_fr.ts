@@ -31,4 +31,148 @@
         <translation>Erreur lors de l'enregistrement des données d'image dans l'application hôte</translation>
     </message>
 </context>
+<context>
+    <name>CalmoraUIClass</name>
+    <message>
+        <source>AI Noise</source>
+        <translation>Niveau de bruit</translation>
+    </message>
+    <message>
+        <source>Low Noise</source>
+        <translation>Bruit faible</translation>
+    </message>
+    <message>
+        <source>Hard Noise</source>
+        <translation>Bruit fort</translation>
+    </message>
+    <message>
+        <source>Jpeg Noise</source>
+        <translation>Forte compression avec bruit</translation>
+    </message>
+    <message>
+        <source>Post-process</source>
+        <translation>Post-traitement</translation>
+    </message>
+    <message>
+        <source>Refine Edges</source>
+        <translation>Intensité des contours</translation>
+    </message>
+    <message>
+        <source>Sharpness</source>
+        <translation>Netteté</translation>
+    </message>
+    <message>
+        <source>Blend with source</source>
+        <translation>Mélanger avec l&apos;original</translation>
+    </message>
+    <message>
+        <source>Old Noise</source>
+        <translation>Bruit (classique)</translation>
+    </message>
+    <message>
+        <source>LmAmountLabel</source>
+        <translation>Fondu</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>Qualité</translation>
+    </message>
+    <message>
+        <source>Auto Noise Levels</source>
+        <translation>Niveaux de bruit automatiques</translation>
+    </message>
+    <message>
+        <source>Luminance Noise</source>
+        <translation>Bruit de luminance</translation>
+    </message>
+    <message>
+        <source>LmNoiseLabel</source>
+        <translation>Niveau de bruit</translation>
+    </message>
+    <message>
+        <source>LmSmoothLabel</source>
+        <translation>Niveau de lissage</translation>
+    </message>
+    <message>
+        <source>Chromatic Noise</source>
+        <translation>Bruit de couleur</translation>
+    </message>
+    <message>
+        <source>CrNoiseLabel</source>
+        <translation>Niveau de bruit</translation>
+    </message>
+    <message>
+        <source>CrSmoothLabel</source>
+        <translation>Niveau de lissage</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Améliorer les détails</translation>
+    </message>
+    <message>
+        <source>BlurLerp</source>
+        <translation>Microdétails</translation>
+    </message>
+    <message>
+        <source>Restore Halftone</source>
+        <comment>group name</comment>
+        <translation>Supprimer le moiré</translation>
+    </message>
+    <message>
+        <source>Blur Radius</source>
+        <translation>Flou</translation>
+    </message>
+    <message>
+        <source>refineEdgesTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensité des contours&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Renforce les bords et les contours adoucis par la réduction du bruit. Des valeurs plus élevées donnent des bords plus nets.</translation>
+    </message>
+    <message>
+        <source>unsharpAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Netteté&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Accentue la netteté du résultat après la réduction du bruit. Des valeurs plus élevées accentuent davantage ; trop fait revenir le bruit.</translation>
+    </message>
+    <message>
+        <source>blendWithSourceTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Mélanger avec l&apos;original&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Remélange l&apos;image d&apos;origine dans le résultat.</translation>
+    </message>
+    <message>
+        <source>LmAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Fondu&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;La part de l&apos;image débruitée dans le résultat. À 100 % le résultat est entièrement débruité ; des valeurs plus faibles remélangent l&apos;image d&apos;origine.</translation>
+    </message>
+    <message>
+        <source>Quality_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Qualité&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;L&apos;étendue de la recherche de zones semblables. Des valeurs plus élevées nettoient mieux mais prennent plus de temps.</translation>
+    </message>
+    <message>
+        <source>AutoNoise_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Niveaux de bruit automatiques&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Mesure le bruit de l&apos;image et règle les niveaux de bruit en conséquence.</translation>
+    </message>
+    <message>
+        <source>LmNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Niveau de bruit de luminance&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;La force du bruit de luminosité à supprimer. Augmentez-la jusqu&apos;à ce que le grain disparaisse.</translation>
+    </message>
+    <message>
+        <source>LmSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Lissage de luminance&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;L&apos;intensité du lissage des zones contre le bruit de luminosité. Des valeurs plus élevées lissent davantage mais peuvent effacer les détails fins.</translation>
+    </message>
+    <message>
+        <source>CrNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Niveau de bruit de couleur&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;La force du bruit de couleur à supprimer. Augmentez-la jusqu&apos;à ce que les taches colorées disparaissent.</translation>
+    </message>
+    <message>
+        <source>CrSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Lissage des couleurs&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;L&apos;intensité du lissage des couleurs contre le bruit de couleur. Des valeurs plus élevées donnent des couleurs plus propres mais peuvent faire baver les couleurs sur les bords.</translation>
+    </message>
+    <message>
+        <source>BlurLerpTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Microdétails&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Préserve les textures fines comme la peau, le feuillage ou le tissu. Des valeurs plus élevées gardent plus de petits détails.</translation>
+    </message>
+    <message>
+        <source>RestoreHalftone_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Supprimer le moiré&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Supprime la trame et le moiré des images imprimées numérisées avant la réduction du bruit. Le flou règle la force du lissage de la trame.</translation>
+    </message>
+    <message>
+        <source>HistogramTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Histogramme&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Montre la force du bruit de l&apos;image : la zone grise est le bruit de luminance, la zone rouge le bruit de couleur. Plus une courbe s&apos;étend vers la droite, plus le bruit est fort.</translation>
+    </message>
+</context>
 </TS>

@@ -31,4 +31,148 @@
         <translation>Errore durante il salvataggio dei dati dell'immagine nell'applicazione host</translation>
     </message>
 </context>
+<context>
+    <name>CalmoraUIClass</name>
+    <message>
+        <source>AI Noise</source>
+        <translation>Livello di rumore</translation>
+    </message>
+    <message>
+        <source>Low Noise</source>
+        <translation>Rumore debole</translation>
+    </message>
+    <message>
+        <source>Hard Noise</source>
+        <translation>Rumore forte</translation>
+    </message>
+    <message>
+        <source>Jpeg Noise</source>
+        <translation>Forte compressione con rumore</translation>
+    </message>
+    <message>
+        <source>Post-process</source>
+        <translation>Post-elaborazione</translation>
+    </message>
+    <message>
+        <source>Refine Edges</source>
+        <translation>Intensità dei bordi</translation>
+    </message>
+    <message>
+        <source>Sharpness</source>
+        <translation>Nitidezza</translation>
+    </message>
+    <message>
+        <source>Blend with source</source>
+        <translation>Fondi con l&apos;originale</translation>
+    </message>
+    <message>
+        <source>Old Noise</source>
+        <translation>Rumore (classico)</translation>
+    </message>
+    <message>
+        <source>LmAmountLabel</source>
+        <translation>Dissolvenza</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>Qualità</translation>
+    </message>
+    <message>
+        <source>Auto Noise Levels</source>
+        <translation>Livelli di rumore automatici</translation>
+    </message>
+    <message>
+        <source>Luminance Noise</source>
+        <translation>Rumore di luminanza</translation>
+    </message>
+    <message>
+        <source>LmNoiseLabel</source>
+        <translation>Livello di rumore</translation>
+    </message>
+    <message>
+        <source>LmSmoothLabel</source>
+        <translation>Livello di levigatura</translation>
+    </message>
+    <message>
+        <source>Chromatic Noise</source>
+        <translation>Rumore di colore</translation>
+    </message>
+    <message>
+        <source>CrNoiseLabel</source>
+        <translation>Livello di rumore</translation>
+    </message>
+    <message>
+        <source>CrSmoothLabel</source>
+        <translation>Livello di levigatura</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Migliora i dettagli</translation>
+    </message>
+    <message>
+        <source>BlurLerp</source>
+        <translation>Microdettagli</translation>
+    </message>
+    <message>
+        <source>Restore Halftone</source>
+        <comment>group name</comment>
+        <translation>Rimuovi moiré</translation>
+    </message>
+    <message>
+        <source>Blur Radius</source>
+        <translation>Sfocatura</translation>
+    </message>
+    <message>
+        <source>refineEdgesTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensità dei bordi&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Rafforza i bordi e i contorni ammorbiditi dalla riduzione del rumore. Valori più alti danno bordi più netti.</translation>
+    </message>
+    <message>
+        <source>unsharpAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Nitidezza&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Aumenta la nitidezza del risultato dopo la riduzione del rumore. Valori più alti aumentano di più; troppo riporta il rumore.</translation>
+    </message>
+    <message>
+        <source>blendWithSourceTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Fondi con l&apos;originale&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Rimescola l&apos;immagine originale nel risultato.</translation>
+    </message>
+    <message>
+        <source>LmAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Dissolvenza&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Quanta parte dell&apos;immagine senza rumore entra nel risultato. Al 100 % il risultato è del tutto privo di rumore; valori minori rimescolano l&apos;immagine originale.</translation>
+    </message>
+    <message>
+        <source>Quality_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Qualità&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Quanto ampiamente il filtro cerca zone simili. Valori più alti puliscono meglio ma richiedono più tempo.</translation>
+    </message>
+    <message>
+        <source>AutoNoise_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Livelli di rumore automatici&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Misura il rumore dell&apos;immagine e imposta di conseguenza i livelli di rumore.</translation>
+    </message>
+    <message>
+        <source>LmNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Livello di rumore di luminanza&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;L&apos;intensità del rumore di luminosità da rimuovere. Aumentala finché la grana scompare.</translation>
+    </message>
+    <message>
+        <source>LmSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Levigatura della luminanza&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Quanto vengono levigate le zone contro il rumore di luminosità. Valori più alti levigano di più ma possono perdere i dettagli fini.</translation>
+    </message>
+    <message>
+        <source>CrNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Livello di rumore di colore&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;L&apos;intensità del rumore di colore da rimuovere. Aumentala finché le macchie colorate scompaiono.</translation>
+    </message>
+    <message>
+        <source>CrSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Levigatura del colore&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Quanto vengono levigati i colori contro il rumore di colore. Valori più alti danno colori più puliti ma possono far sbavare i colori sui bordi.</translation>
+    </message>
+    <message>
+        <source>BlurLerpTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Microdettagli&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Conserva le trame fini come pelle, fogliame o tessuto. Valori più alti conservano più piccoli dettagli.</translation>
+    </message>
+    <message>
+        <source>RestoreHalftone_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Rimuovi moiré&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Rimuove il retino e il moiré delle immagini stampate acquisite prima della riduzione del rumore. Sfocatura stabilisce quanto viene levigato il retino.</translation>
+    </message>
+    <message>
+        <source>HistogramTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Istogramma&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Mostra quanto è forte il rumore dell&apos;immagine: l&apos;area grigia è il rumore di luminanza, l&apos;area rossa il rumore di colore. Più una curva si estende a destra, più forte è il rumore.</translation>
+    </message>
+</context>
 </TS>

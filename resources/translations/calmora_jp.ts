@@ -31,4 +31,148 @@
         <translation>画像データをホストアプリケーションに書き戻す際にエラーが発生しました</translation>
     </message>
 </context>
+<context>
+    <name>CalmoraUIClass</name>
+    <message>
+        <source>AI Noise</source>
+        <translation>ノイズレベル</translation>
+    </message>
+    <message>
+        <source>Low Noise</source>
+        <translation>弱いノイズ</translation>
+    </message>
+    <message>
+        <source>Hard Noise</source>
+        <translation>強いノイズ</translation>
+    </message>
+    <message>
+        <source>Jpeg Noise</source>
+        <translation>強い圧縮とノイズ</translation>
+    </message>
+    <message>
+        <source>Post-process</source>
+        <translation>後処理</translation>
+    </message>
+    <message>
+        <source>Refine Edges</source>
+        <translation>エッジの強さ</translation>
+    </message>
+    <message>
+        <source>Sharpness</source>
+        <translation>シャープネス</translation>
+    </message>
+    <message>
+        <source>Blend with source</source>
+        <translation>元画像と混合</translation>
+    </message>
+    <message>
+        <source>Old Noise</source>
+        <translation>ノイズ（従来）</translation>
+    </message>
+    <message>
+        <source>LmAmountLabel</source>
+        <translation>フェード</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>品質</translation>
+    </message>
+    <message>
+        <source>Auto Noise Levels</source>
+        <translation>ノイズレベル自動</translation>
+    </message>
+    <message>
+        <source>Luminance Noise</source>
+        <translation>輝度ノイズ</translation>
+    </message>
+    <message>
+        <source>LmNoiseLabel</source>
+        <translation>ノイズレベル</translation>
+    </message>
+    <message>
+        <source>LmSmoothLabel</source>
+        <translation>スムーズレベル</translation>
+    </message>
+    <message>
+        <source>Chromatic Noise</source>
+        <translation>カラーノイズ</translation>
+    </message>
+    <message>
+        <source>CrNoiseLabel</source>
+        <translation>ノイズレベル</translation>
+    </message>
+    <message>
+        <source>CrSmoothLabel</source>
+        <translation>スムーズレベル</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>ディテール改善</translation>
+    </message>
+    <message>
+        <source>BlurLerp</source>
+        <translation>微細ディテール</translation>
+    </message>
+    <message>
+        <source>Restore Halftone</source>
+        <comment>group name</comment>
+        <translation>モアレ除去</translation>
+    </message>
+    <message>
+        <source>Blur Radius</source>
+        <translation>ぼかし</translation>
+    </message>
+    <message>
+        <source>refineEdgesTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;エッジの強さ&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;ノイズ除去で柔らかくなったエッジや輪郭を強調します。値が大きいほどエッジがくっきりします。</translation>
+    </message>
+    <message>
+        <source>unsharpAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;シャープネス&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;ノイズ除去後の結果をシャープにします。値が大きいほど強くシャープになりますが、強すぎるとノイズが戻ります。</translation>
+    </message>
+    <message>
+        <source>blendWithSourceTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;元画像と混合&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;元の画像を結果に混ぜ戻します。</translation>
+    </message>
+    <message>
+        <source>LmAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;フェード&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;ノイズ除去した画像を結果にどれだけ反映するかを決めます。100 % で完全にノイズ除去され、値を下げると元の画像が混ざります。</translation>
+    </message>
+    <message>
+        <source>Quality_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;品質&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;似た領域を探す範囲を決めます。値が大きいほどきれいになりますが、時間がかかります。</translation>
+    </message>
+    <message>
+        <source>AutoNoise_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;ノイズレベル自動&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;画像のノイズを測定し、それに合わせてノイズレベルを設定します。</translation>
+    </message>
+    <message>
+        <source>LmNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;輝度ノイズレベル&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;除去する輝度ノイズの強さです。粒状感が消えるまで上げてください。</translation>
+    </message>
+    <message>
+        <source>LmSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;輝度スムーズレベル&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;輝度ノイズに対して領域をどれだけ滑らかにするかを決めます。値が大きいほど滑らかになりますが、細部が失われることがあります。</translation>
+    </message>
+    <message>
+        <source>CrNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;カラーノイズレベル&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;除去するカラーノイズの強さです。色の斑点が消えるまで上げてください。</translation>
+    </message>
+    <message>
+        <source>CrSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;カラースムーズレベル&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;カラーノイズに対して色をどれだけ滑らかにするかを決めます。値が大きいほど色がきれいになりますが、エッジで色がにじむことがあります。</translation>
+    </message>
+    <message>
+        <source>BlurLerpTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;微細ディテール&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;肌、木の葉、布などの細かな質感を保ちます。値が大きいほど細部を多く残します。</translation>
+    </message>
+    <message>
+        <source>RestoreHalftone_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;モアレ除去&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;ノイズ除去の前に、スキャンした印刷物の網点とモアレを取り除きます。ぼかしで網点を滑らかにする強さを決めます。</translation>
+    </message>
+    <message>
+        <source>HistogramTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;ヒストグラム&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;画像のノイズの強さを示します。灰色の領域は輝度ノイズ、赤い領域はカラーノイズです。曲線が右に伸びるほどノイズが強くなります。</translation>
+    </message>
+</context>
 </TS>

@@ -31,4 +31,148 @@
         <translation>Erro ao salvar os dados da imagem no aplicativo hospedeiro</translation>
     </message>
 </context>
+<context>
+    <name>CalmoraUIClass</name>
+    <message>
+        <source>AI Noise</source>
+        <translation>Nível de ruído</translation>
+    </message>
+    <message>
+        <source>Low Noise</source>
+        <translation>Ruído fraco</translation>
+    </message>
+    <message>
+        <source>Hard Noise</source>
+        <translation>Ruído forte</translation>
+    </message>
+    <message>
+        <source>Jpeg Noise</source>
+        <translation>Compressão forte com ruído</translation>
+    </message>
+    <message>
+        <source>Post-process</source>
+        <translation>Pós-processamento</translation>
+    </message>
+    <message>
+        <source>Refine Edges</source>
+        <translation>Intensidade das bordas</translation>
+    </message>
+    <message>
+        <source>Sharpness</source>
+        <translation>Nitidez</translation>
+    </message>
+    <message>
+        <source>Blend with source</source>
+        <translation>Misturar com o original</translation>
+    </message>
+    <message>
+        <source>Old Noise</source>
+        <translation>Ruído (clássico)</translation>
+    </message>
+    <message>
+        <source>LmAmountLabel</source>
+        <translation>Atenuar</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>Qualidade</translation>
+    </message>
+    <message>
+        <source>Auto Noise Levels</source>
+        <translation>Níveis de ruído automáticos</translation>
+    </message>
+    <message>
+        <source>Luminance Noise</source>
+        <translation>Ruído de luminância</translation>
+    </message>
+    <message>
+        <source>LmNoiseLabel</source>
+        <translation>Nível de ruído</translation>
+    </message>
+    <message>
+        <source>LmSmoothLabel</source>
+        <translation>Nível de suavização</translation>
+    </message>
+    <message>
+        <source>Chromatic Noise</source>
+        <translation>Ruído de cor</translation>
+    </message>
+    <message>
+        <source>CrNoiseLabel</source>
+        <translation>Nível de ruído</translation>
+    </message>
+    <message>
+        <source>CrSmoothLabel</source>
+        <translation>Nível de suavização</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Melhorar detalhes</translation>
+    </message>
+    <message>
+        <source>BlurLerp</source>
+        <translation>Microdetalhes</translation>
+    </message>
+    <message>
+        <source>Restore Halftone</source>
+        <comment>group name</comment>
+        <translation>Remover moiré</translation>
+    </message>
+    <message>
+        <source>Blur Radius</source>
+        <translation>Desfoque</translation>
+    </message>
+    <message>
+        <source>refineEdgesTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensidade das bordas&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Reforça as bordas e os contornos suavizados pela redução de ruído. Valores mais altos dão bordas mais nítidas.</translation>
+    </message>
+    <message>
+        <source>unsharpAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Nitidez&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Aumenta a nitidez do resultado após a redução de ruído. Valores mais altos aumentam mais; em excesso o ruído volta.</translation>
+    </message>
+    <message>
+        <source>blendWithSourceTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Misturar com o original&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Volta a misturar a imagem original no resultado.</translation>
+    </message>
+    <message>
+        <source>LmAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Atenuar&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Quanto da imagem sem ruído entra no resultado. Com 100 % o resultado fica totalmente sem ruído; valores menores voltam a misturar a imagem original.</translation>
+    </message>
+    <message>
+        <source>Quality_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Qualidade&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;A amplitude com que o filtro procura áreas semelhantes. Valores mais altos limpam melhor, mas demoram mais.</translation>
+    </message>
+    <message>
+        <source>AutoNoise_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Níveis de ruído automáticos&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Mede o ruído da imagem e ajusta os níveis de ruído a partir dele.</translation>
+    </message>
+    <message>
+        <source>LmNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Nível de ruído de luminância&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;A intensidade do ruído de luminosidade a remover. Aumente até o grão desaparecer.</translation>
+    </message>
+    <message>
+        <source>LmSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Suavização de luminância&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Quanto as áreas são suavizadas contra o ruído de luminosidade. Valores mais altos suavizam mais, mas podem perder detalhes finos.</translation>
+    </message>
+    <message>
+        <source>CrNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Nível de ruído de cor&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;A intensidade do ruído de cor a remover. Aumente até as manchas coloridas desaparecerem.</translation>
+    </message>
+    <message>
+        <source>CrSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Suavização de cor&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Quanto as cores são suavizadas contra o ruído de cor. Valores mais altos dão cores mais limpas, mas podem fazer as cores escorrer nas bordas.</translation>
+    </message>
+    <message>
+        <source>BlurLerpTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Microdetalhes&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Preserva texturas finas como pele, folhagem ou tecido. Valores mais altos preservam mais detalhes pequenos.</translation>
+    </message>
+    <message>
+        <source>RestoreHalftone_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Remover moiré&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Remove a retícula e o moiré de imagens impressas digitalizadas antes da redução de ruído. Desfoque define quanto a retícula é suavizada.</translation>
+    </message>
+    <message>
+        <source>HistogramTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Histograma&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Mostra a intensidade do ruído da imagem: a área cinza é o ruído de luminância, a área vermelha o ruído de cor. Quanto mais à direita uma curva chega, mais forte é o ruído.</translation>
+    </message>
+</context>
 </TS>

@@ -31,4 +31,148 @@
         <translation>Ошибка сохранения данных изображения в основное приложение</translation>
     </message>
 </context>
+<context>
+    <name>CalmoraUIClass</name>
+    <message>
+        <source>AI Noise</source>
+        <translation>Уровень шума</translation>
+    </message>
+    <message>
+        <source>Low Noise</source>
+        <translation>Слабый шум</translation>
+    </message>
+    <message>
+        <source>Hard Noise</source>
+        <translation>Сильный шум</translation>
+    </message>
+    <message>
+        <source>Jpeg Noise</source>
+        <translation>Сильное сжатие с шумом</translation>
+    </message>
+    <message>
+        <source>Post-process</source>
+        <translation>Постобработка</translation>
+    </message>
+    <message>
+        <source>Refine Edges</source>
+        <translation>Интенсивность краёв</translation>
+    </message>
+    <message>
+        <source>Sharpness</source>
+        <translation>Резкость</translation>
+    </message>
+    <message>
+        <source>Blend with source</source>
+        <translation>Смешать с оригиналом</translation>
+    </message>
+    <message>
+        <source>Old Noise</source>
+        <translation>Шум (классический)</translation>
+    </message>
+    <message>
+        <source>LmAmountLabel</source>
+        <translation>Ослабление</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>Качество</translation>
+    </message>
+    <message>
+        <source>Auto Noise Levels</source>
+        <translation>Автоматический уровень шума</translation>
+    </message>
+    <message>
+        <source>Luminance Noise</source>
+        <translation>Яркостный шум</translation>
+    </message>
+    <message>
+        <source>LmNoiseLabel</source>
+        <translation>Уровень шума</translation>
+    </message>
+    <message>
+        <source>LmSmoothLabel</source>
+        <translation>Уровень сглаживания</translation>
+    </message>
+    <message>
+        <source>Chromatic Noise</source>
+        <translation>Цветовой шум</translation>
+    </message>
+    <message>
+        <source>CrNoiseLabel</source>
+        <translation>Уровень шума</translation>
+    </message>
+    <message>
+        <source>CrSmoothLabel</source>
+        <translation>Уровень сглаживания</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Улучшение деталей</translation>
+    </message>
+    <message>
+        <source>BlurLerp</source>
+        <translation>Микродетали</translation>
+    </message>
+    <message>
+        <source>Restore Halftone</source>
+        <comment>group name</comment>
+        <translation>Удаление муара</translation>
+    </message>
+    <message>
+        <source>Blur Radius</source>
+        <translation>Размытие</translation>
+    </message>
+    <message>
+        <source>refineEdgesTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Интенсивность краёв&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Усиливает края и контуры, смягчённые шумоподавлением. Большие значения дают более чёткие края.</translation>
+    </message>
+    <message>
+        <source>unsharpAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Резкость&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Повышает резкость результата после шумоподавления. Большие значения усиливают резкость; слишком большие возвращают шум.</translation>
+    </message>
+    <message>
+        <source>blendWithSourceTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Смешать с оригиналом&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Подмешивает исходное изображение к результату.</translation>
+    </message>
+    <message>
+        <source>LmAmountTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Ослабление&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Какая доля очищенного изображения входит в результат. При 100 % результат полностью очищен; меньшие значения подмешивают исходное изображение.</translation>
+    </message>
+    <message>
+        <source>Quality_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Качество&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Насколько широко фильтр ищет похожие области. Большие значения очищают тщательнее, но работают дольше.</translation>
+    </message>
+    <message>
+        <source>AutoNoise_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Автоматический уровень шума&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Измеряет шум изображения и по нему устанавливает уровни шума.</translation>
+    </message>
+    <message>
+        <source>LmNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Уровень яркостного шума&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Сила удаляемого яркостного шума. Увеличивайте, пока не исчезнет зерно.</translation>
+    </message>
+    <message>
+        <source>LmSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Сглаживание яркостного шума&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Насколько сильно сглаживаются области против яркостного шума. Большие значения сглаживают сильнее, но могут стереть мелкие детали.</translation>
+    </message>
+    <message>
+        <source>CrNoiseTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Уровень цветового шума&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Сила удаляемого цветового шума. Увеличивайте, пока не исчезнут цветные пятна.</translation>
+    </message>
+    <message>
+        <source>CrSmoothTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Сглаживание цветового шума&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Насколько сильно сглаживаются цвета против цветового шума. Большие значения дают более чистые цвета, но цвета могут растекаться по краям.</translation>
+    </message>
+    <message>
+        <source>BlurLerpTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Микродетали&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Сохраняет тонкую текстуру, например кожу, листву или ткань. Большие значения сохраняют больше мелких деталей.</translation>
+    </message>
+    <message>
+        <source>RestoreHalftone_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Удаление муара&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Удаляет растр и муар отсканированных печатных изображений перед шумоподавлением. Размытие задаёт, насколько сильно сглаживается растр.</translation>
+    </message>
+    <message>
+        <source>HistogramTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Гистограмма&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Показывает силу шума изображения: серая область — яркостный шум, красная — цветовой шум. Чем дальше вправо доходит кривая, тем сильнее шум.</translation>
+    </message>
+</context>
 </TS>

@@ -1,12 +1,19 @@
 #pragma once
 // Shared set-up of the filter-window tests: an application object in
-// English, and a catcher for every address handed to the desktop.
+// English, a catcher for every address handed to the desktop and an
+// answerer of modal dialogs.
 
 #include <QList>
 #include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdlib>
+#include <memory>
+
+class VorlaApplication;
 
 namespace AppTest {
 
@@ -22,6 +29,10 @@ inline void startInEnglish()
     unsetenv("LC_MESSAGES");
 }
 
+// The program's application object, in English. One at a time; owners
+// delete it before the process ends.
+std::unique_ptr<VorlaApplication> englishApplication();
+
 // Takes the desktop's place for http, https and file addresses while it
 // lives, so that nothing reaches a real browser or host.
 class UrlCatcher : public QObject {
@@ -33,6 +44,33 @@ public:
 
 public slots:
     void open(const QUrl& url);
+};
+
+} // namespace AppTest
+
+namespace AppTest {
+
+// Answers every modal dialog shown while it lives: records its title and
+// message and presses its first button (or closes it).
+class ModalAnswerer : public QObject {
+    Q_OBJECT
+public:
+    ModalAnswerer();
+    ~ModalAnswerer() override;
+
+    struct Seen {
+        QString title;
+        QString text;
+        int iconKind = 0;
+        QStringList buttons;
+    };
+    QList<Seen> seen;
+
+private slots:
+    void poll();
+
+private:
+    QTimer timer;
 };
 
 } // namespace AppTest
