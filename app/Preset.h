@@ -19,7 +19,7 @@ struct PresetOption {
 
 struct Preset {
     QString name;        // an empty name marks the separator entry of the list
-    QString version;     // "1.1" for every preset the program creates or fills
+    QString version = QStringLiteral("1.1"); // that of every preset the program creates or fills
     int32_t id = 0;      // change counter value; not stored
     QList<PresetOption> options;
 

@@ -88,7 +88,6 @@ void readPreset(QXmlStreamReader& xml, QList<Preset>& presets)
 {
     Preset preset;
     preset.name = xml.attributes().value(QLatin1String("name")).toString();
-    preset.version = QStringLiteral("1.1");
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("calmora_option"))
             readOptionGroup(xml, preset);

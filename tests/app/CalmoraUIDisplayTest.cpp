@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -94,6 +96,30 @@ TEST(PanelScreenshots, BothGroupsAndTheHistogram)
     large.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&large));
     save(&large, "app_settings_panel_histogram_large.png");
+}
+
+// The histogram's hint as the window's hint panel shows it, in every
+// language.
+TEST(PanelScreenshots, HintsInEveryLanguage)
+{
+    const auto app = englishApplication();
+    QWidget page;
+    page.setStyleSheet("background: #dcdcdc;");
+    auto* layout = new QVBoxLayout(&page);
+    for (const char* language : {"en", "de", "fr", "es", "it", "pt", "jp", "ru", "cn"}) {
+        app->switchLanguage(language);
+        CalmoraUI panel;
+        auto* label = new QLabel(&page);
+        label->setTextFormat(Qt::RichText);
+        label->setWordWrap(true);
+        label->setFixedWidth(420);
+        label->setText(panel.findChild<QWidget*>("HistogramPixmap")->statusTip());
+        layout->addWidget(label);
+    }
+    page.adjustSize();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    save(&page, "app_settings_panel_hints.png");
 }
 
 } // namespace

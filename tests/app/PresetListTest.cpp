@@ -167,7 +167,7 @@ TEST(PresetListReader, TheListIsEmptiedOnceTheRootIsAccepted)
     old.name = "Old";
     EXPECT_EQ(readText(list(""), {old}).presets, "");
     // A rejected root leaves the list alone.
-    EXPECT_EQ(readText(list("", "version=\"2\""), {old}).presets, "[Old||0] ");
+    EXPECT_EQ(readText(list("", "version=\"2\""), {old}).presets, "[Old|1.1|0] ");
 }
 
 // ---- files -------------------------------------------------------------------
