@@ -1,9 +1,13 @@
 #pragma once
 // The one-byte spin lock of storage objects: an atomic exchange to take it,
 // spinning on plain reads while another thread holds it. Not recursive.
+// After a short spin the waiter gives up its time slice between reads, so
+// that a holder the scheduler has put aside (more threads than cores) gets
+// the core back instead of waiters burning it.
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include <emmintrin.h>
 
@@ -11,9 +15,14 @@ namespace Vorla {
 
 inline void spinLock(std::atomic<uint8_t>& lock)
 {
+    int spins = 0;
     while (lock.exchange(1, std::memory_order_acquire) & 1)
-        while (lock.load(std::memory_order_relaxed) & 1)
-            _mm_pause();
+        while (lock.load(std::memory_order_relaxed) & 1) {
+            if (++spins < 64)
+                _mm_pause();
+            else
+                std::this_thread::yield();
+        }
 }
 
 inline void spinUnlock(std::atomic<uint8_t>& lock) { lock.store(0, std::memory_order_release); }
@@ -25,6 +34,12 @@ public:
     {
         if (m_lock)
             spinUnlock(*m_lock);
+    }
+    // Takes lock again after unlock() (or another one).
+    void relock(std::atomic<uint8_t>& lock)
+    {
+        spinLock(lock);
+        m_lock = &lock;
     }
     void unlock()
     {

@@ -201,11 +201,16 @@ void DataChannel::TileReadWrite::pin()
         return;
     const size_t bytes = size_t(channel_->elementSize) * Tile::Elements;
     SpinGuard guard(channel_->spinLockByte);
-    Tile*& slot = channel_->tiles[size_t(tNum_)];
-    Tile* t = slot;
+    Tile** slot = &channel_->tiles[size_t(tNum_)];
+    Tile* t = *slot;
     t->lock(1);
-    if (t->ownerCount.load(std::memory_order_acquire) > 1) {
-        t->addOwner(); // keeps the old tile alive while it is copied
+    while (t->ownerCount.load(std::memory_order_acquire) > 1) {
+        // The private copy is made outside the channel's lock (so writers of
+        // other tiles do not wait for an allocation and a copy); the shared
+        // tile is not written while it is shared, and our owner count keeps
+        // it alive meanwhile.
+        t->addOwner();
+        guard.unlock();
         Tile* fresh;
         try {
             fresh = new Tile(channel_->elementSize);
@@ -215,13 +220,25 @@ void DataChannel::TileReadWrite::pin()
             throw;
         }
         fresh->addOwner();
-        slot = fresh;
-        t->dropOwner(); // the slot's count
         fresh->lock(1);
         std::memcpy(fresh->data, t->data, bytes);
+        guard.relock(channel_->spinLockByte);
+        slot = &channel_->tiles[size_t(tNum_)];
+        if (*slot == t) {
+            *slot = fresh;
+            t->dropOwner(); // the slot's count
+            t->unlock(1);
+            t->dropOwner();
+            t = fresh;
+            break;
+        }
+        // Another writer put its own copy into the slot first: use that one.
+        fresh->unlock(1);
+        fresh->dropOwner();
         t->unlock(1);
         t->dropOwner();
-        t = fresh;
+        t = *slot;
+        t->lock(1);
     }
     t->state.store(Tile::StateData, std::memory_order_relaxed);
     tile_ = t;

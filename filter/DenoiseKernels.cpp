@@ -4,6 +4,7 @@
 #include "kernel/JobsPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
@@ -286,118 +287,240 @@ inline float exp1(float x)
     return _mm_cvtss_f32(exp4(_mm_set_ss(x)));
 }
 
-// The rows [first, end) of one worker, for every search offset. Per row the
+// What the rows of one worker share: the coefficients, the buffers and the
+// per-offset spatial weights.
+struct NonLocalJob {
+    const NonLocalCoefficients& c;
+    int W, H, tx0, tx1;
+    const float* S;
+    const float* G;
+    float* weights;
+    float* values;
+    ProgressData* progress;
+    std::vector<float> spatialWeights; // (2m + 1)^2, row offset major
+
+    NonLocalJob(const NonLocalCoefficients& coefficients, int w, int h, int x0, int x1, const float* source,
+                const float* guide, float* weightSums, float* valueSums, ProgressData* record)
+        : c(coefficients), W(w), H(h), tx0(x0), tx1(x1), S(source), G(guide), weights(weightSums),
+          values(valueSums), progress(record)
+    {
+        const int m = c.searchRadius;
+        const int side = 2 * m + 1;
+        spatialWeights.resize(static_cast<size_t>(side) * side);
+        for (int i = -m; i <= m; ++i)
+            for (int j = -m; j <= m; ++j)
+                spatialWeights[static_cast<size_t>((i + m) * side + (j + m))] =
+                    static_cast<float>(std::exp(-static_cast<double>(i * i + j * j) * c.spatial));
+    }
+    float spatial(int i, int j) const
+    {
+        const int m = c.searchRadius;
+        return spatialWeights[static_cast<size_t>((i + m) * (2 * m + 1) + (j + m))];
+    }
+};
+
+// The column range of an offset j: columns tx0 - o .. tx1 + o - 1 hold the
+// column distances; those in [inFirst, inEnd) have their own and their
+// partner column inside the row, the others are clamped.
+struct ColumnRange {
+    int cFirst, cEnd, inFirst, inEnd;
+    ColumnRange(const NonLocalJob& job, int j)
+    {
+        const int o = job.c.patchRadius;
+        cFirst = job.tx0 - o;
+        cEnd = job.tx1 + o;
+        inFirst = std::max({cFirst, 0, -j});
+        inEnd = std::min({cEnd, job.W, job.W - j});
+    }
+};
+
+// Squared differences between the partner row sRow (shifted by j) and the
+// pixel's row gRow, for the columns of range, into e[col - cFirst].
+inline void squaredDifferences(const NonLocalJob& job, const ColumnRange& range, int j, const float* sRow,
+                               const float* gRow, float* e)
+{
+    for (int col = range.cFirst; col < range.cEnd; ++col) {
+        if (col >= range.inFirst && col < range.inEnd) {
+            col = range.inEnd - 1;
+            continue;
+        }
+        const float d = sRow[clampIndex(col + j, job.W)] - gRow[clampIndex(col, job.W)];
+        e[col - range.cFirst] = d * d;
+    }
+    if (range.inFirst < range.inEnd) {
+        float* dst = e + (range.inFirst - range.cFirst);
+        const float* sp = sRow + range.inFirst + j;
+        const float* gp = gRow + range.inFirst;
+        const int len = range.inEnd - range.inFirst;
+        int q = 0;
+        for (; q + 4 <= len; q += 4) {
+            const __m128 d = _mm_sub_ps(_mm_loadu_ps(sp + q), _mm_loadu_ps(gp + q));
+            _mm_storeu_ps(dst + q, _mm_mul_ps(d, d));
+        }
+        for (; q < len; ++q) {
+            const float d = sp[q] - gp[q];
+            dst[q] = d * d;
+        }
+    }
+}
+
+// Weights of one row k for offset (i, j) from its column distances: cdl[l + v]
+// is the column distance of column l - o + v. The partner's value is read
+// from the source row srow (the row k + i, clamped).
+inline void accumulateRow(const NonLocalJob& job, int k, int j, float spatial, const float* cdl, const float* srow)
+{
+    const int o = job.c.patchRadius;
+    const int patch = 2 * o + 1;
+    const int W = job.W, tx0 = job.tx0, tx1 = job.tx1;
+    const __m128 negRange = _mm_set1_ps(static_cast<float>(-job.c.range));
+    const __m128 spatial4 = _mm_set1_ps(spatial);
+    // Tile columns whose partner lies in the row.
+    const int lFirst = std::min(tx1, std::max(tx0, -j));
+    const int lEnd = std::max(lFirst, std::min(tx1, W - j));
+    float* wrow = job.weights + static_cast<ptrdiff_t>(k) * W;
+    float* vrow = job.values + static_cast<ptrdiff_t>(k) * W;
+    auto scalarPixel = [&](int l) {
+        float D = 0.0f;
+        for (int v = 0; v < patch; ++v)
+            D += cdl[l + v];
+        const float w = exp1(static_cast<float>(-job.c.range) * D) * spatial;
+        wrow[l] += w;
+        vrow[l] += w * srow[clampIndex(l + j, W)];
+    };
+    int l = tx0;
+    for (; l < lFirst; ++l)
+        scalarPixel(l);
+    for (; l + 4 <= lEnd; l += 4) {
+        __m128 D = _mm_loadu_ps(cdl + l);
+        for (int v = 1; v < patch; ++v)
+            D = _mm_add_ps(D, _mm_loadu_ps(cdl + l + v));
+        const __m128 w = _mm_mul_ps(exp4(_mm_mul_ps(negRange, D)), spatial4);
+        _mm_storeu_ps(wrow + l, _mm_add_ps(_mm_loadu_ps(wrow + l), w));
+        _mm_storeu_ps(vrow + l, _mm_add_ps(_mm_loadu_ps(vrow + l), _mm_mul_ps(w, _mm_loadu_ps(srow + l + j))));
+    }
+    for (; l < tx1; ++l)
+        scalarPixel(l);
+}
+
+// One row k near the buffer's top or bottom, where patches reach past it
+// and their rows are clamped: every search offset in turn. Per offset the
 // column distances (2o + 1 squared differences down each column) are made
 // once; a pixel's patch distance is the sum of the 2o + 1 column distances
 // around it. The partner's patch is read from the source, the pixel's own
-// patch from the guide.
-void nonLocalRows(const NonLocalCoefficients& c, int W, int H, int tx0, int tx1, int first, int end,
-                  const float* S, const float* G, float* weights, float* values, ProgressData* progress)
+// patch from the guide. False when cancelled.
+bool nonLocalEdgeRow(const NonLocalJob& job, int k, float* cd, float* e)
 {
-    const int o = c.patchRadius;
-    const int m = c.searchRadius;
+    const int o = job.c.patchRadius;
+    const int m = job.c.searchRadius;
     const int patch = 2 * o + 1;
-    const int tw = tx1 - tx0;
-    const int cFirst = tx0 - o;
-    const int cEnd = tx1 + o;
-    // Column distances for the columns tx0 - o .. tx1 + o - 1, padded so
-    // that vector reads past the end stay inside.
-    std::vector<float> cd(static_cast<size_t>(tw) + 2 * o + 4, 0.0f);
-    std::vector<const float*> sRows(patch), gRows(patch);
-    const __m128 negRange = _mm_set1_ps(static_cast<float>(-c.range));
+    const int W = job.W, H = job.H;
+    const int cols = job.tx1 - job.tx0 + 2 * o;
+    for (int i = -m; i <= m; ++i) {
+        const int r = clampIndex(k + i, H);
+        for (int j = -m; j <= m; ++j) {
+            const ColumnRange range(job, j);
+            for (int u = 0; u < patch; ++u) {
+                const float* sRow = job.S + static_cast<ptrdiff_t>(clampIndex(r + u - o, H)) * W;
+                const float* gRow = job.G + static_cast<ptrdiff_t>(clampIndex(k + u - o, H)) * W;
+                squaredDifferences(job, range, j, sRow, gRow, u == 0 ? cd : e);
+                if (u > 0)
+                    for (int q = 0; q < cols; ++q)
+                        cd[q] += e[q];
+            }
+            accumulateRow(job, k, j, job.spatial(i, j), cd - job.tx0, job.S + static_cast<ptrdiff_t>(r) * W);
+            if (cancelled(job.progress))
+                return false;
+            step(job.progress);
+        }
+    }
+    return true;
+}
 
-    // Row by row, every search offset in turn: the row's accumulators and
-    // the few source rows an offset reads stay in the cache.
-    const int side = 2 * m + 1;
-    std::vector<float> spatialWeights(static_cast<size_t>(side) * side);
-    for (int i = -m; i <= m; ++i)
-        for (int j = -m; j <= m; ++j)
-            spatialWeights[(i + m) * side + (j + m)] =
-                static_cast<float>(std::exp(-static_cast<double>(i * i + j * j) * c.spatial));
+// Rows [k0, k1) whose patches and partner patches all lie inside the buffer,
+// offset by offset. The squared differences of one offset are made once per
+// row of the block and its 2o rows of context; each row's column distances
+// sum 2o + 1 of them in the order of the edge rows' path, so both paths give
+// every pixel the same weights, accumulated in the same order of offsets.
+// e holds (k1 - k0 + 2o) rows of squared differences. False when cancelled.
+bool nonLocalBlock(const NonLocalJob& job, int k0, int k1, float* cd, float* e)
+{
+    const int o = job.c.patchRadius;
+    const int m = job.c.searchRadius;
+    const int patch = 2 * o + 1;
+    const int W = job.W;
+    const int cols = job.tx1 - job.tx0 + 2 * o;
+    const size_t eStride = static_cast<size_t>(cols) + 4;
+    for (int i = -m; i <= m; ++i) {
+        for (int j = -m; j <= m; ++j) {
+            const ColumnRange range(job, j);
+            for (int kk = k0 - o; kk < k1 + o; ++kk)
+                squaredDifferences(job, range, j, job.S + static_cast<ptrdiff_t>(kk + i) * W,
+                                   job.G + static_cast<ptrdiff_t>(kk) * W, e + static_cast<size_t>(kk - k0 + o) * eStride);
+            const float spatial = job.spatial(i, j);
+            for (int k = k0; k < k1; ++k) {
+                const float* rows = e + static_cast<size_t>(k - k0) * eStride;
+                int q = 0;
+                for (; q + 4 <= cols; q += 4) {
+                    __m128 sum = _mm_loadu_ps(rows + q);
+                    for (int u = 1; u < patch; ++u)
+                        sum = _mm_add_ps(sum, _mm_loadu_ps(rows + static_cast<size_t>(u) * eStride + q));
+                    _mm_storeu_ps(cd + q, sum);
+                }
+                for (; q < cols; ++q) {
+                    float sum = rows[q];
+                    for (int u = 1; u < patch; ++u)
+                        sum += rows[static_cast<size_t>(u) * eStride + q];
+                    cd[q] = sum;
+                }
+                accumulateRow(job, k, j, spatial, cd - job.tx0, job.S + static_cast<ptrdiff_t>(k + i) * W);
+            }
+            if (cancelled(job.progress))
+                return false;
+            if (job.progress)
+                job.progress->increment(k1 - k0);
+        }
+    }
+    return true;
+}
+
+// Rows of one block of the fast path.
+constexpr int kBlockRows = 16;
+
+// The rows [first, end) of one worker: their accumulators zeroed, every
+// offset accumulated, the quotient written. Rows at least o + m from the
+// buffer's top and bottom go block by block, the others row by row.
+void nonLocalRows(const NonLocalJob& job, int first, int end)
+{
+    const int o = job.c.patchRadius;
+    const int m = job.c.searchRadius;
+    const int W = job.W, H = job.H;
+    for (int k = first; k < end; ++k) {
+        std::fill(job.weights + static_cast<ptrdiff_t>(k) * W, job.weights + static_cast<ptrdiff_t>(k + 1) * W, 0.0f);
+        std::fill(job.values + static_cast<ptrdiff_t>(k) * W, job.values + static_cast<ptrdiff_t>(k + 1) * W, 0.0f);
+    }
+    const int cols = job.tx1 - job.tx0 + 2 * o;
+    const size_t eStride = static_cast<size_t>(cols) + 4;
+    // Column distances padded so that vector reads past the end stay inside.
+    std::vector<float> cd(eStride, 0.0f);
+    std::vector<float> e(eStride * static_cast<size_t>(kBlockRows + 2 * o), 0.0f);
+
+    const int fastFirst = std::min(end, std::max(first, o + m));
+    const int fastEnd = std::max(fastFirst, std::min(end, H - o - m));
+    for (int k = first; k < fastFirst; ++k)
+        if (!nonLocalEdgeRow(job, k, cd.data(), e.data()))
+            return;
+    for (int k0 = fastFirst; k0 < fastEnd; k0 += kBlockRows)
+        if (!nonLocalBlock(job, k0, std::min(k0 + kBlockRows, fastEnd), cd.data(), e.data()))
+            return;
+    for (int k = fastEnd; k < end; ++k)
+        if (!nonLocalEdgeRow(job, k, cd.data(), e.data()))
+            return;
 
     for (int k = first; k < end; ++k) {
-        for (int i = -m; i <= m; ++i) {
-            for (int j = -m; j <= m; ++j) {
-                const float spatial = spatialWeights[(i + m) * side + (j + m)];
-                const __m128 spatial4 = _mm_set1_ps(spatial);
-                // Columns whose own and partner index both lie in the row.
-                const int inFirst = std::max({cFirst, 0, -j});
-                const int inEnd = std::min({cEnd, W, W - j});
-                // Tile columns whose partner lies in the row.
-                const int lFirst = std::min(tx1, std::max(tx0, -j));
-                const int lEnd = std::max(lFirst, std::min(tx1, W - j));
-                const int r = clampIndex(k + i, H);
-                for (int u = -o; u <= o; ++u) {
-                    sRows[u + o] = S + static_cast<ptrdiff_t>(clampIndex(r + u, H)) * W;
-                    gRows[u + o] = G + static_cast<ptrdiff_t>(clampIndex(k + u, H)) * W;
-                }
-                for (int col = cFirst; col < cEnd; ++col) {
-                    if (col >= inFirst && col < inEnd) {
-                        col = inEnd - 1;
-                        continue;
-                    }
-                    const int cg = clampIndex(col, W);
-                    const int cs = clampIndex(col + j, W);
-                    float sum = 0.0f;
-                    for (int u = 0; u < patch; ++u) {
-                        const float e = sRows[u][cs] - gRows[u][cg];
-                        sum += e * e;
-                    }
-                    cd[col - cFirst] = sum;
-                }
-                if (inFirst < inEnd) {
-                    float* dst = cd.data() + (inFirst - cFirst);
-                    const int len = inEnd - inFirst;
-                    int q = 0;
-                    for (; q + 4 <= len; q += 4) {
-                        __m128 sum = _mm_setzero_ps();
-                        for (int u = 0; u < patch; ++u) {
-                            const __m128 e = _mm_sub_ps(_mm_loadu_ps(sRows[u] + inFirst + j + q),
-                                                        _mm_loadu_ps(gRows[u] + inFirst + q));
-                            sum = _mm_add_ps(sum, _mm_mul_ps(e, e));
-                        }
-                        _mm_storeu_ps(dst + q, sum);
-                    }
-                    for (; q < len; ++q) {
-                        float sum = 0.0f;
-                        for (int u = 0; u < patch; ++u) {
-                            const float e = sRows[u][inFirst + j + q] - gRows[u][inFirst + q];
-                            sum += e * e;
-                        }
-                        dst[q] = sum;
-                    }
-                }
-
-                float* wrow = weights + static_cast<ptrdiff_t>(k) * W;
-                float* vrow = values + static_cast<ptrdiff_t>(k) * W;
-                const float* srow = S + static_cast<ptrdiff_t>(r) * W;
-                const float* cdl = cd.data() - tx0; // cdl[l + v] = column distance of column l - o + v
-                auto scalarPixel = [&](int l) {
-                    float D = 0.0f;
-                    for (int v = 0; v < patch; ++v)
-                        D += cdl[l + v];
-                    const float w = exp1(static_cast<float>(-c.range) * D) * spatial;
-                    wrow[l] += w;
-                    vrow[l] += w * srow[clampIndex(l + j, W)];
-                };
-                int l = tx0;
-                for (; l < lFirst; ++l)
-                    scalarPixel(l);
-                for (; l + 4 <= lEnd; l += 4) {
-                    __m128 D = _mm_loadu_ps(cdl + l);
-                    for (int v = 1; v < patch; ++v)
-                        D = _mm_add_ps(D, _mm_loadu_ps(cdl + l + v));
-                    const __m128 w = _mm_mul_ps(exp4(_mm_mul_ps(negRange, D)), spatial4);
-                    _mm_storeu_ps(wrow + l, _mm_add_ps(_mm_loadu_ps(wrow + l), w));
-                    _mm_storeu_ps(vrow + l, _mm_add_ps(_mm_loadu_ps(vrow + l), _mm_mul_ps(w, _mm_loadu_ps(srow + l + j))));
-                }
-                for (; l < tx1; ++l)
-                    scalarPixel(l);
-
-                if (cancelled(progress))
-                    return;
-                step(progress);
-            }
+        const ptrdiff_t row = static_cast<ptrdiff_t>(k) * W;
+        for (int l = job.tx0; l < job.tx1; ++l) {
+            const float w = job.weights[row + l];
+            job.values[row + l] = w > 0.0f ? job.values[row + l] / w : job.G[row + l];
         }
     }
 }
@@ -408,33 +531,41 @@ bool denoiseNonLocal(const NonLocalCoefficients& c, int32_t W, int32_t H, int32_
                      int32_t ty1, const float* S, const float* G, float* weights, float* out,
                      ProgressData* progress, uint32_t maxThreads)
 {
-    const size_t count = static_cast<size_t>(W) * H;
-    std::fill(weights, weights + count, 0.0f);
-    std::fill(out, out + count, 0.0f);
     if (tx0 >= tx1 || ty0 >= ty1)
         return !cancelled(progress);
     const int m = c.searchRadius;
     if (progress)
         progress->setTotal((2 * m + 1) * (2 * m + 1) * (ty1 - ty0));
 
-    parallel_for(static_cast<uint32_t>(ty0), static_cast<uint32_t>(ty1),
-                 [&](uint32_t first, uint32_t end) {
-                     nonLocalRows(c, W, H, tx0, tx1, static_cast<int>(first), static_cast<int>(end), S, G, weights,
-                                  out, progress);
-                 },
-                 64, maxThreads ? maxThreads : JobsPool::maxThreads());
-
-    if (cancelled(progress))
-        return false;
-
-    for (int k = ty0; k < ty1; ++k) {
-        const ptrdiff_t row = static_cast<ptrdiff_t>(k) * W;
-        for (int l = tx0; l < tx1; ++l) {
-            const float w = weights[row + l];
-            out[row + l] = w > 0.0f ? out[row + l] / w : G[row + l];
-        }
+    // Rows outside the tile are not computed; they hold zeros as the rest.
+    for (int k = 0; k < H; ++k) {
+        if (k == ty0)
+            k = ty1;
+        if (k >= H)
+            break;
+        std::fill(weights + static_cast<ptrdiff_t>(k) * W, weights + static_cast<ptrdiff_t>(k + 1) * W, 0.0f);
+        std::fill(out + static_cast<ptrdiff_t>(k) * W, out + static_cast<ptrdiff_t>(k + 1) * W, 0.0f);
     }
-    return true;
+
+    // Each worker takes units of rows as it comes free and owns them: it
+    // zeroes their accumulators, accumulates and divides, so nothing runs on
+    // one thread before or after, and a worker held up elsewhere delays at
+    // most one unit.
+    const NonLocalJob job(c, W, H, tx0, tx1, S, G, weights, out, progress);
+    const uint32_t threads = maxThreads ? maxThreads : JobsPool::maxThreads();
+    const int unit = 2 * kBlockRows;
+    std::atomic<int> next(ty0);
+    parallel_for(0, threads,
+                 [&](uint32_t, uint32_t) {
+                     for (;;) {
+                         const int first = next.fetch_add(unit, std::memory_order_relaxed);
+                         if (first >= ty1 || cancelled(progress))
+                             return;
+                         nonLocalRows(job, first, std::min(first + unit, ty1));
+                     }
+                 },
+                 1, threads);
+    return !cancelled(progress);
 }
 
 } // namespace Denoise
