@@ -474,10 +474,12 @@ bool nonLocalBlock(const NonLocalJob& job, int k0, int k1, float* cd, float* e)
                 }
                 accumulateRow(job, k, j, spatial, cd - job.tx0, job.S + static_cast<ptrdiff_t>(k + i) * W);
             }
-            if (cancelled(job.progress))
-                return false;
-            if (job.progress)
-                job.progress->increment(k1 - k0);
+            // A step per row, as the edge rows report.
+            for (int k = k0; k < k1; ++k) {
+                if (cancelled(job.progress))
+                    return false;
+                step(job.progress);
+            }
         }
     }
     return true;

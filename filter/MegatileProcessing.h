@@ -104,6 +104,34 @@ inline size_t bufferElements(const Layout& grid, int margin, ISize channelSize)
     return size_t(w) * size_t(h);
 }
 
+// A zero-filled buffer of n elements for one run of a frame. Its memory is
+// taken from a small process-wide store of buffers that earlier runs gave
+// back (and given back when the buffer goes), so the channels of a stage
+// and the stages of a run reuse the same pages instead of mapping and
+// faulting in fresh ones each time. The store keeps at most 64 MB.
+class RunBuffer {
+public:
+    explicit RunBuffer(size_t bytes);
+    ~RunBuffer();
+    RunBuffer(const RunBuffer&) = delete;
+    RunBuffer& operator=(const RunBuffer&) = delete;
+    void* data() const { return m_data; }
+
+private:
+    unsigned char* m_data = nullptr;
+    size_t m_capacity = 0;
+};
+
+template <typename T>
+class RunBufferOf {
+public:
+    explicit RunBufferOf(size_t n) : m_buffer(n * sizeof(T)) {}
+    T* data() const { return static_cast<T*>(m_buffer.data()); }
+
+private:
+    RunBuffer m_buffer;
+};
+
 // Clips rect to the channel and cuts it; false when nothing is left.
 bool plan(Detail::RectT<int> rect, ISize channelSize, int size, Detail::RectT<int>& clipped, Layout& grid);
 
@@ -133,7 +161,7 @@ public:
         DataStorage::ProgressScope scope(progress);
         const int margin = Megatiles::margin(border);
         const size_t elements = Megatiles::bufferElements(grid, margin, input->size);
-        std::vector<T> in(elements), out1(elements), out2(elements);
+        Megatiles::RunBufferOf<T> in(elements), out1(elements), out2(elements);
         return Megatiles::walk(
             clipped, input->size, grid, margin, progress,
             [&](const Detail::RectT<int>& e) {
@@ -184,8 +212,8 @@ public:
         Vorla::DataStorage::ProgressScope scope(progress);
         const int margin = M::margin(border);
         const size_t elements = M::bufferElements(grid, margin, inputs[0]->size);
-        std::vector<float> buffers[4] = {std::vector<float>(elements), std::vector<float>(elements),
-                                         std::vector<float>(elements), std::vector<float>(elements)};
+        M::RunBufferOf<float> buffers[4] = {M::RunBufferOf<float>(elements), M::RunBufferOf<float>(elements),
+                                            M::RunBufferOf<float>(elements), M::RunBufferOf<float>(elements)};
         return M::walk(
             clipped, inputs[0]->size, grid, margin, progress,
             [&](const Vorla::Detail::RectT<int>& e) {
