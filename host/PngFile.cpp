@@ -1,6 +1,7 @@
-// PNG documents through Qt's image reader and writer: 8 and 16 bit gray and
-// RGB, alpha as transparency; gray with alpha, which Qt only reads as RGBA,
-// is read as gray and written by a small encoder of our own. Palette images
+// PNG documents: read through Qt's image reader, written by a small encoder
+// of our own (fast zlib level on several threads, so that writing does not
+// dominate a run): 8 and 16 bit gray and RGB, alpha as transparency; gray
+// with alpha, which Qt only reads as RGBA, is read as gray. Palette images
 // come in as RGB (with alpha when they have transparency) and go out so. The iCCP chunk is read and written here, from
 // the file's bytes, so that any embedded profile travels unchanged (Qt keeps
 // only profiles it can parse itself).
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 
 #include <zlib.h>
 
@@ -20,9 +20,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace host {
@@ -244,18 +247,87 @@ void appendChunk(QByteArray& out, const char* type, const QByteArray& data)
     appendBE32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
 }
 
-// A gray-with-alpha PNG (colour type 4, 8 or 16 bits), rows unfiltered. Empty
-// when the compressed data does not fit one chunk.
-QByteArray encodeGrayAlpha(const HostImage& image)
+// The zlib stream of raw: strips of rows deflated at once on several
+// threads at a fast level, each ending on a byte boundary (a sync flush)
+// and the last finishing the stream, joined behind one zlib header, with
+// the Adler-32 of the whole combined from the strips'. Empty on failure.
+std::vector<unsigned char> deflateStrips(const std::vector<unsigned char>& raw, size_t rowBytes)
+{
+    constexpr size_t kStripBytes = size_t(4) << 20;
+    const size_t rows = rowBytes ? raw.size() / rowBytes : 0;
+    const size_t rowsPerStrip = std::max<size_t>(1, kStripBytes / std::max<size_t>(rowBytes, 1));
+    const size_t strips = std::max<size_t>(1, (rows + rowsPerStrip - 1) / rowsPerStrip);
+    std::vector<std::vector<unsigned char>> packed(strips);
+    std::vector<uLong> adlers(strips);
+    std::vector<size_t> lengths(strips);
+    std::atomic<size_t> next(0);
+    std::atomic<bool> failed(false);
+    auto work = [&] {
+        for (;;) {
+            const size_t i = next.fetch_add(1);
+            if (i >= strips)
+                return;
+            const size_t from = std::min(raw.size(), i * rowsPerStrip * rowBytes);
+            const size_t to = i + 1 == strips ? raw.size() : std::min(raw.size(), (i + 1) * rowsPerStrip * rowBytes);
+            z_stream zs{};
+            if (deflateInit2(&zs, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+                failed = true;
+                return;
+            }
+            std::vector<unsigned char>& out = packed[i];
+            out.resize(deflateBound(&zs, uLong(to - from)) + 16);
+            zs.next_in = const_cast<Bytef*>(raw.data() + from);
+            zs.avail_in = uInt(to - from);
+            zs.next_out = out.data();
+            zs.avail_out = uInt(out.size());
+            const int rc = deflate(&zs, i + 1 == strips ? Z_FINISH : Z_SYNC_FLUSH);
+            if ((i + 1 == strips ? rc != Z_STREAM_END : rc != Z_OK) || zs.avail_in != 0)
+                failed = true;
+            out.resize(out.size() - zs.avail_out);
+            deflateEnd(&zs);
+            adlers[i] = adler32(adler32(0, nullptr, 0), raw.data() + from, uInt(to - from));
+            lengths[i] = to - from;
+        }
+    };
+    const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads && t < strips; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    if (failed)
+        return {};
+
+    std::vector<unsigned char> stream = {0x78, 0x01};  // deflate, 32 KB window, fast
+    uLong adler = adler32(0, nullptr, 0);
+    for (size_t i = 0; i < strips; ++i) {
+        stream.insert(stream.end(), packed[i].begin(), packed[i].end());
+        adler = adler32_combine(adler, adlers[i], z_off_t(lengths[i]));
+    }
+    for (int shift = 24; shift >= 0; shift -= 8)
+        stream.push_back(uint8_t(adler >> shift));
+    return stream;
+}
+
+// The PNG of an image without palette: gray (colour type 0), gray with
+// alpha (4), RGB (2) or RGB with alpha (6), 8 or 16 bits. Each row carries
+// the Sub filter (cheap, and good on photographs); the data is deflated at
+// a fast level on several threads (deflateStrips) and split into IDAT chunks
+// of at most 1 GB. Empty on failure.
+QByteArray encodePng(const HostImage& image)
 {
     const bool deep = image.depth == 16;
-    const size_t row = 1 + size_t(image.width) * (deep ? 4 : 2);
+    const int planes = image.planes();
+    const size_t bytesPerPixel = size_t(planes) * (deep ? 2 : 1);
+    const size_t row = 1 + size_t(image.width) * bytesPerPixel;
     std::vector<unsigned char> raw(row * size_t(image.height));
     for (int y = 0; y < image.height; ++y) {
-        unsigned char* p = raw.data() + row * size_t(y);
-        *p++ = 0;  // filter: none
+        unsigned char* start = raw.data() + row * size_t(y);
+        unsigned char* p = start;
+        *p++ = 1;  // filter: Sub
         for (int x = 0; x < image.width; ++x)
-            for (int plane = 0; plane < 2; ++plane) {
+            for (int plane = 0; plane < planes; ++plane) {
                 const uint32_t v = image.sample(x, y, plane);
                 if (deep) {
                     const uint16_t f = hostToFile16(uint16_t(v));
@@ -265,18 +337,22 @@ QByteArray encodeGrayAlpha(const HostImage& image)
                     *p++ = uchar(v);
                 }
             }
+        // Sub: each byte minus the byte of the pixel to its left, from the
+        // right so that the left ones are still unfiltered.
+        unsigned char* samples = start + 1;
+        for (size_t i = row - 1; i > bytesPerPixel; --i)
+            samples[i - 1] = uchar(samples[i - 1] - samples[i - 1 - bytesPerPixel]);
     }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    std::vector<unsigned char> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK ||
-        packedSize > uLongf(0x7FFFFFF0))
+    const std::vector<unsigned char> packed = deflateStrips(raw, row);
+    if (packed.empty())
         return {};
 
+    const bool gray = image.model == ColorModel::Gray;
     QByteArray header;
     appendBE32(header, uint32_t(image.width));
     appendBE32(header, uint32_t(image.height));
     header.append(char(deep ? 16 : 8));
-    header.append(char(4));  // gray with alpha
+    header.append(char(gray ? (image.alpha ? 4 : 0) : (image.alpha ? 6 : 2)));
     header.append(3, '\0');  // deflate, adaptive filtering, no interlace
     QByteArray physical;
     appendBE32(physical, uint32_t(image.xResolution / 0.0254 + 0.5));
@@ -286,7 +362,11 @@ QByteArray encodeGrayAlpha(const HostImage& image)
     QByteArray out(reinterpret_cast<const char*>(kPngSignature), 8);
     appendChunk(out, "IHDR", header);
     appendChunk(out, "pHYs", physical);
-    appendChunk(out, "IDAT", QByteArray::fromRawData(reinterpret_cast<const char*>(packed.data()), int(packedSize)));
+    constexpr size_t kChunk = size_t(1) << 30;
+    for (size_t at = 0; at < packed.size(); at += kChunk)
+        appendChunk(out, "IDAT",
+                    QByteArray::fromRawData(reinterpret_cast<const char*>(packed.data() + at),
+                                            int(std::min(kChunk, packed.size() - at))));
     appendChunk(out, "IEND", QByteArray());
     return out;
 }
@@ -297,55 +377,8 @@ bool writePng(const std::string& path, const HostImage& image, std::string* erro
 {
     if (!pngCanHold(path, image, error)) return false;
 
-    const bool deep = image.depth == 16;
-    QImage img;
-    QByteArray encoded;
-    if (image.model == ColorModel::Gray && image.alpha) {
-        encoded = encodeGrayAlpha(image);
-        if (encoded.isEmpty()) return fail(error, path, "too large for a PNG file; write a TIFF file");
-    } else if (image.model == ColorModel::Gray) {
-        img = QImage(image.width, image.height, deep ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
-        for (int y = 0; y < image.height; ++y) {
-            uchar* line = img.scanLine(y);
-            for (int x = 0; x < image.width; ++x) {
-                if (deep) {
-                    const uint16_t v = hostToFile16(uint16_t(image.sample(x, y, 0)));
-                    std::memcpy(line + 2 * x, &v, 2);
-                } else {
-                    line[x] = uchar(image.sample(x, y, 0));
-                }
-            }
-        }
-    } else if (deep) {
-        img = QImage(image.width, image.height, image.alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
-        for (int y = 0; y < image.height; ++y) {
-            auto* line = reinterpret_cast<uint16_t*>(img.scanLine(y));
-            for (int x = 0; x < image.width; ++x) {
-                for (int p = 0; p < 4; ++p)
-                    line[4 * x + p] = p < image.planes() ? hostToFile16(uint16_t(image.sample(x, y, p))) : 65535;
-            }
-        }
-    } else {
-        img = QImage(image.width, image.height, image.alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-        for (int y = 0; y < image.height; ++y) {
-            uchar* line = img.scanLine(y);
-            const int step = image.alpha ? 4 : 3;
-            for (int x = 0; x < image.width; ++x)
-                for (int p = 0; p < image.planes(); ++p) line[step * x + p] = uchar(image.sample(x, y, p));
-        }
-    }
-    QByteArray bytes = encoded;
-    if (bytes.isEmpty()) {
-        if (img.isNull()) return fail(error, path, "out of memory");
-        img.setDotsPerMeterX(int(image.xResolution / 0.0254 + 0.5));
-        img.setDotsPerMeterY(int(image.yResolution / 0.0254 + 0.5));
-
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        if (!writer.write(img)) return fail(error, path, writer.errorString().toStdString());
-        bytes = buffer.data();
-    }
+    QByteArray bytes = encodePng(image);
+    if (bytes.isEmpty()) return fail(error, path, "out of memory or too large for a PNG file; write a TIFF file");
     if (!image.icc.empty()) bytes = withIccProfile(bytes, image.icc);
 
     QFile file(QString::fromStdString(path));
