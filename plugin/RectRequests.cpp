@@ -8,6 +8,8 @@
 #include "plugin/ThunkState.h"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace Vorla::Thunk {
@@ -93,7 +95,21 @@ Layout layoutOf(const FilterRecord& fr, const RectDataMsg& req)
     return l;
 }
 
-PixelMemoryDesc memoryFor(std::vector<unsigned char>& buffer, const Layout& l, int j)
+// The pixels of one request. Not zero-filled: every byte is read from the
+// host or received from the child before it is sent or written (a read that
+// covers less than the rectangle is redone over a zeroed buffer).
+class PixelBuffer {
+public:
+    explicit PixelBuffer(size_t bytes) : m_bytes(new unsigned char[bytes ? bytes : 1]), m_size(bytes) {}
+    unsigned char* data() const { return m_bytes.get(); }
+    void clear() { std::memset(m_bytes.get(), 0, m_size); }
+
+private:
+    std::unique_ptr<unsigned char[]> m_bytes;
+    size_t m_size;
+};
+
+PixelMemoryDesc memoryFor(const PixelBuffer& buffer, const Layout& l, int j)
 {
     PixelMemoryDesc pm{};
     pm.data = buffer.data() + size_t(j) * size_t(l.b);
@@ -144,22 +160,34 @@ void getRectData()
 
     if (thunkState().channelPortMode == 2) {
         requireInside(fr, rect, req, text);
-        std::vector<unsigned char> buffer(size_t(l.rowBytes) * l.rows, 0);
-        for (int p = req.firstPlane; p <= req.lastPlane; ++p) {
-            const ReadChannelDesc* channel = channelFor(fr, req.rectNumber, p, l.n, true);
-            if (!channel) {
-                log_error("Vorla::Thunk::processSelector() : S2M_GetRectData failed (rNum: %d, plane: %d)\n",
-                          req.rectNumber, p);
-                fail(__LINE__);
+        PixelBuffer buffer(size_t(l.rowBytes) * l.rows);
+        bool whole = true;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int p = req.firstPlane; p <= req.lastPlane; ++p) {
+                const ReadChannelDesc* channel = channelFor(fr, req.rectNumber, p, l.n, true);
+                if (!channel) {
+                    log_error("Vorla::Thunk::processSelector() : S2M_GetRectData failed (rNum: %d, plane: %d)\n",
+                              req.rectNumber, p);
+                    fail(__LINE__);
+                }
+                PSScaling scaling{rect, rect};
+                VRect area = rect, wrote{};
+                PixelMemoryDesc pm = memoryFor(buffer, l, p - req.firstPlane);
+                OSErr err = fr.channelPortProcs->readPixelsProc(channel->port, &scaling, &area, &pm, &wrote);
+                if (err != 0) {
+                    log_error("Vorla::Thunk::processSelector() : S2M_GetRectData failed (readPixelProc return %d)\n",
+                              err);
+                    fail(__LINE__);
+                }
+                whole = whole && wrote.top == rect.top && wrote.left == rect.left && wrote.bottom == rect.bottom &&
+                        wrote.right == rect.right;
             }
-            PSScaling scaling{rect, rect};
-            VRect area = rect, wrote{};
-            PixelMemoryDesc pm = memoryFor(buffer, l, p - req.firstPlane);
-            OSErr err = fr.channelPortProcs->readPixelsProc(channel->port, &scaling, &area, &pm, &wrote);
-            if (err != 0) {
-                log_error("Vorla::Thunk::processSelector() : S2M_GetRectData failed (readPixelProc return %d)\n", err);
-                fail(__LINE__);
-            }
+            if (whole || pass == 1)
+                break;
+            // The host filled less than the rectangle: read again over
+            // zeros, so that what it leaves out is sent as zeros.
+            buffer.clear();
+            whole = true;
         }
         if (!broker().send_data_block_rows(buffer.data(), l.rowBytes, l.rows, l.rowBytes)) {
             log_error("Vorla::Thunk::processSelector(): Error sending data block");
@@ -247,7 +275,7 @@ void setRectData()
 
     if (thunkState().channelPortMode == 2) {
         requireInside(fr, rect, req, text);
-        std::vector<unsigned char> buffer(size_t(l.rowBytes) * l.rows, 0);
+        PixelBuffer buffer(size_t(l.rowBytes) * l.rows);
         broker().send_message(M2S_ClearToSend, nullptr, 0);
         if (!broker().receive_data_block_rows(buffer.data(), l.rowBytes, l.rows, l.rowBytes)) {
             log_error("Vorla::Thunk::processSelector() : S2M_SetRectData/receive_data_block failed\n");
