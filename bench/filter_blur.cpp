@@ -2,11 +2,15 @@
 // beside memcpy of the channel's samples and (when built with it) OpenCV's
 // Gaussian blur, plus a uniform 8192 x 8192 channel, which costs O(tiles).
 // Goals: sigma 20 at most 1.5 x sigma 1; within 10 x of memcpy; faster than
-// OpenCV from sigma 5 up; the uniform channel in milliseconds.
+// OpenCV from sigma 5 up; the uniform channel in milliseconds. The workers
+// cases run one channel with one worker and with the pool's width (goal:
+// 8 workers at least 5 x one), beside OpenCV with one thread and its own
+// default, at sigma 1, 3, 10 and 30.
 
 #include "filter/GaussianBlur.h"
 
 #include "datastorage/ChannelTransfer.h"
+#include "kernel/JobsPool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,6 +63,25 @@ void BM_BlurPlane(benchmark::State& state)
 }
 BENCHMARK(BM_BlurPlane)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
+// Arguments: sigma, workers (0: the pool's width).
+void BM_BlurPlaneWorkers(benchmark::State& state)
+{
+    const float sigma = float(state.range(0));
+    if (state.range(1) > 0)
+        JobsPool::overrideMaxThreads(unsigned(state.range(1)));
+    const PixelPlane::ptr_t src = noisePlane();
+    PixelPlane::ptr_t dst(new PixelPlane(kGray, ChannelType_Float, ISize(kSide, kSide), nullptr));
+    const Vorla::IRect all = ISize(kSide, kSide).rect();
+    for (auto _ : state)
+        GaussianBlur::blurPlane(*src, *dst, {sigma, sigma}, all, kGray, all, nullptr, true, true);
+    JobsPool::clearMaxThreadsOverride();
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
+}
+BENCHMARK(BM_BlurPlaneWorkers)
+    ->ArgsProduct({{1, 3, 10, 30}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void BM_Memcpy(benchmark::State& state)
 {
     const std::vector<float> src = noiseImage(kSide);
@@ -94,6 +117,26 @@ void BM_OpenCvGaussianBlur(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
 }
 BENCHMARK(BM_OpenCvGaussianBlur)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// Arguments: sigma, OpenCV threads (0: its default).
+void BM_OpenCvGaussianBlurThreads(benchmark::State& state)
+{
+    const float sigma = float(state.range(0));
+    const int before = cv::getNumThreads();
+    if (state.range(1) > 0)
+        cv::setNumThreads(int(state.range(1)));
+    std::vector<float> img = noiseImage(kSide);
+    const cv::Mat src(kSide, kSide, CV_32F, img.data());
+    cv::Mat dst;
+    for (auto _ : state)
+        cv::GaussianBlur(src, dst, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+    cv::setNumThreads(before);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
+}
+BENCHMARK(BM_OpenCvGaussianBlurThreads)
+    ->ArgsProduct({{1, 3, 10, 30}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 #endif
 
 } // namespace

@@ -19,8 +19,12 @@
 
 #include "datastorage/ChannelTransfer.h"
 
+#include "kernel/JobsPool.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace Vorla {
@@ -256,31 +260,32 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
         progress->setTotal((tx1 - tx0) * (ty1 - ty0) * passes);
     const LinePass linePass = cpuHasSse() ? &GaussianBlur::blurLinesSse : &GaussianBlur::blurLinesPlain;
 
-    for (int32_t tx = tx0; tx < tx1; ++tx) {
+    // One strip, start to end, with the work space of the thread running it.
+    auto runStrip = [&](BlurBuffers& buf, int32_t tx) {
         const int32_t c0 = std::max(Tile::Side * tx, bounds.x0);
         const int32_t c1 = std::min(Tile::Side * tx + Tile::Side, bounds.x1);
         const int32_t width = c1 - c0;
         if (width <= 0)
-            continue;
+            return true;
         const IRect strip(c0, r0, c1, r1);
-        loadStrip(src, srcWeight, buffers, axis, tx, ty0, ty1, strip);
+        loadStrip(src, srcWeight, buf, axis, tx, ty0, ty1, strip);
 
         for (int32_t p = 0; p < passes; ++p) {
-            const float* in = (p & 1) ? buffers.b.data() : buffers.a.data();
-            float* out = (p & 1) ? buffers.a.data() : buffers.b.data();
+            const float* in = (p & 1) ? buf.b.data() : buf.a.data();
+            float* out = (p & 1) ? buf.a.data() : buf.b.data();
             const bool last = p == passes - 1;
             bool started = false;
             for (int32_t k = 0; k < ty1 - ty0; ++k) {
-                if (buffers.allPassMarks[size_t(k)]) {
-                    if (!last && !buffers.innerMarks[size_t(k)])
+                if (buf.allPassMarks[size_t(k)]) {
+                    if (!last && !buf.innerMarks[size_t(k)])
                         fillRows(out, Tile::Side * k, std::min(Tile::Side * k + Tile::Side, count), width,
-                                 buffers.values[size_t(k)]);
+                                 buf.values[size_t(k)]);
                 } else {
                     if (!started) {
-                        startSums(in, buffers.sums.data(), axis, Tile::Side * k, count, Tile::Side, Tile::Side);
+                        startSums(in, buf.sums.data(), axis, Tile::Side * k, count, Tile::Side, Tile::Side);
                         started = true;
                     }
-                    linePass(in, out, buffers.sums.data(), axis, k, count, width, Tile::Side,
+                    linePass(in, out, buf.sums.data(), axis, k, count, width, Tile::Side,
                              last ? stride : Tile::Side, last);
                 }
                 if (progress) {
@@ -292,9 +297,40 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
         }
         // The last pass wrote B after an odd number of passes, A otherwise.
         if ((passes & 1) == 0)
-            std::swap(buffers.a, buffers.b);
-        storeStrip(dst, dstWeight, buffers, tx, ty0, ty1, strip, dstRect, offset, stride, clamp);
-    }
+            std::swap(buf.a, buf.b);
+        storeStrip(dst, dstWeight, buf, tx, ty0, ty1, strip, dstRect, offset, stride, clamp);
+        return true;
+    };
+
+    // Strips are independent (each writes tiles of its own), so they are
+    // spread over the pool: each thread takes the next strip as it comes
+    // free, with a work space of its own (the first thread uses the
+    // caller's).
+    const uint32_t threads = std::min<uint32_t>(JobsPool::maxThreads(), uint32_t(tx1 - tx0));
+    std::atomic<int32_t> next(tx0);
+    std::atomic<bool> stopped(false);
+    parallel_for(0, threads,
+                 [&](uint32_t first, uint32_t) {
+                     std::unique_ptr<BlurBuffers> own;
+                     BlurBuffers* buf = &buffers;
+                     if (first != 0) {
+                         own.reset(new BlurBuffers(buffers.size, buffers.tileRect));
+                         own->reserve(std::max(stride, roundUp4(count)), ty1 - ty0);
+                         buf = own.get();
+                     }
+                     for (;;) {
+                         const int32_t tx = next.fetch_add(1, std::memory_order_relaxed);
+                         if (tx >= tx1 || stopped.load(std::memory_order_relaxed))
+                             return;
+                         if (!runStrip(*buf, tx)) {
+                             stopped = true;
+                             return;
+                         }
+                     }
+                 },
+                 1, threads);
+    if (stopped)
+        return false;
     return true;
 }
 
