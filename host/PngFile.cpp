@@ -25,6 +25,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -247,17 +249,44 @@ void appendChunk(QByteArray& out, const char* type, const QByteArray& data)
     appendBE32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
 }
 
-// The zlib stream of raw: strips of rows deflated at once on several
-// threads at a fast level, each ending on a byte boundary (a sync flush)
-// and the last finishing the stream, joined behind one zlib header, with
-// the Adler-32 of the whole combined from the strips'. Empty on failure.
-std::vector<unsigned char> deflateStrips(const std::vector<unsigned char>& raw, size_t rowBytes)
+// One IDAT chunk's data and its CRC (over the type and the data).
+struct Strip {
+    std::unique_ptr<unsigned char[]> data;
+    size_t size = 0;
+    uint32_t crc = 0;
+};
+
+uint32_t chunkCrc(const char* type, const unsigned char* data, size_t size)
+{
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    for (size_t at = 0; at < size;) {
+        const size_t n = std::min<size_t>(size - at, size_t(1) << 30);
+        crc = crc32(crc, data + at, uInt(n));
+        at += n;
+    }
+    return uint32_t(crc);
+}
+
+void appendChunk(QByteArray& out, const char* type, const unsigned char* data, size_t size, uint32_t crc)
+{
+    appendBE32(out, uint32_t(size));
+    out.append(type, 4);
+    out.append(reinterpret_cast<const char*>(data), int(size));
+    appendBE32(out, crc);
+}
+
+// The IDAT chunks of raw (rows of rowBytes): a zlib header, then strips of
+// rows deflated at once on several threads at a fast level, each ending on
+// a byte boundary (a sync flush) and the last finishing the stream, each in
+// a chunk of its own with its CRC made on its thread, then the Adler-32 of
+// the whole, combined from the strips'. Empty on failure.
+std::vector<Strip> deflateStrips(const unsigned char* raw, size_t rawSize, size_t rowBytes)
 {
     constexpr size_t kStripBytes = size_t(4) << 20;
-    const size_t rows = rowBytes ? raw.size() / rowBytes : 0;
+    const size_t rows = rowBytes ? rawSize / rowBytes : 0;
     const size_t rowsPerStrip = std::max<size_t>(1, kStripBytes / std::max<size_t>(rowBytes, 1));
     const size_t strips = std::max<size_t>(1, (rows + rowsPerStrip - 1) / rowsPerStrip);
-    std::vector<std::vector<unsigned char>> packed(strips);
+    std::vector<Strip> packed(strips + 2);
     std::vector<uLong> adlers(strips);
     std::vector<size_t> lengths(strips);
     std::atomic<size_t> next(0);
@@ -267,25 +296,32 @@ std::vector<unsigned char> deflateStrips(const std::vector<unsigned char>& raw, 
             const size_t i = next.fetch_add(1);
             if (i >= strips)
                 return;
-            const size_t from = std::min(raw.size(), i * rowsPerStrip * rowBytes);
-            const size_t to = i + 1 == strips ? raw.size() : std::min(raw.size(), (i + 1) * rowsPerStrip * rowBytes);
+            const size_t from = std::min(rawSize, i * rowsPerStrip * rowBytes);
+            const size_t to = i + 1 == strips ? rawSize : std::min(rawSize, (i + 1) * rowsPerStrip * rowBytes);
             z_stream zs{};
             if (deflateInit2(&zs, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
                 failed = true;
                 return;
             }
-            std::vector<unsigned char>& out = packed[i];
-            out.resize(deflateBound(&zs, uLong(to - from)) + 16);
-            zs.next_in = const_cast<Bytef*>(raw.data() + from);
+            Strip& out = packed[i + 1];
+            const size_t bound = deflateBound(&zs, uLong(to - from)) + 16;
+            out.data.reset(new (std::nothrow) unsigned char[bound]);
+            if (!out.data) {
+                deflateEnd(&zs);
+                failed = true;
+                return;
+            }
+            zs.next_in = const_cast<Bytef*>(raw + from);
             zs.avail_in = uInt(to - from);
-            zs.next_out = out.data();
-            zs.avail_out = uInt(out.size());
+            zs.next_out = out.data.get();
+            zs.avail_out = uInt(bound);
             const int rc = deflate(&zs, i + 1 == strips ? Z_FINISH : Z_SYNC_FLUSH);
             if ((i + 1 == strips ? rc != Z_STREAM_END : rc != Z_OK) || zs.avail_in != 0)
                 failed = true;
-            out.resize(out.size() - zs.avail_out);
+            out.size = bound - zs.avail_out;
             deflateEnd(&zs);
-            adlers[i] = adler32(adler32(0, nullptr, 0), raw.data() + from, uInt(to - from));
+            out.crc = chunkCrc("IDAT", out.data.get(), out.size);
+            adlers[i] = adler32(adler32(0, nullptr, 0), raw + from, uInt(to - from));
             lengths[i] = to - from;
         }
     };
@@ -299,52 +335,61 @@ std::vector<unsigned char> deflateStrips(const std::vector<unsigned char>& raw, 
     if (failed)
         return {};
 
-    std::vector<unsigned char> stream = {0x78, 0x01};  // deflate, 32 KB window, fast
     uLong adler = adler32(0, nullptr, 0);
-    for (size_t i = 0; i < strips; ++i) {
-        stream.insert(stream.end(), packed[i].begin(), packed[i].end());
+    for (size_t i = 0; i < strips; ++i)
         adler = adler32_combine(adler, adlers[i], z_off_t(lengths[i]));
-    }
-    for (int shift = 24; shift >= 0; shift -= 8)
-        stream.push_back(uint8_t(adler >> shift));
-    return stream;
+    Strip& head = packed.front();
+    head.data.reset(new unsigned char[2]{0x78, 0x01});  // deflate, 32 KB window, fast
+    head.size = 2;
+    head.crc = chunkCrc("IDAT", head.data.get(), head.size);
+    Strip& tail = packed.back();
+    tail.data.reset(new unsigned char[4]);
+    for (int k = 0; k < 4; ++k)
+        tail.data[size_t(k)] = uint8_t(adler >> (24 - 8 * k));
+    tail.size = 4;
+    tail.crc = chunkCrc("IDAT", tail.data.get(), tail.size);
+    return packed;
 }
 
 // The PNG of an image without palette: gray (colour type 0), gray with
 // alpha (4), RGB (2) or RGB with alpha (6), 8 or 16 bits. Each row carries
 // the Sub filter (cheap, and good on photographs); the data is deflated at
-// a fast level on several threads (deflateStrips) and split into IDAT chunks
-// of at most 1 GB. Empty on failure.
+// a fast level on several threads (deflateStrips). Empty on failure.
 QByteArray encodePng(const HostImage& image)
 {
     const bool deep = image.depth == 16;
     const int planes = image.planes();
     const size_t bytesPerPixel = size_t(planes) * (deep ? 2 : 1);
     const size_t row = 1 + size_t(image.width) * bytesPerPixel;
-    std::vector<unsigned char> raw(row * size_t(image.height));
+    const size_t rawSize = row * size_t(image.height);
+    std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[rawSize ? rawSize : 1]);
+    if (!raw)
+        return {};
     for (int y = 0; y < image.height; ++y) {
-        unsigned char* start = raw.data() + row * size_t(y);
-        unsigned char* p = start;
-        *p++ = 1;  // filter: Sub
-        for (int x = 0; x < image.width; ++x)
-            for (int plane = 0; plane < planes; ++plane) {
-                const uint32_t v = image.sample(x, y, plane);
-                if (deep) {
-                    const uint16_t f = hostToFile16(uint16_t(v));
-                    *p++ = uchar(f >> 8);
-                    *p++ = uchar(f);
-                } else {
-                    *p++ = uchar(v);
-                }
+        unsigned char* start = raw.get() + row * size_t(y);
+        start[0] = 1;  // filter: Sub
+        unsigned char* samples = start + 1;
+        const uint8_t* in = image.pixel(0, y);
+        const size_t count = size_t(image.width) * size_t(planes);
+        if (deep) {
+            for (size_t i = 0; i < count; ++i) {
+                uint16_t h;
+                std::memcpy(&h, in + 2 * i, 2);
+                const uint16_t f = hostToFile16(h);
+                samples[2 * i] = uchar(f >> 8);
+                samples[2 * i + 1] = uchar(f);
             }
+        } else {
+            std::memcpy(samples, in, count);
+        }
         // Sub: each byte minus the byte of the pixel to its left, from the
         // right so that the left ones are still unfiltered.
-        unsigned char* samples = start + 1;
         for (size_t i = row - 1; i > bytesPerPixel; --i)
             samples[i - 1] = uchar(samples[i - 1] - samples[i - 1 - bytesPerPixel]);
     }
-    const std::vector<unsigned char> packed = deflateStrips(raw, row);
-    if (packed.empty())
+    const std::vector<Strip> idat = deflateStrips(raw.get(), rawSize, row);
+    raw.reset();
+    if (idat.empty())
         return {};
 
     const bool gray = image.model == ColorModel::Gray;
@@ -359,14 +404,17 @@ QByteArray encodePng(const HostImage& image)
     appendBE32(physical, uint32_t(image.yResolution / 0.0254 + 0.5));
     physical.append(char(1));  // per metre
 
+    size_t total = 8 + 25 + 21 + 12;
+    for (const Strip& s : idat)
+        total += 12 + s.size;
+    if (total > size_t(0x7FFFFFF0))
+        return {};  // beyond what one buffer holds
     QByteArray out(reinterpret_cast<const char*>(kPngSignature), 8);
+    out.reserve(int(total));
     appendChunk(out, "IHDR", header);
     appendChunk(out, "pHYs", physical);
-    constexpr size_t kChunk = size_t(1) << 30;
-    for (size_t at = 0; at < packed.size(); at += kChunk)
-        appendChunk(out, "IDAT",
-                    QByteArray::fromRawData(reinterpret_cast<const char*>(packed.data() + at),
-                                            int(std::min(kChunk, packed.size() - at))));
+    for (const Strip& s : idat)
+        appendChunk(out, "IDAT", s.data.get(), s.size, s.crc);
     appendChunk(out, "IEND", QByteArray());
     return out;
 }
