@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstring>
 
 #include "filter/DenoiseKernels.h"
@@ -84,8 +85,23 @@ bool Denoise_MTP_v10<float>::processTile(bool luminance, const s_denoiseFilter& 
                                          const float* source, float* guide1, float* guide2, Rect tile, float* out,
                                          ProgressData* progress)
 {
-    float* scratch = nullptr;
-    const float* guide = Vorla::Denoise::blendGuide(params.BlurLerp, guide1, guide2, samples(extended), &scratch);
+    // The blend is per sample, so it is spread over the pool in slices.
+    const size_t count = samples(extended);
+    constexpr size_t kSlice = 65536;
+    float* scratch = guide2;
+    const float* guide = guide1;
+    parallel_for(
+        0, uint32_t((count + kSlice - 1) / kSlice),
+        [&](uint32_t first, uint32_t end) {
+            const size_t from = size_t(first) * kSlice, to = std::min(count, size_t(end) * kSlice);
+            float* s = nullptr;
+            const float* g = Vorla::Denoise::blendGuide(params.BlurLerp, guide1 + from, guide2 + from, to - from, &s);
+            if (first == 0) {
+                guide = g - from;
+                scratch = s - from;
+            }
+        },
+        1, JobsPool::maxThreads());
     const auto c = luminance ? Vorla::Denoise::nonLocalCoefficients(true, params.LmNoise, params.LmSmooth,
                                                                     params.patchRadius, params.halfSizeBox)
                              : Vorla::Denoise::nonLocalCoefficients(false, params.CrNoise, params.CrSmooth,
