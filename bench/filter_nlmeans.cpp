@@ -1,8 +1,9 @@
 // The newer denoise stage at the default settings over a 12 MP three-channel
 // float Lcc plane, in seconds per megapixel, against OpenCV's colour
 // non-local means (template window 5, search window 13) on the same image
-// as 8-bit BGR. Goal: no slower per megapixel with all workers. (Parallel
-// speed-up and the cost growth with the search radius: bench_filter_denoise.)
+// as 8-bit BGR, and with OpenCV's defaults (7, 21). Goal: no slower per
+// megapixel than the first with all workers. (Parallel speed-up and the
+// cost growth with the search radius: bench_filter_denoise.)
 #include "datastorage/ChannelTransfer.h"
 #include "datastorage/PixelPlane.h"
 #include "filter/DetailDenoise.h"
@@ -73,5 +74,21 @@ void OpenCV(benchmark::State& state)
         benchmark::Counter(W * double(H) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(OpenCV)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// OpenCV's defaults for colour images (template window 7, search window
+// 21), the reference of the classic filter stage's speed goal (at most
+// 0.35 x its time on the same image).
+void OpenCV7x21(benchmark::State& state)
+{
+    cv::Mat src(H, W, CV_8UC3, const_cast<uint8_t*>(image().data()));
+    cv::Mat dst;
+    for (auto _ : state) {
+        cv::fastNlMeansDenoisingColored(src, dst, 10.0f, 10.0f, 7, 21);
+        benchmark::DoNotOptimize(dst.data);
+    }
+    state.counters["s/MP"] =
+        benchmark::Counter(W * double(H) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(OpenCV7x21)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
