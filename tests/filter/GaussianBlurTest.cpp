@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -107,7 +108,8 @@ struct PlainPasses {
     ~PlainPasses() { Vorla::forceScalarPathsForTesting(false); }
 };
 
-// Cancels the record at a given increment.
+// Cancels the record at a given increment (the strips of a sweep report
+// from several threads).
 class CancelAt : public ProgressData {
 public:
     explicit CancelAt(int at) : m_at(at) {}
@@ -117,11 +119,11 @@ public:
         if (++m_count == m_at)
             setCancel();
     }
-    int count() const { return m_count; }
+    int count() const { return m_count.load(); }
 
 private:
     int m_at;
-    int m_count = 0;
+    std::atomic<int> m_count{0};
 };
 
 } // namespace
