@@ -20,6 +20,7 @@ struct HostImage {
     std::string icc;            // embedded ICC profile bytes, empty when none
     double xResolution = 72.0;  // pixels per inch
     double yResolution = 72.0;
+    bool compressed = false;    // read from a compressed TIFF or a PNG: a TIFF written from it is LZW-compressed
     std::vector<uint8_t> data;  // rows top to bottom, pixels left to right, planes interleaved
 
     int colorPlanes() const { return model == ColorModel::Gray ? 1 : model == ColorModel::RGB ? 3 : 4; }

@@ -174,6 +174,7 @@ bool readPng(const std::string& path, HostImage& image, std::string* error)
     image.depth = deep ? 16 : 8;
     image.alpha = hasAlpha && (!gray || grayAlphaFile);
     image.width = img.width();
+    image.compressed = true;
     image.height = img.height();
     if (img.dotsPerMeterX() > 0) image.xResolution = img.dotsPerMeterX() * 0.0254;
     if (img.dotsPerMeterY() > 0) image.yResolution = img.dotsPerMeterY() * 0.0254;

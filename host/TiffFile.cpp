@@ -80,6 +80,8 @@ bool readTiff(const std::string& path, HostImage& image, std::string* error)
     if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric))
         return fail(error, path, "no photometric interpretation");
     if (TIFFIsTiled(tif.get())) return fail(error, path, "tiled TIFF files are not supported");
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
     if (bits != 8 && bits != 16) return fail(error, path, "unsupported bits per sample " + std::to_string(bits));
     if (format != SAMPLEFORMAT_UINT) return fail(error, path, "only unsigned integer samples are supported");
 
@@ -104,6 +106,7 @@ bool readTiff(const std::string& path, HostImage& image, std::string* error)
     // The first extra sample is the transparency; further ones are dropped.
     image.alpha = samples > colorPlanes;
     image.width = int(width > uint32_t(kMaxImageSide) ? 0 : width);
+    image.compressed = compression != COMPRESSION_NONE;
     image.height = int(height > uint32_t(kMaxImageSide) ? 0 : height);
     image.depth = bits;
     if (!image.allocate(error)) return fail(error, path, *error);
@@ -172,7 +175,9 @@ bool writeTiff(const std::string& path, const HostImage& image, std::string* err
     TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, uint16_t(planes));
     TIFFSetField(tif.get(), TIFFTAG_SAMPLEFORMAT, uint16_t(SAMPLEFORMAT_UINT));
     TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_LZW));
+    // Uncompressed unless the document came from a compressed file: writing
+    // stays a small share of a run.
+    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, uint16_t(image.compressed ? COMPRESSION_LZW : COMPRESSION_NONE));
     TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif.get(), 0));
     switch (image.model) {
     case ColorModel::Gray: TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK)); break;

@@ -486,6 +486,44 @@ TEST(HostStandIn, PngColourTypesSurviveARun)
     EXPECT_EQ(ga.sample(1, 0, 1), 0xFFu);
 }
 
+// A TIFF output is compressed only when its document came from a compressed
+// file: uncompressed in, uncompressed out; LZW in, LZW out; a PNG's
+// document, as TIFF, LZW. Every run keeps the samples.
+TEST(HostStandIn, TiffCompressionFollowsTheSource)
+{
+    auto compressionOf = [](const std::string& path) {
+        TIFF* tif = TIFFOpen(path.c_str(), "r");
+        uint16_t c = 0;
+        if (tif) {
+            TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &c);
+            TIFFClose(tif);
+        }
+        return c;
+    };
+    const std::string dir = hosttest::scratchDir();
+    HostImage image = host::cleanPicture(40, 30, 16);
+    std::string error;
+    ASSERT_TRUE(host::writeImage(dir + "/plain.tif", image, &error)) << error;
+    EXPECT_EQ(compressionOf(dir + "/plain.tif"), COMPRESSION_NONE);
+    image.compressed = true;
+    ASSERT_TRUE(host::writeImage(dir + "/lzw.tif", image, &error)) << error;
+    ASSERT_TRUE(host::writeImage(dir + "/in.png", image, &error)) << error;
+    EXPECT_EQ(compressionOf(dir + "/lzw.tif"), COMPRESSION_LZW);
+    const struct {
+        std::string in, out;
+        uint16_t compression;
+    } cases[] = {{dir + "/plain.tif", dir + "/plain-out.tif", COMPRESSION_NONE},
+                 {dir + "/lzw.tif", dir + "/lzw-out.tif", COMPRESSION_LZW},
+                 {dir + "/in.png", dir + "/png-out.tif", COMPRESSION_LZW}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        RunResult r = runStandIn("copy", {"--plugin", kFilter, "--in", c.in, "--out", c.out});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(compressionOf(c.out), c.compression);
+        EXPECT_TRUE(read(c.out).data == read(c.in).data);
+    }
+}
+
 // A header claiming a huge image is refused before anything of its size is
 // allocated (the run would otherwise take gigabytes).
 TEST(HostStandIn, AHugePngHeaderIsRefusedBeforeDecoding)
