@@ -39,8 +39,6 @@ namespace {
 
 const char* const kResourcePath = "ResourcePath";
 
-bool flag(const QWidget* widget, const char* name) { return widget && widget->property(name).toBool(); }
-
 bool isRounded(QTabBar::Shape shape)
 {
     return shape == QTabBar::RoundedNorth || shape == QTabBar::RoundedSouth || shape == QTabBar::RoundedWest ||
@@ -210,22 +208,6 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
         painter->restore();
         return;
     }
-    if (element == CE_CustomBase + 4) {
-        // The before/after tab button: a flat button with its text, bold
-        // when checked. The element is drawn only with its own option.
-        const auto* tab = qstyleoption_cast<const StyledPushTabOption*>(option);
-        if (!tab)
-            return;
-        painter->save();
-        painter->fillRect(tab->rect, tab->palette.brush(tab->checked ? QPalette::Base : QPalette::Button));
-        QFont font = painter->font();
-        font.setBold(tab->checked);
-        painter->setFont(font);
-        drawItemText(painter, tab->rect, Qt::AlignCenter, tab->palette, tab->enabled, tab->text,
-                     QPalette::ButtonText);
-        painter->restore();
-        return;
-    }
     VorlaStyle::drawControl(element, option, painter, widget);
 }
 
@@ -318,7 +300,7 @@ void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         painter->setBrush(fill.isValid() ? fill : pal.color(QPalette::Base));
         painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
         painter->restore();
-        if (flag(widget, "SpinBoxDownArrow")) {
+        if (widgetFlag(widget, "SpinBoxDownArrow")) {
             QStyleOption arrow = *option;
             arrow.rect = subControlRect(control, option, SC_SpinBoxDown, widget);
             arrow.rect.setWidth(scaledInt(16));
@@ -558,7 +540,7 @@ QSize ModernStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
     switch (type) {
     case CT_ComboBox:
         if (qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
-            const int width = flag(widget, "fixedWidthTwinCombo") ? int(common.width() + 20 * s) : common.width();
+            const int width = widgetFlag(widget, "fixedWidthTwinCombo") ? int(common.width() + 20 * s) : common.width();
             return QSize(width, scaledInt(23) | 1);
         }
         return common;
@@ -619,9 +601,9 @@ QSize ModernStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
             const int length = pixelMetric(PM_ScrollBarSliderMin, option, widget);
             int extent = pixelMetric(PM_ScrollBarExtent, option, widget);
             if (bar->orientation == Qt::Horizontal)
-                return QSize(length, extent - (flag(widget, "noDownBorder") ? 1 : 0));
-            extent -= flag(widget, "noScrollLeftBorder") ? 1 : 0;
-            extent -= flag(widget, "noScrollRightBorder") ? 1 : 0;
+                return QSize(length, extent - (widgetFlag(widget, "noDownBorder") ? 1 : 0));
+            extent -= widgetFlag(widget, "noScrollLeftBorder") ? 1 : 0;
+            extent -= widgetFlag(widget, "noScrollRightBorder") ? 1 : 0;
             return QSize(extent, length);
         }
         return common;
@@ -641,7 +623,7 @@ QRect ModernStyle::subElementRect(SubElement element, const QStyleOption* option
     switch (quint32(element)) {
     case SE_HeaderLabel: {
         QRect r = QCommonStyle::subElementRect(element, option, widget).adjusted(1, 0, -1, 0);
-        if (widget && flag(widget->parentWidget(), "noDownBorder"))
+        if (widget && widgetFlag(widget->parentWidget(), "noDownBorder"))
             r.setTop(r.top() - 4);
         return visualRect(option->direction, option->rect, r);
     }
@@ -652,9 +634,9 @@ QRect ModernStyle::subElementRect(SubElement element, const QStyleOption* option
             if (frame->lineWidth > 0) {
                 if (widgetShape(widget) == QLatin1String("ScrollOver"))
                     r.setTop(r.top() + 1);
-                else if (flag(widget, "rawDialogTabs"))
+                else if (widgetFlag(widget, "rawDialogTabs"))
                     r.adjust(0, 2, 0, -2);
-                else if (flag(widget, "PrefTab"))
+                else if (widgetFlag(widget, "PrefTab"))
                     r.setLeft(r.left() + 1);
                 else
                     r.adjust(2, 2, -2, -2);
@@ -712,7 +694,7 @@ QRect ModernStyle::subControlRect(ComplexControl control, const QStyleOptionComp
             const QRect common = QCommonStyle::subControlRect(control, option, subControl, widget);
             const int fw = spin->frame ? pixelMetric(PM_SpinBoxFrameWidth, option, widget) : 1;
             QRect r = o;
-            const bool downOnly = flag(widget, "SpinBoxDownArrow");
+            const bool downOnly = widgetFlag(widget, "SpinBoxDownArrow");
             switch (subControl) {
             case SC_SpinBoxUp:
                 if (downOnly)
@@ -854,7 +836,7 @@ void ModernStyle::tabLayout(const QStyleOptionTab* tab, const QWidget* widget, Q
         }
         const QSize actual = tab->icon.actualSize(size, (tab->state & State_Enabled) ? QIcon::Normal : QIcon::Disabled,
                                                   (tab->state & State_Selected) ? QIcon::On : QIcon::Off);
-        const bool atLeft = widget && flag(widget->parentWidget(), "leftTabHeaderIcon");
+        const bool atLeft = widget && widgetFlag(widget->parentWidget(), "leftTabHeaderIcon");
         const int x = atLeft ? r.left() + left : r.left() + (r.width() - actual.width()) / 2;
         const int y = r.top() + (r.height() - actual.height()) / 2 + 1;
         icon = QRect(x, y, actual.width(), actual.height());

@@ -4,9 +4,11 @@
 
 #include <QFrame>
 
+class QStyleOptionButton;
 class QStyleOptionFrame;
 class QStyleOptionHeader;
 class QStyleOptionTab;
+struct StyledPushTabOption;
 
 namespace Vorla::Style {
 
@@ -56,6 +58,18 @@ protected:
     void drawShapedFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
     void drawHeaderSection(const QStyleOptionHeader* header, QPainter* painter, const QWidget* widget) const;
     void drawMenuBarItem(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawPushButtonLabel(const QStyleOptionButton* button, QPainter* painter, const QWidget* widget) const;
+    void drawTabBarTab(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
+    void drawTabBarTabLabel(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
+    // The before/after tab button's outline and text over what the caller
+    // has painted: an open-bottom tab in line (solid when checked, dashed for
+    // a marked unchecked button) filled with fill, a solid bottom line when
+    // unchecked, and the text, bold when checked, in the palette's ButtonText.
+    void drawPushTabOutline(const StyledPushTabOption* tab, QPainter* painter, const QColor& line,
+                            const QBrush& fill, const QPalette& palette) const;
+    // The whole before/after tab button: the widget palette's Window, then
+    // the outline in Midlight filled with Base.
+    void drawPushTab(const StyledPushTabOption* tab, QPainter* painter, const QWidget* widget) const;
 };
 
 // A frame panel with rounded corners: Plain in Midlight, Raised and Sunken

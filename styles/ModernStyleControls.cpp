@@ -1,39 +1,209 @@
-// The flat style's own control elements: shaped frames, header sections and
-// labels, menu-bar items and item-view items.
+// The flat style's own control elements: push-button labels, tabs and tab
+// labels, shaped frames, header sections and labels, menu-bar items,
+// item-view items and the outline of the before/after tab button.
 #include "styles/ModernStyle.h"
 
 #include "styles/Palette.h"
 #include "styles/StyleDrawing.h"
+#include "styles/StyleOptions.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyleOption>
+#include <QTabBar>
 #include <qdrawutil.h>
+
+#include <optional>
 
 namespace Vorla::Style {
 
 namespace {
 
-QColor roleColor(const VorlaStyle& style, ExtendedColorRole role)
-{
-    return ExtendedPalette::color(style.extendedPalette(), int(role), QColor());
-}
-
-bool boolProperty(const QWidget* widget, const char* name) { return widget && widget->property(name).toBool(); }
-
 // "noDownBorder" on the header view's parent.
 bool headerWithoutDownBorder(const QWidget* widget)
 {
-    return widget && boolProperty(widget->parentWidget(), "noDownBorder");
+    return widget && widgetFlag(widget->parentWidget(), "noDownBorder");
 }
 
 } // namespace
+
+// The label of a push button: text alone centred; icon and text centred
+// as a group, the text left-aligned after the icon. Checked and pressed
+// buttons shift their contents.
+void ModernStyle::drawPushButtonLabel(const QStyleOptionButton* button, QPainter* painter,
+                                      const QWidget* widget) const
+{
+    const State state = button->state;
+    QRect textRect = button->rect;
+    textRect.setTop(textRect.top() - 1);
+    int flags = Qt::AlignVCenter | mnemonicFlags(proxy(), button, widget);
+    if (widgetShape(widget) == QLatin1String("PushWrapText"))
+        flags |= Qt::TextWordWrap;
+    const bool shifted = state & (State_On | State_Sunken);
+    const int shiftX = shifted ? proxy()->pixelMetric(PM_ButtonShiftHorizontal, button, widget) : 0;
+    const int shiftY = shifted ? proxy()->pixelMetric(PM_ButtonShiftVertical, button, widget) : 0;
+
+    if (button->icon.isNull()) {
+        flags |= Qt::AlignHCenter;
+    } else {
+        const QIcon::Mode mode = !(state & State_Enabled)  ? QIcon::Disabled
+                                 : (state & State_HasFocus) ? QIcon::Active
+                                                            : QIcon::Normal;
+        const QPixmap pixmap = button->icon.pixmap(windowHandleOf(widget), button->iconSize, mode,
+                                                   (state & State_On) ? QIcon::On : QIcon::Off);
+        const qreal ratio = pixmap.devicePixelRatio() > 0 ? pixmap.devicePixelRatio() : 1.0;
+        const int iconWidth = int(pixmap.width() / ratio);
+        const int iconHeight = int(pixmap.height() / ratio);
+        int groupWidth = iconWidth;
+        if (!button->text.isEmpty())
+            groupWidth += button->fontMetrics.boundingRect(textRect, flags, button->text).width() + 4;
+        QRect iconRect(textRect.left() + (textRect.width() - groupWidth) / 2,
+                       textRect.top() + (textRect.height() - iconHeight) / 2, iconWidth, iconHeight);
+        iconRect = visualRect(button->direction, textRect, iconRect);
+        if (button->direction == Qt::RightToLeft)
+            textRect.setRight(iconRect.left() - 4);
+        else
+            textRect.setLeft(iconRect.right() + 5);
+        flags |= Qt::AlignLeft;
+        painter->drawPixmap(iconRect.translated(shiftX, shiftY), pixmap);
+    }
+
+    textRect.translate(shiftX, shiftY);
+    if (button->features & QStyleOptionButton::HasMenu) {
+        const int indicator = proxy()->pixelMetric(PM_MenuButtonIndicator, button, widget);
+        if (button->direction == Qt::RightToLeft)
+            textRect.setLeft(textRect.left() + indicator);
+        else
+            textRect.setRight(textRect.right() - indicator);
+    }
+    const bool enabled = state & State_Enabled;
+    const bool bright = enabled && (state & (State_MouseOver | State_On | State_Sunken));
+    proxy()->drawItemText(painter, textRect, flags, button->palette, enabled, button->text,
+                          bright ? QPalette::HighlightedText : QPalette::ButtonText);
+}
+
+// A tab: the selected one in bold, its text re-elided for the bold font
+// when it sits on a tab bar.
+void ModernStyle::drawTabBarTab(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const
+{
+    if (!(tab->state & State_Selected)) {
+        proxy()->drawControl(CE_TabBarTabShape, tab, painter, widget);
+        proxy()->drawControl(CE_TabBarTabLabel, tab, painter, widget);
+        return;
+    }
+    const QFont oldFont = painter->font();
+    QFont bold = oldFont;
+    bold.setWeight(QFont::Bold);
+    painter->setFont(bold);
+    QStyleOptionTab copy = *tab;
+    if (const auto* bar = qobject_cast<const QTabBar*>(widget)) {
+        const int width = proxy()->subElementRect(SE_TabBarTabText, tab, widget).width();
+        copy.text = QFontMetrics(bold).elidedText(bar->tabText(bar->currentIndex()), bar->elideMode(), width,
+                                                  Qt::TextShowMnemonic);
+    }
+    proxy()->drawControl(CE_TabBarTabShape, &copy, painter, widget);
+    proxy()->drawControl(CE_TabBarTabLabel, &copy, painter, widget);
+    painter->setFont(oldFont);
+}
+
+// A tab's icon and text, turned for tabs along the left or right side.
+void ModernStyle::drawTabBarTabLabel(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const
+{
+    const QRect r = tab->rect;
+    const bool west = tab->shape == QTabBar::RoundedWest || tab->shape == QTabBar::TriangularWest;
+    const bool east = tab->shape == QTabBar::RoundedEast || tab->shape == QTabBar::TriangularEast;
+    std::optional<PainterStateSaver> turned;
+    if (west || east) {
+        turned.emplace(painter, true);
+        if (west) {
+            painter->translate(r.left(), r.bottom() + 1);
+            painter->rotate(-90);
+        } else {
+            painter->translate(r.right() + 1, r.top());
+            painter->rotate(90);
+        }
+    }
+    QStyleOptionTab copy = *tab;
+    if (widget && widgetFlag(widget->parentWidget(), "rawDialogTabs"))
+        copy.iconSize = QSize(scaledInt(32), scaledInt(24));
+    QRect textRect, iconRect;
+    tabLayout(&copy, widget, &textRect, &iconRect);
+    const bool selected = tab->state & State_Selected;
+    const bool enabled = tab->state & State_Enabled;
+    if (!copy.icon.isNull()) {
+        QSize size = copy.iconSize;
+        if (!size.isValid()) {
+            const int side = proxy()->pixelMetric(PM_SmallIconSize, tab, widget);
+            size = QSize(side, side);
+        }
+        const QPixmap pixmap = copy.icon.pixmap(windowHandleOf(widget), size, enabled ? QIcon::Normal : QIcon::Disabled,
+                                                selected ? QIcon::On : QIcon::Off);
+        painter->drawPixmap(iconRect.topLeft(), pixmap);
+    }
+    textRect.setTop(textRect.top() - 3);
+    proxy()->drawItemText(painter, textRect, Qt::AlignCenter | mnemonicFlags(proxy(), tab, widget), tab->palette,
+                          enabled, tab->text, selected ? QPalette::HighlightedText : QPalette::WindowText);
+}
+
+void ModernStyle::drawPushTabOutline(const StyledPushTabOption* tab, QPainter* painter, const QColor& line,
+                                     const QBrush& fill, const QPalette& palette) const
+{
+    const QRect r = tab->rect;
+    const qreal w = r.width(), h = r.height();
+    const qreal d = scaledRound(1);
+    const qreal k = scaled(5); // corner radius
+    const qreal bottom = h - d / 2;
+    {
+        PainterStateSaver saver(painter, true);
+        painter->translate(r.topLeft());
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        QPen pen(line, d, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+        if (tab->checked || tab->marker) {
+            // A tab open at the bottom, its feet turned outwards.
+            QPainterPath outline;
+            outline.setFillRule(Qt::WindingFill);
+            outline.moveTo(d / 2, bottom);
+            outline.lineTo(1.5 * d, bottom);
+            outline.lineTo(1.5 * d, k + d / 2);
+            outline.arcTo(QRectF(1.5 * d, d / 2, 2 * k, 2 * k), 180, -90);
+            outline.lineTo(w - 1.5 * d - k, d / 2);
+            outline.arcTo(QRectF(w - 1.5 * d - 2 * k, d / 2, 2 * k, 2 * k), 90, -90);
+            outline.lineTo(w - 1.5 * d, bottom);
+            outline.lineTo(w - d / 2, bottom);
+            if (!tab->checked)
+                pen.setStyle(Qt::DashLine);
+            painter->setPen(pen);
+            painter->setBrush(fill);
+            painter->drawPath(outline);
+        }
+        if (!tab->checked) {
+            pen.setStyle(Qt::SolidLine);
+            painter->setPen(pen);
+            painter->drawLine(QPointF(d / 2, bottom), QPointF(w - d / 2, bottom));
+        }
+    }
+    PainterStateSaver saver(painter, true);
+    QFont font = tab->font;
+    font.setWeight(tab->checked ? QFont::Bold : QFont::Normal);
+    painter->setFont(font);
+    QApplication::style()->drawItemText(painter, r, Qt::AlignCenter, palette, tab->enabled, tab->text,
+                                        QPalette::ButtonText);
+}
+
+void ModernStyle::drawPushTab(const StyledPushTabOption* tab, QPainter* painter, const QWidget* widget) const
+{
+    const QPalette& palette = widget ? widget->palette() : tab->palette;
+    painter->fillRect(tab->rect, palette.brush(QPalette::Window));
+    drawPushTabOutline(tab, painter, palette.color(QPalette::Midlight), palette.brush(QPalette::Base), palette);
+}
 
 // Frames drawn by QFrame: flat lines and rectangles in Midlight, the rounded
 // shapes through the styled panel. Widths follow the interface scale unless
 // the frame asks to be left alone ("IgnoreScale").
 void ModernStyle::drawShapedFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const
 {
-    const bool ignoreScale = boolProperty(widget, "IgnoreScale");
+    const bool ignoreScale = widgetFlag(widget, "IgnoreScale");
     const int lw = ignoreScale ? frame->lineWidth : scaledRound(frame->lineWidth);
     const int mlw = ignoreScale ? frame->midLineWidth : scaledRound(frame->midLineWidth);
     const bool sunken = frame->state & State_Sunken;
@@ -77,7 +247,7 @@ void ModernStyle::drawShapedFrame(const QStyleOptionFrame* frame, QPainter* pain
     case QFrame::HLine:
     case QFrame::VLine: {
         const bool horizontal = frame->frameShape == QFrame::HLine;
-        if (boolProperty(widget, "Crutch")) {
+        if (widgetFlag(widget, "Crutch")) {
             // One line just inside the top or left edge, at the unscaled width.
             PainterStateSaver saver(painter);
             painter->setPen(QPen(midlight, frame->lineWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
@@ -91,7 +261,7 @@ void ModernStyle::drawShapedFrame(const QStyleOptionFrame* frame, QPainter* pain
                                      : QPoint(r.left() + r.width() / 2, r.top());
         const QPoint p2 = horizontal ? QPoint(r.right() + 1, p1.y()) : QPoint(p1.x(), r.bottom() + 1);
         if (plain) {
-            if (boolProperty(widget, "needToHide"))
+            if (widgetFlag(widget, "needToHide"))
                 return;
             PainterStateSaver saver(painter);
             painter->setPen(QPen(midlight, lw));
@@ -115,8 +285,8 @@ void ModernStyle::drawHeaderSection(const QStyleOptionHeader* header, QPainter* 
     const bool pulledLeft = horizontal && header->position != QStyleOptionHeader::OnlyOneSection;
     const QRect section(QPoint(pulledLeft ? o.left() - 1 : o.left(), horizontal ? o.top() : o.top() - 1),
                         QPoint(o.right() - 1, o.bottom() - 1));
-    const QColor base = roleColor(*this, ExtendedColorRole::WindowBase);
-    const QColor border = roleColor(*this, ExtendedColorRole::WindowBorder);
+    const QColor base = roleColor(ExtendedColorRole::WindowBase);
+    const QColor border = roleColor(ExtendedColorRole::WindowBorder);
     PainterStateSaver saver(painter);
     painter->setBrush(base);
     if (headerWithoutDownBorder(widget)) {
@@ -154,11 +324,9 @@ void ModernStyle::drawMenuBarItem(const QStyleOption* option, QPainter* painter,
         return;
     PainterStateSaver saver(painter);
     const bool bright = selected || (state & (State_MouseOver | State_On | State_Sunken));
-    painter->setPen(bright ? roleColor(*this, ExtendedColorRole::TabSelectedTextColor)
+    painter->setPen(bright ? roleColor(ExtendedColorRole::TabSelectedTextColor)
                            : option->palette.color(QPalette::Text));
-    int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic;
-    if (!proxy()->styleHint(SH_UnderlineShortcut, option, widget))
-        flags |= Qt::TextHideMnemonic;
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | mnemonicFlags(proxy(), option, widget);
     const int inset = int(5 * scale());
     drawItemText(painter, r.adjusted(inset, 0, -inset, 0), flags, option->palette, state & State_Enabled, item->text,
                  QPalette::NoRole);
@@ -168,7 +336,23 @@ void ModernStyle::drawMenuBarItem(const QStyleOption* option, QPainter* painter,
 bool ModernStyle::drawOwnControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                  const QWidget* widget, bool fakeEnabled) const
 {
-    switch (element) {
+    switch (quint32(element)) {
+    case CE_PushButtonLabel:
+        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option))
+            drawPushButtonLabel(button, painter, widget);
+        return true;
+    case CE_TabBarTab:
+        if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option); tab && tab->version >= 3)
+            drawTabBarTab(tab, painter, widget);
+        return true;
+    case CE_TabBarTabLabel:
+        if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option); tab && tab->version >= 3)
+            drawTabBarTabLabel(tab, painter, widget);
+        return true;
+    case CE_CustomBase + 4: // the before/after tab button
+        if (const auto* tab = qstyleoption_cast<const StyledPushTabOption*>(option))
+            drawPushTab(tab, painter, widget);
+        return true;
     case CE_ShapedFrame:
         if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option))
             drawShapedFrame(frame, painter, widget);

@@ -18,12 +18,6 @@ namespace Vorla::Style {
 
 namespace {
 
-// A role of the style's extended palette; invalid when the palette lacks it.
-QColor roleColor(const VorlaStyle& style, ExtendedColorRole role)
-{
-    return ExtendedPalette::color(style.extendedPalette(), int(role), QColor());
-}
-
 bool isRoundedShape(const QString& shape)
 {
     return shape == QLatin1String("RoundedBox") || shape == QLatin1String("RoundedFill") ||
@@ -174,7 +168,7 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
             painter->drawPixmap(r.topLeft(), image);
         if (option->state & State_HasFocus) {
             PainterStateSaver saver(painter);
-            painter->setPen(QPen(roleColor(*this, ExtendedColorRole::OnKeyBoardFocusColor), 2, Qt::SolidLine,
+            painter->setPen(QPen(roleColor(ExtendedColorRole::OnKeyBoardFocusColor), 2, Qt::SolidLine,
                                  Qt::RoundCap, Qt::RoundJoin));
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(QRect(QPoint(r.left() + 1, r.top() + 1), QPoint(r.right() - 1, r.bottom() - 1)));
@@ -184,7 +178,7 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     case PE_CustomBase + 2: // the news item's background
         if (qstyleoption_cast<const QStyleOptionFrame*>(option)) {
             PainterStateSaver saver(painter, true);
-            const QColor colour = roleColor(*this, ExtendedColorRole::NotificationsNewsItemBackgroundColor);
+            const QColor colour = roleColor(ExtendedColorRole::NotificationsNewsItemBackgroundColor);
             painter->setRenderHint(QPainter::Antialiasing, true);
             painter->setPen(colour);
             painter->setBrush(colour);
@@ -208,7 +202,7 @@ void ModernStyle::drawFocusFrame(const QStyleOption* option, QPainter* painter) 
     painter->setOpacity(0.7);
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(roleColor(*this, ExtendedColorRole::OnKeyBoardFocusColor), 2, Qt::SolidLine, Qt::SquareCap,
+    painter->setPen(QPen(roleColor(ExtendedColorRole::OnKeyBoardFocusColor), 2, Qt::SolidLine, Qt::SquareCap,
                          Qt::BevelJoin));
     const qreal radius = scaled(4);
     painter->drawRoundedRect(option->rect.adjusted(1, 1, -1, -1), radius, radius);

@@ -36,6 +36,16 @@ QString widgetShape(const QWidget* widget)
     return widget ? widget->property("vorlaShape").toString() : QString();
 }
 
+bool widgetFlag(const QWidget* widget, const char* name) { return widget && widget->property(name).toBool(); }
+
+int mnemonicFlags(const QStyle* style, const QStyleOption* option, const QWidget* widget)
+{
+    int flags = Qt::TextShowMnemonic;
+    if (!style->styleHint(QStyle::SH_UnderlineShortcut, option, widget))
+        flags |= Qt::TextHideMnemonic;
+    return flags;
+}
+
 bool isVerticalTabShape(int shape)
 {
     return shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast || shape == QTabBar::TriangularWest ||

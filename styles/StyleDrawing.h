@@ -32,6 +32,11 @@ QString buttonShapeName(ButtonShape shape);
 ButtonShape buttonShapeFromName(const QString& name);
 // The widget's "vorlaShape" text; empty without a widget or property.
 QString widgetShape(const QWidget* widget);
+// Whether the widget's property of that name is true; false without a widget.
+bool widgetFlag(const QWidget* widget, const char* name);
+// Qt::TextShowMnemonic, with Qt::TextHideMnemonic when the style does not
+// underline shortcuts (SH_UnderlineShortcut).
+int mnemonicFlags(const QStyle* style, const QStyleOption* option, const QWidget* widget);
 // Whether a tab shape (QTabBar::Shape) runs along the left or right side.
 bool isVerticalTabShape(int shape);
 

@@ -66,6 +66,11 @@ public:
     bool isModern() const override { return false; }
     // The style's extended palette, read from its "Extended.palette" once.
     virtual const ExtendedPaletteMap& extendedPalette() const;
+    // A role of the style's own extended palette; fallback when it lacks it.
+    QColor roleColor(ExtendedColorRole role, const QColor& fallback = QColor()) const
+    {
+        return ExtendedPalette::color(extendedPalette(), int(role), fallback);
+    }
     // The "ResourcePath" property ("" when unset).
     virtual QString resourcePath() const;
     // A skin image by its name relative to the resource folder, from the

@@ -500,9 +500,7 @@ void drawGroupBox(const VorlaStyle& style, const QStyleOptionGroupBox* box, QPai
         const bool coloured = box->textColor.isValid();
         if (coloured)
             painter->setPen(box->textColor);
-        int flags = Qt::TextShowMnemonic | Qt::AlignHCenter | int(box->textAlignment);
-        if (!proxy->styleHint(QStyle::SH_UnderlineShortcut, box, widget))
-            flags |= Qt::TextHideMnemonic;
+        const int flags = mnemonicFlags(proxy, box, widget) | Qt::AlignHCenter | int(box->textAlignment);
         proxy->drawItemText(painter, labelRect, flags, box->palette, box->state & QStyle::State_Enabled, box->text,
                             coloured ? QPalette::NoRole : QPalette::WindowText);
         if (box->state & QStyle::State_HasFocus) {

@@ -10,6 +10,7 @@
 
 #include <QPainter>
 #include <QPixmapCache>
+#include <QTabBar>
 #include <QStyleOption>
 #include <qdrawutil.h>
 
@@ -436,4 +437,291 @@ TEST(ModernDrawing, SelectedItemIconsStayUntinted)
     const QRect icon = style.subElementRect(QStyle::SE_ItemViewItemDecoration, &item);
     ASSERT_FALSE(icon.isEmpty());
     EXPECT_EQ(at(shot, icon.center().x(), icon.center().y()), QColor(Qt::red));
+}
+
+namespace {
+
+// The pixels whose colour is exactly c.
+int countColour(const QImage& image, const QColor& c)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, y) == c;
+    return n;
+}
+
+// The bounding box of the pixels that are mostly red (text drawn in red on
+// a background without red).
+QRect redBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 100 && c.green() < 60 && c != kBackground)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+QPalette textPalette()
+{
+    QPalette p = testPalette();
+    p.setColor(QPalette::ButtonText, QColor(255, 0, 0));
+    p.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    p.setColor(QPalette::HighlightedText, QColor(0, 0, 255));
+    return p;
+}
+
+} // namespace
+
+TEST(ModernDrawing, PushButtonLabel)
+{
+    StyleTest::app();
+    FlatStyle style;
+    QWidget wrapping, plain;
+    wrapping.setProperty("vorlaShape", "PushWrapText");
+    const QString longText = QStringLiteral("Alpha beta gamma delta");
+    const auto label = [&](const QWidget* widget, const QString& text, QStyle::State state, const QIcon& icon = QIcon(),
+                           QStyleOptionButton::ButtonFeatures features = QStyleOptionButton::None) {
+        QStyleOptionButton button;
+        button.rect = QRect(0, 0, 70, 60);
+        button.palette = textPalette();
+        button.state = state;
+        button.text = text;
+        button.icon = icon;
+        button.iconSize = QSize(16, 16);
+        button.features = features;
+        button.fontMetrics = QFontMetrics(QApplication::font());
+        return render(QSize(70, 60), [&](QPainter* p) { style.drawControl(QStyle::CE_PushButtonLabel, &button, p, widget); });
+    };
+    const int line = QFontMetrics(QApplication::font()).height();
+
+    // Only "PushWrapText" wraps; the others run on one line.
+    const QRect wrapped = redBox(label(&wrapping, longText, QStyle::State_Enabled));
+    const QRect single = redBox(label(&plain, longText, QStyle::State_Enabled));
+    ASSERT_FALSE(wrapped.isNull());
+    ASSERT_FALSE(single.isNull());
+    EXPECT_GT(wrapped.height(), line);
+    EXPECT_LE(single.height(), line);
+
+    // Text colour: HighlightedText when enabled and hovered, checked or
+    // pressed; ButtonText otherwise.
+    struct Case {
+        const char* name;
+        QStyle::State state;
+        bool highlighted;
+    };
+    for (const Case& c : {Case{"plain", QStyle::State_Enabled, false},
+                          Case{"hovered", QStyle::State_Enabled | QStyle::State_MouseOver, true},
+                          Case{"checked", QStyle::State_Enabled | QStyle::State_On, true},
+                          Case{"pressed", QStyle::State_Enabled | QStyle::State_Sunken, true}}) {
+        SCOPED_TRACE(c.name);
+        const QImage shot = label(&plain, QStringLiteral("HHH"), c.state);
+        EXPECT_EQ(countColour(shot, QColor(0, 0, 255)) > 0, c.highlighted);
+        EXPECT_EQ(countColour(shot, QColor(255, 0, 0)) > 0, !c.highlighted);
+    }
+
+    // Icon and text centred as a group: the icon starts at
+    // (width - icon - text - 4) / 2, the text 5 after the icon's last column.
+    QPixmap green(16, 16);
+    green.fill(QColor(0, 255, 0));
+    const QString text = QStringLiteral("Go");
+    const int flags = Qt::AlignVCenter | Qt::TextShowMnemonic;
+    const int t = QFontMetrics(QApplication::font()).boundingRect(QRect(0, -1, 70, 61), flags, text).width();
+    const QImage both = label(&plain, text, QStyle::State_Enabled, QIcon(green));
+    QRect icon;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 70; ++x)
+            if (both.pixelColor(x, y) == QColor(0, 255, 0))
+                icon |= QRect(x, y, 1, 1);
+    EXPECT_EQ(icon, QRect((70 - 16 - t - 4) / 2, (61 - 16) / 2 - 1, 16, 16));
+    const QRect words = redBox(both);
+    EXPECT_GE(words.left(), icon.right() + 5);
+    EXPECT_LE(words.left(), icon.right() + 8);
+    // Without text the icon alone is centred.
+    const QImage alone = label(&plain, QString(), QStyle::State_Enabled, QIcon(green));
+    EXPECT_EQ(alone.pixelColor(27, 30), QColor(0, 255, 0));
+    EXPECT_EQ(alone.pixelColor(42, 30), QColor(0, 255, 0));
+    EXPECT_EQ(alone.pixelColor(26, 30), kBackground);
+    EXPECT_EQ(alone.pixelColor(43, 30), kBackground);
+
+    // A menu button's text is centred in what the indicator leaves.
+    const QRect withMenu = redBox(label(&plain, QStringLiteral("HHH"), QStyle::State_Enabled, QIcon(),
+                                        QStyleOptionButton::HasMenu));
+    const QRect withoutMenu = redBox(label(&plain, QStringLiteral("HHH"), QStyle::State_Enabled));
+    EXPECT_EQ(withoutMenu.left() - withMenu.left(), style.pixelMetric(QStyle::PM_MenuButtonIndicator) / 2);
+}
+
+namespace {
+
+// Records the tab labels it is asked to draw and the painter's font weight.
+struct RecordingFlatStyle : public FlatStyle {
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override
+    {
+        if (element == CE_TabBarTabLabel)
+            if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option))
+                labels.append({tab->text, painter->font().weight()});
+        FlatStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QVector<QPair<QString, int>> labels;
+};
+
+} // namespace
+
+TEST(ModernDrawing, TabsAndTabLabels)
+{
+    StyleTest::app();
+    RecordingFlatStyle style;
+    QTabBar bar;
+    bar.setStyle(&style);
+    bar.setElideMode(Qt::ElideRight);
+    bar.addTab(QStringLiteral("A rather long title for a tab"));
+    bar.addTab(QStringLiteral("Short"));
+    bar.setCurrentIndex(0);
+
+    for (bool selected : {true, false}) {
+        SCOPED_TRACE(selected);
+        style.labels.clear();
+        QStyleOptionTab tab;
+        tab.rect = QRect(0, 0, 90, 24);
+        tab.text = QStringLiteral("Caller's text");
+        tab.palette = textPalette();
+        tab.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
+        QImage image(90, 24, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        QFont font = painter.font();
+        font.setWeight(QFont::Normal);
+        painter.setFont(font);
+        style.drawControl(QStyle::CE_TabBarTab, &tab, &painter, &bar);
+        EXPECT_EQ(painter.font().weight(), QFont::Normal);
+        painter.end();
+        ASSERT_EQ(style.labels.size(), 1);
+        if (selected) {
+            QFont bold = font;
+            bold.setWeight(QFont::Bold);
+            const int width = style.subElementRect(QStyle::SE_TabBarTabText, &tab, &bar).width();
+            const QString expected = QFontMetrics(bold).elidedText(bar.tabText(0), Qt::ElideRight, width,
+                                                                   Qt::TextShowMnemonic);
+            EXPECT_NE(expected, bar.tabText(0)); // it is cut
+            EXPECT_EQ(style.labels[0].first, expected);
+            EXPECT_EQ(style.labels[0].second, QFont::Bold);
+        } else {
+            EXPECT_EQ(style.labels[0].first, tab.text);
+            EXPECT_EQ(style.labels[0].second, QFont::Normal);
+        }
+    }
+
+    // The label: HighlightedText when selected, WindowText otherwise; turned
+    // upright for tabs on the left and right.
+    const auto label = [&](QTabBar::Shape shape, QStyle::State state, const QRect& rect) {
+        QStyleOptionTab tab;
+        tab.rect = rect;
+        tab.shape = shape;
+        tab.text = QStringLiteral("HHHH");
+        tab.palette = textPalette();
+        tab.state = QStyle::State_Enabled | state;
+        return render(QSize(100, 100), [&](QPainter* p) { style.drawControl(QStyle::CE_TabBarTabLabel, &tab, p); });
+    };
+    const QImage selectedLabel = label(QTabBar::RoundedNorth, QStyle::State_Selected, QRect(0, 0, 90, 24));
+    EXPECT_GT(countColour(selectedLabel, QColor(0, 0, 255)), 0);
+    EXPECT_EQ(countColour(selectedLabel, QColor(255, 0, 0)), 0);
+    const QRect across = redBox(label(QTabBar::RoundedNorth, QStyle::State_None, QRect(0, 0, 90, 24)));
+    EXPECT_GT(across.width(), across.height());
+    for (QTabBar::Shape shape : {QTabBar::RoundedWest, QTabBar::RoundedEast}) {
+        const QRect upright = redBox(label(shape, QStyle::State_None, QRect(10, 5, 24, 90)));
+        EXPECT_GT(upright.height(), upright.width()) << shape;
+        EXPECT_TRUE(QRect(10, 5, 24, 90).contains(upright)) << shape;
+    }
+
+    // Under a parent with "rawDialogTabs" the icon is 32 x 24.
+    QPixmap green(64, 48);
+    green.fill(QColor(0, 255, 0));
+    QWidget raw, other;
+    raw.setProperty("rawDialogTabs", true);
+    QWidget inRaw(&raw), inOther(&other);
+    for (QWidget* widget : {&inRaw, &inOther}) {
+        QStyleOptionTab tab;
+        tab.rect = QRect(0, 0, 100, 40);
+        tab.icon = QIcon(green);
+        tab.iconSize = QSize(16, 16);
+        tab.state = QStyle::State_Enabled;
+        const QImage shot =
+            render(QSize(100, 40), [&](QPainter* p) { style.drawControl(QStyle::CE_TabBarTabLabel, &tab, p, widget); });
+        QRect icon;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (shot.pixelColor(x, y) == QColor(0, 255, 0))
+                    icon |= QRect(x, y, 1, 1);
+        EXPECT_EQ(icon.size(), widget == &inRaw ? QSize(32, 24) : QSize(16, 12));
+    }
+}
+
+TEST(ModernDrawing, PushTabOutline)
+{
+    StyleTest::app();
+    FlatStyle style;
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0, 40, 0));
+    palette.setColor(QPalette::Midlight, QColor(0, 200, 200));
+    palette.setColor(QPalette::Base, QColor(0, 0, 90));
+    palette.setColor(QPalette::ButtonText, QColor(255, 0, 0));
+    QWidget widget;
+    widget.setPalette(palette);
+    const QColor window(0, 40, 0), midlight(0, 200, 200), base(0, 0, 90);
+    const auto draw = [&](bool checked, bool marker, const QString& text = QString()) {
+        StyledPushTabOption tab;
+        tab.rect = QRect(0, 0, 80, 20);
+        tab.checked = checked;
+        tab.marker = marker;
+        tab.enabled = true;
+        tab.text = text;
+        return render(QSize(80, 20), [&](QPainter* p) {
+            style.drawControl(QStyle::ControlElement(QStyle::CE_CustomBase + 4), &tab, p, &widget);
+        });
+    };
+    // Checked: a solid tab outline open at the bottom, filled with Base.
+    const QImage checked = draw(true, false);
+    EXPECT_EQ(at(checked, 1, 10), midlight);  // left side at x = 1.5
+    EXPECT_EQ(at(checked, 78, 10), midlight); // right side at W - 1.5
+    for (int x = 10; x < 70; ++x)
+        ASSERT_EQ(at(checked, x, 0), midlight) << x; // the top, unbroken
+    EXPECT_EQ(at(checked, 0, 19), midlight);  // the feet
+    EXPECT_EQ(at(checked, 79, 19), midlight);
+    EXPECT_EQ(at(checked, 40, 10), base);
+    EXPECT_EQ(at(checked, 0, 0), window); // outside the rounded corner
+    EXPECT_NE(at(checked, 40, 19), midlight); // no bottom line
+
+    // Unchecked with a marker: the same outline dashed, and the bottom line.
+    const QImage dashed = draw(false, true);
+    int gaps = 0;
+    for (int x = 10; x < 70; ++x)
+        gaps += at(dashed, x, 0) != midlight;
+    EXPECT_GT(gaps, 5);
+    EXPECT_LT(gaps, 50);
+    EXPECT_EQ(at(dashed, 40, 10), base);
+    EXPECT_EQ(at(dashed, 40, 19), midlight);
+
+    // Unchecked without a marker: only the bottom line on the Window fill.
+    const QImage flat = draw(false, false);
+    EXPECT_EQ(at(flat, 40, 0), window);
+    EXPECT_EQ(at(flat, 1, 10), window);
+    EXPECT_EQ(at(flat, 40, 10), window);
+    for (int x = 0; x < 80; ++x)
+        ASSERT_EQ(at(flat, x, 19), midlight) << x;
+
+    // The text is bold when checked: more ink for the same word.
+    const auto ink = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y).red();
+        return n;
+    };
+    const int boldInk = ink(draw(true, false, QStringLiteral("After")));
+    const int plainInk = ink(draw(false, false, QStringLiteral("After")));
+    EXPECT_GT(plainInk, 0);
+    EXPECT_GT(boldInk, plainInk * 11 / 10);
 }
