@@ -189,7 +189,7 @@ void ModernStyle::unpolish(QWidget* widget)
         widget->removeEventFilter(this);
 }
 
-// ---- Custom controls until their drawing exists -----------------------------------
+// ---- Drawing entry points ------------------------------------------------------------
 
 void ModernStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const
@@ -199,15 +199,6 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* option
     FakeEnabledScope fakeEnabled(option, widget);
     if (drawOwnControl(element, option, painter, widget, fakeEnabled.active()))
         return;
-    if (element == CE_CustomBase + 2) {
-        // Pop-up panel background: a Base panel with a Midlight border.
-        painter->save();
-        painter->setPen(option->palette.color(QPalette::Midlight));
-        painter->setBrush(option->palette.brush(QPalette::Base));
-        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
-        painter->restore();
-        return;
-    }
     VorlaStyle::drawControl(element, option, painter, widget);
 }
 

@@ -5,8 +5,11 @@
 #include <QFrame>
 
 class QStyleOptionButton;
+class QStyleOptionComboBox;
 class QStyleOptionFrame;
 class QStyleOptionHeader;
+class QStyleOptionMenuItem;
+class QStyleOptionSlider;
 class QStyleOptionTab;
 struct StyledPushTabOption;
 
@@ -100,6 +103,12 @@ public:
     using ModernStyle::polish;
     using ModernStyle::unpolish;
 
+    // The product's buttons, line edits, radio buttons, menus, scroll-bar
+    // sliders, combo-box labels and pop-up panels; the rest is ModernStyle's.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
@@ -108,6 +117,19 @@ public:
                            const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                          const QWidget* widget = nullptr) const override;
+
+private:
+    void drawLineEditFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
+    void drawButtonPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawToolButtonPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawRadioIndicator(const QStyleOption* option, QPainter* painter) const;
+    void drawMenuItem(const QStyleOptionMenuItem* item, QPainter* painter, const QWidget* widget) const;
+    void drawMenuSeparator(const QStyleOptionMenuItem* item, QPainter* painter) const;
+    void drawScrollBarSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget) const;
+    void drawComboBoxLabel(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
+    void drawPopupPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawToolBarPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawTabShape(const QStyleOptionTab* tab, QPainter* painter, const QWidget* widget) const;
 };
 
 class ModernLightShadow : public ModernDarkShadow {

@@ -23,6 +23,8 @@ using namespace Vorla::Style;
 namespace {
 
 const QColor kBackground = StyleTest::probeBackground();
+using StyleTest::at;
+using StyleTest::countColour;
 using StyleTest::near;
 using StyleTest::paintedBox;
 using StyleTest::render;
@@ -44,8 +46,6 @@ QPalette testPalette()
 struct FlatStyle : public ModernStyle {
     FlatStyle() { setProperty("ResourcePath", QStringLiteral(":/Styles/ModernDarkShadow/")); }
 };
-
-QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
 QColor role(const VorlaStyle& style, ExtendedColorRole r)
 {
@@ -440,16 +440,6 @@ TEST(ModernDrawing, SelectedItemIconsStayUntinted)
 }
 
 namespace {
-
-// The pixels whose colour is exactly c.
-int countColour(const QImage& image, const QColor& c)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += image.pixelColor(x, y) == c;
-    return n;
-}
 
 // The bounding box of the pixels that are mostly red (text drawn in red on
 // a background without red).

@@ -13,6 +13,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
+
+// Colours print as their names in test failure messages.
+inline void PrintTo(const QColor& c, std::ostream* os) { *os << c.name(QColor::HexArgb).toStdString(); }
 
 namespace StyleTest {
 
@@ -69,6 +73,18 @@ inline QRect paintedBox(const QImage& image)
 }
 
 inline bool untouched(const QImage& image) { return paintedBox(image).isNull(); }
+
+inline QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+
+// The number of pixels of exactly that colour.
+inline int countColour(const QImage& image, const QColor& c)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, y) == c;
+    return n;
+}
 
 // Equal colours but for the rounding of blends.
 inline bool near(const QColor& a, const QColor& b, int tolerance = 1)

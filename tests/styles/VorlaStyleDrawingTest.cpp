@@ -27,6 +27,7 @@ using namespace Vorla::Style;
 namespace {
 
 const QColor kBackground = StyleTest::probeBackground();
+using StyleTest::at;
 using StyleTest::near;
 using StyleTest::paintedBox;
 using StyleTest::render;
@@ -80,8 +81,6 @@ void useDarkApplicationStyle()
     if (QApplication::style()->objectName() != QLatin1String("ModernDarkShadow"))
         QApplication::setStyle(createStyle("ModernDarkShadow"));
 }
-
-QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
 // A computed colour as a pixel holds it: 8 bits a channel.
 QColor rgb8(const QColor& c) { return QColor::fromRgba(c.rgba()); }
