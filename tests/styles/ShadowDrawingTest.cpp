@@ -670,3 +670,40 @@ TEST(ShadowDrawing, CustomPrimitivesAndForeignOptions)
         EXPECT_FALSE(p->testRenderHint(QPainter::Antialiasing));
     });
 }
+
+TEST(ShadowDrawing, DegenerateRectanglesDrawWithoutHarm)
+{
+    ModernDarkShadow* style = install("ModernDarkShadow");
+    QWidget widget;
+    for (const QRect& rect : {QRect(), QRect(0, 0, 1, 1), QRect(5, 5, -4, -4)}) {
+        SCOPED_TRACE(testing::Message() << rect.width() << "x" << rect.height());
+        QStyleOptionButton button;
+        QStyleOptionFrame frame;
+        QStyleOptionMenuItem item;
+        QStyleOptionSlider slider;
+        QStyleOptionComboBox combo;
+        StyledPushTabOption tab;
+        for (QStyleOption* option : std::initializer_list<QStyleOption*>{&button, &frame, &item, &slider, &combo, &tab}) {
+            option->rect = rect;
+            option->state = QStyle::State_Enabled | QStyle::State_HasFocus | QStyle::State_MouseOver;
+        }
+        item.menuItemType = QStyleOptionMenuItem::SubMenu;
+        item.text = QStringLiteral("Item\tCtrl+I");
+        combo.currentText = QStringLiteral("Text");
+        tab.checked = true;
+        tab.text = QStringLiteral("After");
+        render(QSize(8, 8), [&](QPainter* p) {
+            for (QStyle::PrimitiveElement element :
+                 {QStyle::PE_FrameLineEdit, QStyle::PE_PanelButtonCommand, QStyle::PE_PanelButtonTool,
+                  QStyle::PE_IndicatorRadioButton, QStyle::PE_PanelStatusBar})
+                style->drawPrimitive(element, element == QStyle::PE_FrameLineEdit ? static_cast<QStyleOption*>(&frame)
+                                                                                  : &button,
+                                     p, &widget);
+            style->drawControl(QStyle::CE_MenuItem, &item, p, &widget);
+            style->drawControl(QStyle::CE_ScrollBarSlider, &slider, p, &widget);
+            style->drawControl(QStyle::CE_ComboBoxLabel, &combo, p, &widget);
+            style->drawControl(QStyle::ControlElement(QStyle::CE_CustomBase + 2), &frame, p, nullptr);
+            style->drawControl(QStyle::ControlElement(QStyle::CE_CustomBase + 4), &tab, p, nullptr);
+        });
+    }
+}
