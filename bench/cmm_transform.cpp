@@ -125,10 +125,18 @@ void BM_RGB8_to_CMYK8(benchmark::State& s) {
 void BM_RGB16_to_CMYK16(benchmark::State& s) {
   runThrough<uint16_t>(s, *sourceProfile(), RGB16, *cProfile::createCMYK(), CMYK16, uint32_t(s.range(0)));
 }
+void BM_CMYK8_to_RGB8(benchmark::State& s) {
+  runThrough<uint8_t>(s, *cProfile::createCMYK(), CMYK8, *sourceProfile(), RGB8, uint32_t(s.range(0)));
+}
+void BM_CMYK16_to_RGB16(benchmark::State& s) {
+  runThrough<uint16_t>(s, *cProfile::createCMYK(), CMYK16, *sourceProfile(), RGB16, uint32_t(s.range(0)));
+}
 BENCHMARK(BM_RGB8_to_AdobeRGB8)->Arg(4)->Arg(0)->UseManualTime();
 BENCHMARK(BM_RGB16_to_AdobeRGB16)->Arg(4)->Arg(0)->UseManualTime();
 BENCHMARK(BM_RGB8_to_CMYK8)->Arg(0)->UseManualTime();
 BENCHMARK(BM_RGB16_to_CMYK16)->Arg(0)->UseManualTime();
+BENCHMARK(BM_CMYK8_to_RGB8)->Arg(0)->UseManualTime();
+BENCHMARK(BM_CMYK16_to_RGB16)->Arg(0)->UseManualTime();
 
 // range(0): 0 sRGB → Adobe RGB, 1 sRGB → CMYK; range(1): flags.
 void BM_Create(benchmark::State& state) {

@@ -120,6 +120,8 @@ const Case RGB8 = {"sRGB.icc", "AdobeRGB1998.icc", FC::RGB8, FC::RGB8, 3, 3};
 const Case RGB16 = {"sRGB.icc", "AdobeRGB1998.icc", FC::RGB16, FC::RGB16, 6, 6};
 const Case CMYK8 = {"sRGB.icc", "cmyk", FC::RGB8, FC::CMYK8, 3, 4};
 const Case CMYK16 = {"sRGB.icc", "cmyk", FC::RGB16, FC::CMYK16, 6, 8};
+const Case FromCMYK8 = {"cmyk", "sRGB.icc", FC::CMYK8, FC::RGB8, 4, 3};
+const Case FromCMYK16 = {"cmyk", "sRGB.icc", FC::CMYK16, FC::RGB16, 8, 6};
 
 } // namespace
 
@@ -129,3 +131,5 @@ BENCHMARK_CAPTURE(engine, RGB16_to_RGB16_bbc, RGB16, cXForm::UseBBC)->Unit(bench
 BENCHMARK_CAPTURE(engine, RGB16_to_RGB16, RGB16, 0)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(engine, RGB8_to_CMYK8, CMYK8, 0)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(engine, RGB16_to_CMYK16, CMYK16, 0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(engine, CMYK8_to_RGB8, FromCMYK8, 0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(engine, CMYK16_to_RGB16, FromCMYK16, 0)->Unit(benchmark::kMillisecond)->UseManualTime();

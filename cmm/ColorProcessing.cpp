@@ -1,5 +1,6 @@
 #include "cmm/ColorProcessing.h"
 
+#include "cmm/GridKernel.h"
 #include "cmm/ShaperKernel8.h"
 
 #include <algorithm>
@@ -26,6 +27,11 @@ void cInternalProcessing::process(const void* source, void* destination, int32_t
   sRowLayout8 in8, out8;
   if (sRowLayout8::of(inCode, in8) && sRowLayout8::of(outCode, out8) &&
       content->convertRow8(static_cast<const uint8_t*>(source), in8, static_cast<uint8_t*>(destination), out8, count))
+    return;
+  sRowLayout inRow, outRow;
+  if (sRowLayout::of(inCode, inRow) && sRowLayout::of(outCode, outRow) &&
+      content->convertRow(static_cast<const uint8_t*>(source), inRow, static_cast<uint8_t*>(destination), outRow,
+                          count))
     return;
   const int ci = int(CMMFormatCode::channels(inCode)), ei = int(CMMFormatCode::extra(inCode));
   const int co = int(CMMFormatCode::channels(outCode)), eo = int(CMMFormatCode::extra(outCode));

@@ -1,5 +1,6 @@
 #include "cmm/ShaperKernel8.h"
 
+#include "cmm/GridKernel.h"
 #include "cmm/Transform.h"
 
 #include <algorithm>
@@ -14,21 +15,11 @@ namespace Vorla {
 namespace CMM {
 
 bool sRowLayout8::of(CMMFormat f, sRowLayout8& l) {
-  if (CMMFormatCode::bytes(f) != 1 || CMMFormatCode::channels(f) != 3 || CMMFormatCode::extra(f) > 1) return false;
-  const int samples = 3 + int(CMMFormatCode::extra(f));
-  const bool reverse = f & CMMFormatCode::ReverseOrder, lastFirst = f & CMMFormatCode::LastFirst;
-  l.alpha = -1;
-  l.stride = samples;
-  // Memory position i holds logical channel logical(i), as the unpack and
-  // pack routines read it.
-  for (int i = 0; i < samples; ++i) {
-    const int k = reverse ? samples - 1 - i : i;
-    const int logical = lastFirst ? (k == 0 ? samples - 1 : k - 1) : k;
-    if (logical < 3)
-      l.colour[logical] = i;
-    else
-      l.alpha = i;
-  }
+  sRowLayout general;
+  if (CMMFormatCode::bytes(f) != 1 || CMMFormatCode::channels(f) != 3 || !sRowLayout::of(f, general)) return false;
+  std::copy(general.colour, general.colour + 3, l.colour);
+  l.alpha = general.alpha;
+  l.stride = general.stride;
   return true;
 }
 

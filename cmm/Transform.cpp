@@ -380,6 +380,7 @@ void Builder::choosePixelFunction() {
     d.pixelFunction = cXFormData::function(&cXFormData::evalPrecalcTetrahedral);
   else
     d.pixelFunction = cXFormData::function(&cXFormData::evalPrecalc);
+  d.gridKernel = cGridKernel::build(t);
 }
 
 } // namespace
@@ -477,6 +478,14 @@ bool cXFormData::convertRow8(const uint8_t* src, const sRowLayout8& in, uint8_t*
   const TransformPath path = transformPath();
   if (!shaperKernel8 || path == TransformPath::Reference) return false;
   shaperKernel8->run(src, in, dst, out, count, path == TransformPath::Fastest);
+  return true;
+}
+
+bool cXFormData::convertRow(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out,
+                            int32_t count) const {
+  const TransformPath path = transformPath();
+  if (!gridKernel || path == TransformPath::Reference || !gridKernel->fits(in, out)) return false;
+  gridKernel->run(src, in, dst, out, count, path == TransformPath::Fastest);
   return true;
 }
 

@@ -6,6 +6,7 @@
 // constructor of cXForm, then only read.
 
 #include "cmm/ColorProcessing.h"
+#include "cmm/GridKernel.h"
 #include "cmm/GridLut.h"
 #include "cmm/PCSConversion.h"
 #include "cmm/ShaperKernel8.h"
@@ -59,9 +60,14 @@ public:
   float adaptationState = 0.0f;
   // The 8-bit row kernel of matrix-shaper chains; null for other chains.
   std::unique_ptr<const cShaperKernel8> shaperKernel8;
+  // The row kernel of the precalculated table; null when there is none or
+  // the table needs the general evaluation.
+  std::unique_ptr<const cGridKernel> gridKernel;
 
   bool convertRow8(const uint8_t* src, const sRowLayout8& in, uint8_t* dst, const sRowLayout8& out,
                    int32_t count) const override;
+  bool convertRow(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out,
+                  int32_t count) const override;
 
   // Pixel functions.
   void evalPipeline(const uint16_t* in, uint16_t* out) const;

@@ -18,6 +18,7 @@ namespace CMM {
 
 class cProfile;
 struct sRowLayout8;
+struct sRowLayout;
 
 class cXFormContent {
 public:
@@ -36,6 +37,12 @@ public:
   // goes pixel by pixel.
   virtual bool convertRow8(const uint8_t* /*src*/, const sRowLayout8& /*in*/, uint8_t* /*dst*/,
                            const sRowLayout8& /*out*/, int32_t /*count*/) const {
+    return false;
+  }
+  // The same for runs of 8- or 16-bit pixels of three or four colour
+  // channels, with a kernel of precalculated tables.
+  virtual bool convertRow(const uint8_t* /*src*/, const sRowLayout& /*in*/, uint8_t* /*dst*/,
+                          const sRowLayout& /*out*/, int32_t /*count*/) const {
     return false;
   }
 

@@ -16,6 +16,7 @@
 // and source extras the destination lacks are dropped.
 
 #include "cmm/ColorProcessing.h"
+#include "cmm/GridKernel.h"
 #include "cmm/ShaperKernel8.h"
 #include "cmm/StaticProcessor.h"
 #include "datastorage/ConverterSamples.h"
@@ -210,6 +211,15 @@ public:
       CMM::sRowLayout8 in8, out8;
       if (CMM::sRowLayout8::of(Src, in8) && CMM::sRowLayout8::of(Dst, out8) &&
           content->convertRow8(src, in8, dst, out8, count))
+        return;
+    }
+    // Lab samples follow their own rules here, which the kernels do not know.
+    if constexpr (!In::isFloat && !Out::isFloat && CMMFormatCode::colorSpace(Src) != CMMSpaceLab &&
+                  CMMFormatCode::colorSpace(Dst) != CMMSpaceLab && In::colours >= 3 && In::colours <= 4 && Out::colours >= 3 &&
+                  Out::colours <= 4 && In::extras <= 1 && Out::extras <= 1) {
+      CMM::sRowLayout inRow, outRow;
+      if (CMM::sRowLayout::of(Src, inRow) && CMM::sRowLayout::of(Dst, outRow) &&
+          content->convertRow(src, inRow, dst, outRow, count))
         return;
     }
     if constexpr (In::isFloat || Out::isFloat) {

@@ -1,6 +1,7 @@
 #include "datastorage/RuntimeConverter.h"
 
 #include "cmm/CmmLog.h"
+#include "cmm/GridKernel.h"
 #include "cmm/ShaperKernel8.h"
 
 #include <algorithm>
@@ -206,6 +207,13 @@ void cDefCMMProcessing::process(const void* source, void* destination, int32_t c
   if (CMM::sRowLayout8::of(inCode, in8) && CMM::sRowLayout8::of(outCode, out8) &&
       content->convertRow8(static_cast<const uint8_t*>(source), in8, static_cast<uint8_t*>(destination), out8,
                            count))
+    return;
+  // Lab samples follow their own rules here, which the kernels do not know.
+  CMM::sRowLayout inRow, outRow;
+  if (!Detail::isLab(inCode) && !Detail::isLab(outCode) && CMM::sRowLayout::of(inCode, inRow) &&
+      CMM::sRowLayout::of(outCode, outRow) &&
+      content->convertRow(static_cast<const uint8_t*>(source), inRow, static_cast<uint8_t*>(destination), outRow,
+                          count))
     return;
   const int inCh = int(CMMFormatCode::channels(inCode)), inEx = int(CMMFormatCode::extra(inCode));
   const int outCh = int(CMMFormatCode::channels(outCode)), outEx = int(CMMFormatCode::extra(outCode));

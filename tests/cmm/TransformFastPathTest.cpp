@@ -19,6 +19,7 @@
 #include <map>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 using namespace CmmTest;
@@ -285,3 +286,70 @@ void lutPairs(int bytes) {
 
 TEST(TransformFastPath, LutPairs8) { lutPairs<uint8_t>(1); }
 TEST(TransformFastPath, LutPairs16) { lutPairs<uint16_t>(2); }
+
+// The grid kernel stands in for precalculated tables of three inputs
+// (tetrahedral) or four, not for a trilinear grid, a gamut-checking or an
+// unprecalculated transform.
+TEST(TransformFastPath, GridKernelOnlyForPrecalculatedTables) {
+  const auto srgb = cProfile::createSRGB(), cmyk = cProfile::createCMYK(), lab = cProfile::createLab(nullptr);
+  const auto kernel = [](const cXForm::ptr_t& x) { return x->isValid() && transformData(*x)->gridKernel != nullptr; };
+  EXPECT_TRUE(kernel(cXForm::CreateTransform(srgb.get(), RGB8, cmyk.get(), CMYK8, 0, 0)));
+  EXPECT_TRUE(kernel(cXForm::CreateTransform(srgb.get(), RGB16, cmyk.get(), CMYK16, 1, cXForm::UseBBC)));
+  EXPECT_TRUE(kernel(cXForm::CreateTransform(cmyk.get(), CMYK8, srgb.get(), RGB8, 0, 0)));
+  EXPECT_FALSE(kernel(cXForm::CreateTransform(lab.get(), Lab16, srgb.get(), RGB16, 0, 0)));
+  EXPECT_FALSE(kernel(cXForm::CreateTransform(srgb.get(), RGB8, cmyk.get(), CMYK8, 0, cXForm::NoPrecalc)));
+  EXPECT_FALSE(kernel(cXForm::CreateTransform(srgb.get(), RGB8, srgb.get(), RGB8, 0, cXForm::GamutCheck, cmyk.get(), 1)));
+}
+
+// The grid kernel reads and writes every layout the processing accepts for
+// it: channel orders, alpha present on either side or both, and 8-bit
+// samples on one side with 16-bit ones on the other.
+TEST(TransformFastPath, GridKernelLayouts) {
+  PathGuard guard;
+  const auto srgb = cProfile::createSRGB(), cmyk = cProfile::createCMYK();
+  using namespace CMMFormatCode;
+  const uint32_t rev = ReverseOrder, last = LastFirst;
+  const struct {
+    CMMFormat fi, fo;
+  } cases[] = {
+      {make(CMMSpaceRGB, 3, 1, 1, rev | last), make(CMMSpaceCMYK, 4, 1, 1)},
+      {make(CMMSpaceRGB, 3, 1, 0), make(CMMSpaceCMYK, 4, 2, 1, last)},
+      {make(CMMSpaceRGB, 3, 2, 1, last), make(CMMSpaceCMYK, 4, 1, 0, rev)},
+      {make(CMMSpaceCMYK, 4, 1, 1, rev), make(CMMSpaceRGB, 3, 1, 1, rev | last)},
+      {make(CMMSpaceCMYK, 4, 2, 0), make(CMMSpaceRGB, 3, 1, 1)},
+      {make(CMMSpaceCMYK, 4, 1, 1), make(CMMSpaceRGB, 3, 2, 0)},
+  };
+  constexpr size_t count = 1001;
+  std::mt19937 rng(5);
+  for (const auto& c : cases) {
+    const bool fromCmyk = channels(c.fi) == 4;
+    const auto x = fromCmyk ? cXForm::CreateTransform(cmyk.get(), c.fi, srgb.get(), c.fo, 0, 0)
+                            : cXForm::CreateTransform(srgb.get(), c.fi, cmyk.get(), c.fo, 0, 0);
+    ASSERT_TRUE(x->isValid() && transformData(*x)->gridKernel);
+    const size_t ni = channels(c.fi) + extra(c.fi), no = channels(c.fo) + extra(c.fo);
+    std::vector<uint8_t> src(ni * count * bytes(c.fi));
+    for (auto& b : src) b = uint8_t(rng());
+    cInternalProcessing p(x, c.fi, c.fo);
+    std::vector<uint8_t> today(no * count * bytes(c.fo)), fast(today.size());
+    setTransformPathForTesting(TransformPath::Reference);
+    p.process(src.data(), today.data(), int32_t(count));
+    for (TransformPath path : {TransformPath::Fastest, TransformPath::Scalar}) {
+      setTransformPathForTesting(path);
+      p.process(src.data(), fast.data(), int32_t(count));
+      const int tolerance = bytes(c.fo) == 1 ? 1 : 2;
+      const auto sample = [&](const std::vector<uint8_t>& v, size_t i) {
+        if (bytes(c.fo) == 1) return int(v[i]);
+        uint16_t s;
+        std::memcpy(&s, v.data() + 2 * i, 2);
+        return int(s);
+      };
+      // The alpha sample comes first when exactly one of the order bits is set.
+      const bool alphaFirst = bool(c.fo & last) != bool(c.fo & rev);
+      for (size_t i = 0; i < no * count; ++i) {
+        const bool isAlpha = extra(c.fo) && (i % no) == (alphaFirst ? 0 : no - 1);
+        ASSERT_LE(std::abs(sample(fast, i) - sample(today, i)), isAlpha ? 0 : tolerance)
+            << std::hex << c.fi << " -> " << c.fo << std::dec << " sample " << i;
+      }
+    }
+  }
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The row kernel of precalculated transforms: a grid of three inputs
+// (tetrahedral) or four (tetrahedral slices joined linearly), optionally
+// behind prelinearisation curves, with up to four outputs, for 8- and 16-bit
+// pixels. 8-bit inputs find their cell and fraction on each axis in a
+// 256-entry table made when the transform is built; 16-bit inputs compute
+// them. The cell is interpolated in integer fixed point as a weighted sum of
+// its four corners (weights summing to 65535), with SSE2 four output channels
+// at a time or with the scalar loop, which computes the same values.
+//
+// The per-pixel grid rounds negative steps toward zero; the weighted sum
+// rounds every value to the nearest code, so results can be one 16-bit code
+// apart where a cell falls.
+
+#include "cmm/CMMFormat.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Vorla {
+namespace CMM {
+
+class cLUT;
+
+// Where the samples of one 8- or 16-bit pixel of up to four colour channels
+// lie: sample positions of the colour channels and of the first extra
+// channel (−1 when there is none), the pixel size in samples and the sample
+// size in bytes.
+struct sRowLayout {
+  int bytes = 1;
+  int colours = 3;
+  int colour[4] = {0, 1, 2, 3};
+  int alpha = -1;
+  int stride = 3;
+  // False for float samples, more than four colour channels or more than
+  // one extra channel.
+  static bool of(CMMFormat format, sRowLayout& layout);
+};
+
+class cGridKernel {
+public:
+  // The kernel of a precalculated table, or null when the table has other
+  // stages, another interpolation or more than four outputs.
+  static std::unique_ptr<cGridKernel> build(const cLUT& table);
+
+  // True when the layouts' colour channels are the table's inputs and outputs.
+  bool fits(const sRowLayout& in, const sRowLayout& out) const {
+    return in.colours == inputs_ && out.colours == outputs_;
+  }
+
+  // count pixels; vector selects the SSE2 loop. Reads every source pixel
+  // before writing its destination. An extra channel the source lacks comes
+  // out opaque.
+  void run(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out, int32_t count,
+           bool vector) const;
+
+  // One axis of a cell: offset of the lower node, step to the upper one (0 at
+  // the top of the axis), fraction 0 … 65535.
+  struct Axis {
+    int32_t lo, step, f;
+  };
+
+private:
+  cGridKernel() = default;
+  Axis axis(int channel, uint16_t value) const;
+  template <bool Vector>
+  void runWith(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out, int32_t count) const;
+
+  int inputs_ = 0;
+  int outputs_ = 0;
+  int32_t domain_ = 0;
+  int32_t strides_[4] = {};
+  // The grid's samples, followed by four spare ones so that a four-sample
+  // load at the last node stays inside.
+  std::vector<uint16_t> nodes_;
+  // Prelinearisation curves by input, empty when the table has none.
+  int32_t curveDomain_ = 0;
+  std::vector<uint16_t> curves_[4];
+  // The cell axis of every 8-bit input value, by input.
+  Axis axes8_[4][256] = {};
+};
+
+} // namespace CMM
+} // namespace Vorla
