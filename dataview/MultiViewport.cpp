@@ -1,5 +1,7 @@
 #include "dataview/MultiViewport.h"
 
+#include "dataview/ImageWindow.h"
+
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
 #include "gpu/ViewGeometry.h"
@@ -857,9 +859,8 @@ void MultiViewport::EmitDefferedUpdate(bool clickOperation)
         return;
     // Only the image window keeps a deferred-update timer; under any other
     // parent there is nothing to restart.
-    QObject* window = m_widget->parent();
-    if (window && window->inherits("Vorla::DataView::ImageWindow"))
-        QMetaObject::invokeMethod(window, "RestartUpdateTimer", Qt::DirectConnection, Q_ARG(bool, clickOperation));
+    if (auto* window = qobject_cast<ImageWindow*>(m_widget->parent()))
+        window->RestartUpdateTimer(clickOperation);
 }
 
 void MultiViewport::Repaint(int deferMS)

@@ -161,8 +161,8 @@ public slots:
     void SetImageScale(Vorla::GPU::DPoint imageScale, bool testZoomRange = true);
     void SetImagePivotScale(Vorla::GPU::DPoint imagePivot, Vorla::GPU::DPoint imageScale, bool testZoomRange = true);
     // Restarts the deferred-update timer of the image window that holds the
-    // GPU widget (its invokable RestartUpdateTimer: 100 ms for a click, else
-    // 30 ms); nothing under any other parent.
+    // GPU widget (100 ms for a click, else 30 ms); nothing under any other
+    // parent.
     void EmitDefferedUpdate(bool clickOperation);
     void Repaint(int deferMS = 0);
     void OnResizeGPU(int, int);

@@ -290,4 +290,15 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>问题、警告或消息</translation>
     </message>
 </context>
+<context>
+    <name>ImageWindow</name>
+    <message>
+        <source>After</source>
+        <translation>处理后</translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation>处理前</translation>
+    </message>
+</context>
 </TS>

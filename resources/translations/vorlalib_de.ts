@@ -290,4 +290,15 @@ Bitte senden Sie uns die Protokolldatei &quot;VORLA.log&quot; an %1
         <translation>Frage, Warnung oder Meldung</translation>
     </message>
 </context>
+<context>
+    <name>ImageWindow</name>
+    <message>
+        <source>After</source>
+        <translation>Nachher</translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation>Vorher</translation>
+    </message>
+</context>
 </TS>

@@ -290,4 +290,15 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>Question, Warning or Message</translation>
     </message>
 </context>
+<context>
+    <name>ImageWindow</name>
+    <message>
+        <source>After</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation>Before</translation>
+    </message>
+</context>
 </TS>

@@ -290,4 +290,15 @@ Envíenos el archivo de registro &quot;VORLA.log&quot; a %1
         <translation>Pregunta, advertencia o mensaje</translation>
     </message>
 </context>
+<context>
+    <name>ImageWindow</name>
+    <message>
+        <source>After</source>
+        <translation>Después</translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation>Antes</translation>
+    </message>
+</context>
 </TS>

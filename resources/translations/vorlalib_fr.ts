@@ -290,4 +290,15 @@ Veuillez nous envoyer le fichier journal &quot;VORLA.log&quot; à %1
         <translation>Question, avertissement ou message</translation>
     </message>
 </context>
+<context>
+    <name>ImageWindow</name>
+    <message>
+        <source>After</source>
+        <translation>Après</translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation>Avant</translation>
+    </message>
+</context>
 </TS>

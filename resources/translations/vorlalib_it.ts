@@ -290,4 +290,15 @@ Inviateci il file di registro &quot;VORLA.log&quot; a %1
         <translation>Domanda, avviso o messaggio</translation>
     </message>
 </context>
+<context>
+    <name>ImageWindow</name>
+    <message>
+        <source>After</source>
+        <translation>Dopo</translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation>Prima</translation>
+    </message>
+</context>
 </TS>

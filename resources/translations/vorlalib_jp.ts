@@ -290,4 +290,15 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>質問、警告またはメッセージ</translation>
     </message>
 </context>
+<context>
+    <name>ImageWindow</name>
+    <message>
+        <source>After</source>
+        <translation>処理後</translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation>処理前</translation>
+    </message>
+</context>
 </TS>

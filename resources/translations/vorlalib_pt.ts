@@ -290,4 +290,15 @@ Envie-nos o arquivo de registro &quot;VORLA.log&quot; para %1
         <translation>Pergunta, aviso ou mensagem</translation>
     </message>
 </context>
+<context>
+    <name>ImageWindow</name>
+    <message>
+        <source>After</source>
+        <translation>Depois</translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation>Antes</translation>
+    </message>
+</context>
 </TS>

@@ -290,4 +290,15 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>Вопрос, предупреждение или сообщение</translation>
     </message>
 </context>
+<context>
+    <name>ImageWindow</name>
+    <message>
+        <source>After</source>
+        <translation>После</translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation>До</translation>
+    </message>
+</context>
 </TS>

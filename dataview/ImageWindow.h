@@ -1,0 +1,154 @@
+#pragma once
+// The image view of the filter window: one GPU widget with the master and
+// slave views of the multi-viewport, scroll bars, a zoom box, Before/After
+// tab buttons, split views and an optional progress strip over the picture.
+// It owns the tool slot and reports every settled view change once through
+// DefferedUpdate() after one coarse timer. GUI thread only.
+
+#include "dataview/AbstractTool.h"
+#include "dataview/ImageWindowLayout.h"
+#include "dataview/MultiViewport.h"
+
+#include <QFrame>
+#include <QPointer>
+
+class QAction;
+class QButtonGroup;
+class SpinBoxCalmora;
+
+namespace Vorla {
+namespace DataView {
+
+class ImageWindow : public QFrame {
+    Q_OBJECT
+public:
+    using DPoint = GPU::DPoint;
+    using DRect = GPU::DRect;
+
+    explicit ImageWindow(QWidget* parent = nullptr);
+    ~ImageWindow() override;
+
+    GPU::FastViewport* GetMasterViewport() const { return GetViewport(0); }
+    GPU::FastViewport* GetSlaveViewport() const { return GetViewport(1); }
+    GPU::FastViewport* GetViewport(int index) const;
+    GPU::FastViewport* GetActiveViewport() const;
+    GPU::GPUWidget* GetGPUWidget() const { return m_gpu.data(); }
+    MultiViewport* GetMultiViewport() const { return m_multiViewport; }
+    ImageWindowLayout* GetLayout() const { return m_layout; }
+    // The snapping service; none yet.
+    QObject* GetRulersGuides() const { return nullptr; }
+    AbstractTool* GetTool() const { return m_tool; }
+    void SetTool(AbstractTool* tool);
+    bool IsToolActive(const AbstractTool* tool) const;
+    bool HasImage() const;
+    double GetImageZoom() const;
+    DPoint GetImageScale() const;
+    DPoint GetImagePivot() const;
+    IRect GetImageRect() const;
+    DRect GetVisibleImageRect(bool clip) const;
+    DPoint MapViewportToImage(DPoint p) const;
+    DPoint MapImageToViewport(DPoint p) const;
+    IRect MapImageRectToViewport(const IRect& r) const;
+    IRect MapViewportRectToImage(const IRect& r) const;
+    bool IsZoomedImageLargerThanViewport() const;
+    bool IsImageLargerThanViewport() const;
+    int GetSplitType() const;
+    int GetSplitDirection() const;
+    bool IsSplitSwapped() const;
+    void SetSplitMode(int type, int direction);
+    void SetSplitSwapped(bool swapped);
+    int GetTabbedIndex() const { return m_layout ? m_layout->GetTabbedIndex() : 0; }
+    void SetTabbedIndex(int tabIndex, bool emitSignal);
+    void SetTabSwitchOnPress(bool on) { m_tabSwitchOnPress = on; }
+    void SetBackgroundColor(const QColor& colour);
+    void SetProgressWidget(QWidget* widget, int delayMs);
+    QWidget* GetProgressWidget() const { return m_layout ? m_layout->GetProgressWidget() : nullptr; }
+    // 100 ms for a click operation, else 30 ms; replaces a running timer.
+    Q_INVOKABLE void RestartUpdateTimer(bool clickOperation);
+    // Whether a temporary tool is in force.
+    bool IsTemporaryToolInForce() const { return m_temporary; }
+
+    // For tests: the running deferred-update interval in ms (0 when none
+    // runs) and the tab buttons' group.
+    int UpdateTimerInterval() const { return m_updateTimer ? m_updateInterval : 0; }
+    QButtonGroup* TabGroup() const { return m_tabGroup; }
+    // Test hooks (nothing unless the test runner vouched for the process):
+    // put a temporary tool in force (null ends it), and one drag step
+    // count on the zoom box.
+    void TestSetTemporaryTool(AbstractTool* tool);
+    void TestZoomBoxStep(int steps);
+
+public slots:
+    void Reset();
+    void FitRect2Viewport(Vorla::IRect imageRect, bool testZoomRange = true);
+    void Fit2Viewport(bool testZoomRange = false);
+    void FitWidth2Viewport(bool testZoomRange = false);
+    void FitHeight2Viewport(bool testZoomRange = false);
+    void FitFilled2Viewport(bool testZoomRange = false);
+    void SetImagePivot(Vorla::GPU::DPoint imagePivot, bool testPivotChange = true);
+    void SetImageZoom(double imageZoom, bool testZoomRange = true);
+    void SetImagePivotZoom(Vorla::GPU::DPoint imagePivot, double imageZoom, bool testZoomRange = true);
+    void SetImageScale(Vorla::GPU::DPoint imageScale, bool testZoomRange = true);
+    void SetImagePivotScale(Vorla::GPU::DPoint imagePivot, Vorla::GPU::DPoint imageScale, bool testZoomRange = true);
+
+signals:
+    void DefferedUpdate();
+    void SplitModeChanged(int mode);
+    void SplitDirectionChanged(int dir);
+    void SplitTabbedIndexChanged(int tabIndex);
+    void SetBaseImage();
+    void ImageZoomed(double imageZoom);
+    void ViewportMoved(Vorla::GPU::DPoint imagePivot);
+    void ViewportSized(Vorla::ISize viewportSize);
+    void NavigatorSized(Vorla::ISize viewportSize);
+    void EffectSchemeChanged(int effect);
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+
+private slots:
+    void Retranslate();
+    void UpdateViewportX();
+    void UpdateViewportY();
+    void UpdateScrolls();
+    void BeginDragScrolls();
+    void EndDragScrolls();
+    void ShowProgressWidget();
+    void onTabClicked(int tabIndex, bool emitSignal = true);
+    void OnResizeGPU();
+    void OnSetBaseImage();
+    void OnImageZoomed(double imageZoom);
+    void OnViewportMoved(const Vorla::GPU::DPoint& imagePivot);
+    void OnViewportSized(const Vorla::ISize& viewportSize);
+    void OnNavigatorSized(const Vorla::ISize& viewportSize);
+    void OnMenuSplitDivider(QAction* action);
+    void OnZoomBoxChanged();
+
+private:
+    void startUpdateTimer(int ms);
+    void OnZoomBoxStep(int steps);
+    AbstractTool* toolInForce() const { return m_temporary ? m_temporaryTool : m_tool; }
+
+    MultiViewport* m_multiViewport = nullptr;
+    ImageWindowLayout* m_layout = nullptr;
+    AbstractTool* m_tool = nullptr;
+    int32_t m_popupCount = 0;
+    int32_t m_toolActivity = 1;
+    bool m_temporary = false;
+    AbstractTool* m_temporaryTool = nullptr;
+    int m_updateTimer = 0;
+    int m_updateInterval = 0;
+    bool m_scrollDrag = false;
+    const GPU::FastViewport* m_lastView = nullptr;
+    double m_last[6] = {0, 0, 0, 0, 0, 0};
+    bool m_tabSwitchOnPress = false;
+    int32_t m_compareState = 0;
+    QPointer<GPU::GPUWidget> m_gpu;
+    QButtonGroup* m_tabGroup = nullptr;
+    SpinBoxCalmora* m_spinDrag = nullptr;
+};
+
+} // namespace DataView
+} // namespace Vorla
