@@ -588,7 +588,7 @@ TEST_F(ImageWindowTest, Screenshots)
     for (const Shot& s : shots) {
         window->SetSplitMode(s.type, s.direction);
         const QImage image = settle();
-        EXPECT_FALSE(GpuTest::writeScreenshot(image, QString::fromLatin1(s.name) + ".png").isEmpty());
+        EXPECT_FALSE(GpuTest::writeScreenshot(image, QString::fromLatin1(s.name)).isEmpty());
     }
 }
 
@@ -598,9 +598,9 @@ TEST_F(ImageWindowModernTest, Screenshots)
     window->SetSplitMode(2, 0);
     showImages();
     window->Fit2Viewport();
-    EXPECT_FALSE(GpuTest::writeScreenshot(settle(), QStringLiteral("image_window_modern_divided.png")).isEmpty());
+    EXPECT_FALSE(GpuTest::writeScreenshot(settle(), QStringLiteral("image_window_modern_divided")).isEmpty());
     window->SetSplitMode(1, 0);
-    EXPECT_FALSE(GpuTest::writeScreenshot(settle(), QStringLiteral("image_window_modern_tabs.png")).isEmpty());
+    EXPECT_FALSE(GpuTest::writeScreenshot(settle(), QStringLiteral("image_window_modern_tabs")).isEmpty());
 }
 
 TEST_F(ImageWindowTest, ProgressStripScreenshot)
@@ -620,6 +620,6 @@ TEST_F(ImageWindowTest, ProgressStripScreenshot)
     QTest::qWait(100);
     const QImage root = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
-    EXPECT_FALSE(GpuTest::writeScreenshot(root.copy(area), QStringLiteral("image_window_progress.png")).isEmpty());
+    EXPECT_FALSE(GpuTest::writeScreenshot(root.copy(area), QStringLiteral("image_window_progress")).isEmpty());
     window->SetProgressWidget(nullptr, 0);
 }
