@@ -347,7 +347,9 @@ TEST_F(ImageShapeTest, StyleEightDrawsTheMaskOutlineAsMovingAnts)
     EXPECT_TRUE(near(QColor(first.pixel(132, 92)), QColor(0, 0, 0), 1));
     // The hatch moves on in later frames.
     const uint64_t stamp = gpu->AnimationStamp();
-    ASSERT_TRUE(GpuTest::pumpUntil([&] { return gpu->AnimationStamp() >= stamp + 64; }));
+    // The hatch moves one pattern width in 10 s: a quarter of that shifts it
+    // by whole pixels, a frame or two may not.
+    ASSERT_TRUE(GpuTest::pumpUntil([&] { return gpu->AnimationStamp() >= stamp + 2500; }));
     const QImage second = GpuTest::readBack(gpu);
     int differ = 0;
     for (int y = 76; y < 108; ++y)

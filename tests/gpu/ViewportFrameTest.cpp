@@ -450,7 +450,9 @@ TEST_F(ViewportFrameTest, SelectionOutlineIsHatched)
     // The outline keeps the frames coming, and its hatch moves on.
     EXPECT_GT(vp->PendingRequests(), 0);
     const uint64_t stamp = gpu->AnimationStamp();
-    ASSERT_TRUE(GpuTest::pumpUntil([&] { return gpu->AnimationStamp() >= stamp + 64; }));
+    // The hatch moves one pattern width in 10 s: a quarter of that shifts it
+    // by whole pixels, a frame or two may not.
+    ASSERT_TRUE(GpuTest::pumpUntil([&] { return gpu->AnimationStamp() >= stamp + 2500; }));
     const QImage later = GpuTest::readBack(gpu);
     int differ = 0;
     for (int x = 140; x < 180; ++x)
@@ -535,7 +537,9 @@ TEST_F(ViewportFrameTest, HatchedLinesMoveWithTheAnimation)
     EXPECT_GT(vp->PendingRequests(), 0);
     // A later paint with a later animation stamp.
     const uint64_t stamp = gpu->AnimationStamp();
-    ASSERT_TRUE(GpuTest::pumpUntil([&] { return gpu->AnimationStamp() >= stamp + 64; }));
+    // The hatch moves one pattern width in 10 s: a quarter of that shifts it
+    // by whole pixels, a frame or two may not.
+    ASSERT_TRUE(GpuTest::pumpUntil([&] { return gpu->AnimationStamp() >= stamp + 2500; }));
     const QImage second = GpuTest::readBack(gpu);
     vp->DisconnectDecoration(&d);
     int differ = 0;
