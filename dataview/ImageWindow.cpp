@@ -445,10 +445,7 @@ void ImageWindow::OnSetBaseImage()
 void ImageWindow::OnImageZoomed(double imageZoom)
 {
     UpdateScrolls();
-    if (m_temporary && m_temporaryTool && m_temporaryTool->ViewportMask())
-        m_temporaryTool->OnImageZoomed(imageZoom);
-    if (m_tool && m_tool->ViewportMask())
-        m_tool->OnImageZoomed(imageZoom);
+    notifyViewTools([&](AbstractTool* t) { t->OnImageZoomed(imageZoom); });
     emit ImageZoomed(imageZoom);
     startUpdateTimer(kIntervalClick);
 }
@@ -456,10 +453,7 @@ void ImageWindow::OnImageZoomed(double imageZoom)
 void ImageWindow::OnViewportMoved(const DPoint& imagePivot)
 {
     UpdateScrolls();
-    if (m_temporary && m_temporaryTool && m_temporaryTool->ViewportMask())
-        m_temporaryTool->OnViewportMoved(imagePivot);
-    if (m_tool && m_tool->ViewportMask())
-        m_tool->OnViewportMoved(imagePivot);
+    notifyViewTools([&](AbstractTool* t) { t->OnViewportMoved(imagePivot); });
     emit ViewportMoved(imagePivot);
     startUpdateTimer(kIntervalClick);
 }
@@ -467,10 +461,7 @@ void ImageWindow::OnViewportMoved(const DPoint& imagePivot)
 void ImageWindow::OnViewportSized(const ISize& viewportSize)
 {
     UpdateScrolls();
-    if (m_temporary && m_temporaryTool && m_temporaryTool->ViewportMask())
-        m_temporaryTool->OnViewportSized(viewportSize);
-    if (m_tool && m_tool->ViewportMask())
-        m_tool->OnViewportSized(viewportSize);
+    notifyViewTools([&](AbstractTool* t) { t->OnViewportSized(viewportSize); });
     emit ViewportSized(viewportSize);
     startUpdateTimer(kIntervalClick);
 }

@@ -130,6 +130,16 @@ private:
     void startUpdateTimer(int ms);
     void OnZoomBoxStep(int steps);
     AbstractTool* toolInForce() const { return m_temporary ? m_temporaryTool : m_tool; }
+    // Passes a view change to the temporary tool in force (first) and to the
+    // tool, each when it covers a view.
+    template <typename F>
+    void notifyViewTools(F&& notify)
+    {
+        if (m_temporary && m_temporaryTool && m_temporaryTool->ViewportMask())
+            notify(m_temporaryTool);
+        if (m_tool && m_tool->ViewportMask())
+            notify(m_tool);
+    }
 
     MultiViewport* m_multiViewport = nullptr;
     ImageWindowLayout* m_layout = nullptr;

@@ -379,15 +379,22 @@ void ImageWindowLayout::SetSplitDirection(SplitDirection direction)
                 v->SetSplitOrientation(orientation);
     }
     m_multiViewport->BeginUpdate();
+    refreshOrientation();
+    m_multiViewport->EndUpdate();
+    m_multiViewport->EmitViewportMoved();
+    m_multiViewport->EmitDefferedUpdate(false);
+}
+
+// Captions follow the views' order; the geometry is placed again only when
+// that order changed and the window is shown.
+void ImageWindowLayout::refreshOrientation()
+{
     const int code = orientationCode();
     const bool changed = code != m_orientationCode;
     m_orientationCode = code;
     UpdateCaptions();
     if (changed && window() && window()->isVisible())
         reapplyGeometry();
-    m_multiViewport->EndUpdate();
-    m_multiViewport->EmitViewportMoved();
-    m_multiViewport->EmitDefferedUpdate(false);
 }
 
 void ImageWindowLayout::SetSplitSwapped(bool swapped)
@@ -409,12 +416,7 @@ void ImageWindowLayout::SetSplitSwapped(bool swapped)
     m_multiViewport->BeginUpdate();
     if (type == SplitDivided)
         m_multiViewport->SetDividerPosition(1.0 - m_multiViewport->GetDividerPosition());
-    const int code = orientationCode();
-    const bool changed = code != m_orientationCode;
-    m_orientationCode = code;
-    UpdateCaptions();
-    if (changed && window() && window()->isVisible())
-        reapplyGeometry();
+    refreshOrientation();
     if (type == SplitDivided)
         m_multiViewport->ApplyPendingTargets();
     m_multiViewport->EndUpdate();

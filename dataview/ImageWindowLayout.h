@@ -87,6 +87,7 @@ private:
     QSize measure(bool minimum) const;
     void PlaceViews(SplitType type, int index, int source);
     void reapplyGeometry();
+    void refreshOrientation();
     void setBold(int i, bool bold);
     int orientationCode() const;
     QWidget* window() const { return parentWidget(); }
