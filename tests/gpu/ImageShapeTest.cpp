@@ -347,9 +347,16 @@ TEST_F(ImageShapeTest, StyleEightDrawsTheMaskOutlineAsMovingAnts)
     EXPECT_TRUE(near(QColor(first.pixel(132, 92)), QColor(0, 0, 0), 1));
     // The hatch moves on in later frames.
     const uint64_t stamp = gpu->AnimationStamp();
-    // The hatch moves one pattern width in 10 s: a quarter of that shifts it
-    // by whole pixels, a frame or two may not.
-    ASSERT_TRUE(GpuTest::pumpUntil([&] { return gpu->AnimationStamp() >= stamp + 2500; }));
+    // The hatch moves slowly (one pattern width in 10 s) and its stripes
+    // repeat: wait for later frames until one has moved it by a pixel.
+    const auto moved = [&] {
+        const QImage now = GpuTest::readBack(gpu);
+        for (int y = 76; y < 108; ++y)
+            if (first.pixel(116, y) != now.pixel(116, y))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(GpuTest::pumpUntil([&] { return gpu->AnimationStamp() >= stamp + 64 && moved(); }));
     const QImage second = GpuTest::readBack(gpu);
     int differ = 0;
     for (int y = 76; y < 108; ++y)

@@ -450,9 +450,17 @@ TEST_F(ViewportFrameTest, SelectionOutlineIsHatched)
     // The outline keeps the frames coming, and its hatch moves on.
     EXPECT_GT(vp->PendingRequests(), 0);
     const uint64_t stamp = gpu->AnimationStamp();
-    // The hatch moves one pattern width in 10 s: a quarter of that shifts it
-    // by whole pixels, a frame or two may not.
-    ASSERT_TRUE(GpuTest::pumpUntil([&] { return gpu->AnimationStamp() >= stamp + 2500; }));
+    // The hatch moves slowly (one pattern width in 10 s) and its stripes
+    // repeat: wait for later frames until one has moved it by a pixel.
+    const auto moved = [&] {
+        const QImage now = GpuTest::readBack(gpu);
+        for (int x = 140; x < 180; ++x)
+            for (int y = 88; y <= 91; ++y)
+                if (picture.pixel(x, y) != now.pixel(x, y))
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(GpuTest::pumpUntil([&] { return gpu->AnimationStamp() >= stamp + 64 && moved(); }));
     const QImage later = GpuTest::readBack(gpu);
     int differ = 0;
     for (int x = 140; x < 180; ++x)
@@ -537,9 +545,16 @@ TEST_F(ViewportFrameTest, HatchedLinesMoveWithTheAnimation)
     EXPECT_GT(vp->PendingRequests(), 0);
     // A later paint with a later animation stamp.
     const uint64_t stamp = gpu->AnimationStamp();
-    // The hatch moves one pattern width in 10 s: a quarter of that shifts it
-    // by whole pixels, a frame or two may not.
-    ASSERT_TRUE(GpuTest::pumpUntil([&] { return gpu->AnimationStamp() >= stamp + 2500; }));
+    // The hatch moves slowly (one pattern width in 10 s) and its stripes
+    // repeat: wait for later frames until one has moved it by a pixel.
+    const auto moved = [&] {
+        const QImage now = GpuTest::readBack(gpu);
+        for (int x = 10; x < 310; ++x)
+            if (first.pixel(x, 100) != now.pixel(x, 100))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(GpuTest::pumpUntil([&] { return gpu->AnimationStamp() >= stamp + 64 && moved(); }));
     const QImage second = GpuTest::readBack(gpu);
     vp->DisconnectDecoration(&d);
     int differ = 0;
