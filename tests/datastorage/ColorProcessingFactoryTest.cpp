@@ -329,8 +329,12 @@ TEST(ChannelMask, Walk)
 }
 
 // Once the manager has been destroyed at exit, nothing can be converted.
+// The child starts afresh (threadsafe style): forked from a process whose
+// earlier tests built the manager already, the exit handler below would run
+// before the manager's destruction instead of after it.
 TEST(FactoryExit, NoProcessingAfterTheManagerIsGone)
 {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         std::atexit([] {
