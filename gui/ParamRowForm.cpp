@@ -80,6 +80,12 @@ void ParamRowForm::setup(QFrame* row, QAbstractSpinBox* spinBox, const char* row
     labelSuffix->setText(QString());
 }
 
+void ParamRowForm::disconnectFrom(QFrame* row, QAbstractSpinBox* spinBox)
+{
+    QObject::disconnect(spinBox, nullptr, row, nullptr);
+    QObject::disconnect(ParamSlider, nullptr, row, nullptr);
+}
+
 } // namespace Vorla::GUI
 
 QString captionWithoutUnit(const QString& t)

@@ -27,6 +27,10 @@ struct ParamRowForm {
     // Then the spin box gets its least width from the style, becomes the
     // caption's buddy, and the unit label is emptied.
     void setup(QFrame* row, QAbstractSpinBox* spinBox, const char* rowName, const char* layoutName);
+    // Cuts the spin box's and the slider's signals to row. A row's destructor
+    // calls it first: its children outlive its own part, and the spin box
+    // still finishes editing as focus leaves it while they go.
+    void disconnectFrom(QFrame* row, QAbstractSpinBox* spinBox);
 };
 
 // The least width of a row's spin box: the style's PM_CustomBase + 24, or 80

@@ -25,7 +25,10 @@ PowerParam::PowerParam(QWidget* parent)
     connect(&calcTimer, &QTimer::timeout, this, &PowerParam::ParamBoxEndEditing);
 }
 
-PowerParam::~PowerParam() = default;
+PowerParam::~PowerParam()
+{
+    form.disconnectFrom(this, ParamBox);
+}
 
 int PowerParam::value() const
 {

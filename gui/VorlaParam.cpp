@@ -23,7 +23,10 @@ VorlaParam::VorlaParam(QWidget* parent)
     connect(&calcTimer, &QTimer::timeout, this, &VorlaParam::ParamBoxEndEditing);
 }
 
-VorlaParam::~VorlaParam() = default;
+VorlaParam::~VorlaParam()
+{
+    form.disconnectFrom(this, ParamBox);
+}
 
 int VorlaParam::value() const
 {

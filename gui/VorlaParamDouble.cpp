@@ -26,7 +26,10 @@ VorlaParamDouble::VorlaParamDouble(QWidget* parent)
     connect(slider, &QSlider::valueChanged, this, &VorlaParamDouble::sliderValueChanged);
 }
 
-VorlaParamDouble::~VorlaParamDouble() = default;
+VorlaParamDouble::~VorlaParamDouble()
+{
+    form.disconnectFrom(this, ParamBox);
+}
 
 int VorlaParamDouble::value() const
 {

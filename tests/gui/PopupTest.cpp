@@ -157,10 +157,12 @@ protected:
 
 // A brush panel: a frameless pop-up with the filter installed.
 struct Panel {
+    // Declared first so that it outlives the owner: closing the panel as the
+    // owner goes still answers.
+    QList<bool> answers;
     PanelOwner owner;
     QWidget* panel = nullptr;
     ContextUiEvent* filter = nullptr;
-    QList<bool> answers;
 
     Panel()
     {

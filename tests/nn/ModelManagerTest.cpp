@@ -294,6 +294,10 @@ TEST_F(Manager, PreparingTheSameNamesAgainChangesNothing)
     m.prepare(RunMode::CPU, names, 3);
     EXPECT_EQ(log.count("ModelSession ctor( CPU, \"/m/JpegNoise_v2\" )\n"), 1u);
     EXPECT_EQ(log.find("ManagerCore::prepare"), ""); // nothing to rebuild
+    // The creations log from their own threads: wait for them (a run waits
+    // for its model) before listening for what a second prepare says.
+    for (const std::string_view name : names)
+        run(RunMode::CPU, std::string(name));
     log.clear();
     m.prepare(RunMode::CPU, names, 3);
     m.prepare(RunMode::CPU, names + 1, 1); // a subset keeps the others
