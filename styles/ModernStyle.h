@@ -3,6 +3,7 @@
 #include "styles/VorlaStyle.h"
 
 #include <QFrame>
+#include <QImage>
 
 class QStyleOptionButton;
 class QStyleOptionComboBox;
@@ -10,7 +11,9 @@ class QStyleOptionFrame;
 class QStyleOptionHeader;
 class QStyleOptionMenuItem;
 class QStyleOptionSlider;
+class QStyleOptionSpinBox;
 class QStyleOptionTab;
+class QStyleOptionToolButton;
 struct StyledPushTabOption;
 
 namespace Vorla::Style {
@@ -83,6 +86,13 @@ void qDrawStylePanel(QPainter* painter, const QRect& rect, const QPalette& palet
 // The cached image of name (a resource path) with every pixel lightened by
 // factor (100: unchanged), centred on (cx, cy); nothing when it does not load.
 void drawLightenedPixmap(QPainter* painter, const QString& name, int factor, double cx, double cy);
+// The glow round the ink of text (an ARGB32 image of the text alone): a pixel
+// whose ARGB value exceeds 0x14FFFFFF is ink and stays clear; any other pixel
+// whose smallest squared distance d to ink within the (2 radius + 1) square
+// is at least 1 and below (radius + 1)^2 takes colour with alpha
+// (1 - 2 |0.5 - sqrt(d / (radius + 1)^2)|)^2 x 128, rounded; brightest
+// halfway out, clear at both ends.
+QImage textGlowImage(const QImage& text, int radius, const QColor& colour);
 
 // ModernStyle's code with its own images.
 class ModernGray : public ModernStyle {
@@ -117,8 +127,29 @@ public:
                            const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                          const QWidget* widget = nullptr) const override;
+    // Spin boxes, combo boxes, scroll bars, sliders and tool buttons
+    // (ModernDarkShadowComplex.cpp); the rest is ModernStyle's.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+
+    // The rounded focus ring of shaped tool buttons, at 70 % opacity.
+    void drawFocusRing(const QStyleOptionToolButton* option, QPainter* painter) const;
+    // A filled half of the disc inscribed in rect: the left half when left,
+    // else the right half (a range slider's handles).
+    void drawHalfDisc(QPainter* painter, const QRectF& rect, bool left) const;
 
 private:
+    void drawSpinBox(const QStyleOptionSpinBox* spin, QPainter* painter, const QWidget* widget) const;
+    void drawComboBox(const QStyleOptionComboBox* combo, QPainter* painter, const QWidget* widget) const;
+    void drawScrollBar(const QStyleOptionSlider* bar, QPainter* painter, const QWidget* widget) const;
+    void drawSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget) const;
+    void drawPlainToolButton(const QStyleOptionToolButton* button, QPainter* painter, const QWidget* widget) const;
+    void drawShapedToolButton(const QStyleOptionToolButton* button, const QString& shape, QPainter* painter,
+                              const QWidget* widget) const;
+    void drawToolButtonMenuIndicator(const QStyleOptionToolButton* button, const QString& shape, QPainter* painter,
+                                     const QWidget* widget) const;
+    void drawTabBarScrollButton(const QStyleOptionToolButton* button, QPainter* painter) const;
+    void drawRangeSlider(const QStyleOptionSlider* slider, QPainter* painter, const QWidget* widget) const;
     void drawLineEditFrame(const QStyleOptionFrame* frame, QPainter* painter, const QWidget* widget) const;
     void drawButtonPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
     void drawToolButtonPanel(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;

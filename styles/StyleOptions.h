@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QBrush>
 #include <QIcon>
 #include <QString>
+#include <QStyleOptionSlider>
 #include <QStyleOptionToolButton>
 
 // Style options of the program's own widgets that the styles draw.
@@ -19,6 +21,17 @@ struct StyledPushTabOption : public QStyleOptionToolButton {
     bool checked = false;
     bool enabled = false;
     QString text;
+};
+
+// A slider option that carries a brush for the slider's whole band. A brush
+// other than solid Qt::transparent replaces the colours before and after
+// the handle.
+struct GrooveSliderStyleOption : public QStyleOptionSlider {
+    enum StyleOptionType { Type = SO_Slider };
+    enum StyleOptionVersion { Version = 2 };
+    GrooveSliderStyleOption() { version = Version; }
+
+    QBrush grooveBrush = QBrush(Qt::transparent);
 };
 
 namespace Vorla::GUI {

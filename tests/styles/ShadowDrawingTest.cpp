@@ -2,7 +2,7 @@
 // the status bar, menu items, scroll-bar sliders, combo-box labels, the
 // pop-up background and the before/after tab button, under each of the
 // three styles with its own palette.
-#include "StyleTestSupport.h"
+#include "ShadowTestSupport.h"
 
 #include "styles/ModernStyle.h"
 #include "styles/Palette.h"
@@ -29,26 +29,12 @@ using StyleTest::paintedBox;
 using StyleTest::render;
 using StyleTest::untouched;
 
-const char* const kShadowStyles[] = {"ModernDarkShadow", "ModernLightShadow", "ModernMidShadow"};
-
-// Installs the named style as the application style at scale 1.
-ModernDarkShadow* install(const char* name)
-{
-    StyleTest::app();
-    auto* style = dynamic_cast<ModernDarkShadow*>(createStyle(name));
-    applyStyle(style, 1.0);
-    return style;
-}
+using ShadowTest::install;
+using ShadowTest::kShadowStyles;
+using ShadowTest::role;
 
 // A computed colour as an 8-bit pixel holds it.
 QColor pixel(const QColor& c) { return QColor::fromRgba(c.rgba()); }
-
-QColor role(const VorlaStyle* style, ExtendedColorRole r)
-{
-    const QColor c = style->roleColor(r);
-    EXPECT_TRUE(c.isValid()) << int(r);
-    return c;
-}
 
 // A shadow style that records the texts, arrows and check marks it draws.
 struct Recording : public ModernDarkShadow {
