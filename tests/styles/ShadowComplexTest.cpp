@@ -400,6 +400,7 @@ TEST(ShadowComplex, GlowFormula)
     // Near the ink of alpha 21 in the corner (d = 2): glows.
     EXPECT_EQ(qAlpha(glow.pixel(19, 19)), expected(2));
     EXPECT_EQ(qAlpha(glow.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(glow.pixel(1, 0)), 0); // nothing glows round alpha 20
 }
 
 TEST(ShadowComplex, TextOnlyButtonGlowsWhenHoveredAndEnabled)
