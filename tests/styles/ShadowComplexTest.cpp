@@ -47,6 +47,13 @@ struct Recording : public ModernDarkShadow {
             sliders.append({option->rect, option->state});
         ModernDarkShadow::drawControl(element, option, painter, widget);
     }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override
+    {
+        if (element == PE_IndicatorArrowDown)
+            arrows.append(option->palette.color(QPalette::Dark));
+        ModernDarkShadow::drawPrimitive(element, option, painter, widget);
+    }
     void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
                       const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override
     {
@@ -65,6 +72,7 @@ struct Recording : public ModernDarkShadow {
     };
     mutable QVector<Slider> sliders;
     mutable QVector<Text> texts;
+    mutable QVector<QColor> arrows; // the palette's Dark of each down arrow
 };
 
 QStyleOptionSpinBox spinOption(QStyle::State state, const QSize& size = QSize(80, 23))
@@ -557,6 +565,29 @@ TEST(ShadowComplex, PlainToolButtonHoverColours)
         ASSERT_EQ(recording->texts.size(), 1);
         const bool highlighted = (state & QStyle::State_Enabled) && (state & QStyle::State_MouseOver);
         EXPECT_EQ(recording->texts[0].buttonText == QColor(250, 1, 2), highlighted) << int(state);
+    }
+
+    // A menu button's arrow (drawn in Dark) takes the highlight in a top
+    // bar, and in a tool bar while hovered.
+    button.features = QStyleOptionToolButton::HasMenu;
+    struct Case {
+        const char* parentShape;
+        QStyle::State state;
+        bool highlighted;
+    };
+    const QStyle::State on = QStyle::State_Enabled;
+    for (const Case& c : {Case{"TopBar", on, true}, Case{"ToolBar", on | QStyle::State_MouseOver, true},
+                          Case{"ToolBar", on, false}, Case{"", on | QStyle::State_MouseOver, false},
+                          Case{"TopBar", QStyle::State_None, false}}) {
+        SCOPED_TRACE(std::string(c.parentShape) + " " + std::to_string(int(c.state)));
+        QWidget parent;
+        parent.setProperty("vorlaShape", c.parentShape);
+        QWidget child(&parent);
+        button.state = c.state;
+        recording->arrows.clear();
+        render(QSize(60, 24), [&](QPainter* p) { recording->drawComplexControl(QStyle::CC_ToolButton, &button, p, &child); });
+        ASSERT_EQ(recording->arrows.size(), 1);
+        EXPECT_EQ(recording->arrows[0] == QColor(250, 1, 2), c.highlighted);
     }
 }
 
