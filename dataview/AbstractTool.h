@@ -12,13 +12,31 @@
 #include <QPoint>
 
 #include <cstdint>
+#include <functional>
+
+class QObject;
 
 namespace Vorla {
+namespace GPU {
+class FastViewport;
+}
 namespace DataView {
 
 class ImageWindow;
 class Navigator;
-struct TabletSample;
+
+// The tablet state the window matched to a mouse event, with the values of
+// QTabletEvent. A device of 0 means no tablet is near.
+struct TabletSample {
+    int32_t z = 0;
+    float pressure = 0.0f;
+    float tangentialPressure = 0.0f;
+    int32_t xTilt = 0;
+    int32_t yTilt = 0;
+    float rotation = 0.0f;
+    int32_t device = 0;
+    int32_t pointerType = 0;
+};
 
 // Why UpdateCursor is called: 0 the pointer entered one of the tool's views
 // or the tool's state changed, 1 the view shown became one of the tool's,
@@ -41,7 +59,22 @@ public:
     // Image bounds, grid, selection bounds and guides.
     virtual int SnapMask() { return 15; }
 
+    // Snapped flags and wheel offsets back to 0.
     void ResetSnap();
+    // The offset that moves an image point onto the nearest snap target of
+    // the window's snapping service, less the wheel nudges of the snapped
+    // axis; (0, 0) without a window.
+    GPU::DPoint SnapPoint(const GPU::DPoint& imagePoint);
+    // Hides the snap mark of the window's snapping service.
+    void HideSnapMark();
+    // With exactly one axis snapped, a wheel notch (120) moves that axis's
+    // offset one image pixel, kept in [-5, 5].
+    void AccumulateWheel(int delta);
+
+    int32_t SnappedX() const { return snappedX; }
+    int32_t SnappedY() const { return snappedY; }
+    double WheelOffsetX() const { return wheelOffsetX; }
+    double WheelOffsetY() const { return wheelOffsetY; }
 
 protected:
     ImageWindow* window = nullptr;
@@ -110,6 +143,24 @@ public:
 
     ImageWindow* GetWindow() const { return toolWindow; }
     Navigator* GetNavigator() const { return navigator; }
+
+    // Attached, and the window hands its input to this tool now.
+    bool IsActive() const;
+    // The window's active view; null without a window.
+    GPU::FastViewport* GetActiveViewport() const;
+
+    // Auto-scroll: the view scrolls while a drag holds the pointer outside
+    // the active view. The receiver is the tool's QObject, which gets the
+    // timer events and hands them to AutoScrollTick (see
+    // IsAutoScrollTimer). UpdateAutoScroll takes the pointer position in
+    // the active view's pixels and answers whether the scroll runs.
+    bool UpdateAutoScroll(QObject* receiver, ImageWindow* imageWindow, const QPoint& pos);
+    void EnableAutoScroll(QObject* receiver, bool on);
+    void AutoScrollTick(QObject* receiver, ImageWindow* imageWindow,
+                        const std::function<void()>& afterMove = std::function<void()>());
+    bool IsAutoScrollTimer(int timerId) const { return autoScrollTimer.timerId() == timerId; }
+    bool IsAutoScrolling() const { return autoScrollTimer.isActive(); }
+    GPU::DPoint AutoScrollStep() const { return autoScrollStep; }
 
 protected:
     Navigator* navigator = nullptr;
