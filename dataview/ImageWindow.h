@@ -7,13 +7,20 @@
 
 #include "dataview/AbstractTool.h"
 #include "dataview/ImageWindowLayout.h"
+#include "dataview/MoveTool.h"
 #include "dataview/MultiViewport.h"
 
 #include <QFrame>
 #include <QPointer>
 
+#include <functional>
+
 class QAction;
 class QButtonGroup;
+class QKeyEvent;
+class QMouseEvent;
+class QTabletEvent;
+class QWheelEvent;
 class SpinBoxCalmora;
 
 namespace Vorla {
@@ -67,6 +74,17 @@ public:
     Q_INVOKABLE void RestartUpdateTimer(bool clickOperation);
     // Whether a temporary tool is in force.
     bool IsTemporaryToolInForce() const { return m_temporary; }
+    // 1 puts the Space key's hand tool in force; -1 ends it and hides from
+    // the current tool the button and modifier changes it did not see; 0
+    // ends any temporary tool without that carry-over.
+    void SwitchTemporaryHandTool(int mode);
+    MoveTool* GetHandTool() { return &m_handTool; }
+    // The view under the pointer (the splitter line's view included).
+    GPU::FastViewport* GetHoverViewport() const { return m_hoverView.data(); }
+    // Open popup and tool windows of the application.
+    int PopupCount() const { return m_popupCount; }
+    // The tablet sample handed to tools while a tablet is near.
+    const TabletSample& GetDefaultTabletSample() const { return m_defaultSample; }
 
     // For tests: the running deferred-update interval in ms (0 when none
     // runs) and the tab buttons' group.
@@ -77,6 +95,10 @@ public:
     // count on the zoom box.
     void TestSetTemporaryTool(AbstractTool* tool);
     void TestZoomBoxStep(int steps);
+    // Test hook: the keyboard modifiers the window reads when a temporary
+    // tool starts and ends (the display server's state otherwise, which
+    // synthetic key events do not change); an empty function restores it.
+    static void TestSetModifierQuery(std::function<Qt::KeyboardModifiers()> query);
 
 public slots:
     void Reset();
@@ -127,6 +149,53 @@ private slots:
     void OnZoomBoxChanged();
 
 private:
+    // Input routing.
+    enum class TabletKind { Move = 0, Press = 1, Release = 2, DoubleClick = 3 };
+    struct TabletSlot {
+        int64_t time = 0;
+        // 0 empty, 1 recorded, 2 matched to a mouse event.
+        int32_t state = 0;
+        TabletSample sample;
+    };
+    struct TabletTracker {
+        TabletSlot slot[3];
+        Qt::MouseButtons buttons;
+    };
+
+    bool filterViewEvent(QEvent* e, int64_t now);
+    bool filterOtherEvent(QObject* watched, QEvent* e, int64_t now);
+    bool filterProgressEvent(QObject* watched, QEvent* e);
+    bool mousePress(QMouseEvent* e, int64_t now);
+    bool mouseRelease(QMouseEvent* e, int64_t now);
+    bool mouseDoubleClick(QMouseEvent* e, int64_t now);
+    bool mouseMove(QMouseEvent* e, int64_t now);
+    // The tool in force gets the move; true when it accepted.
+    bool moveTool(const QPoint& global, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int64_t now);
+    bool keyEvent(QKeyEvent* e, int64_t now);
+    bool wheelEvent(QWheelEvent* e, int64_t now);
+    void recordTablet(QTabletEvent* e, int64_t now);
+    const TabletSample* matchTablet(TabletKind kind, int64_t now, Qt::MouseButtons buttons, Qt::MouseButton button);
+    // Whether the tool works in the active view.
+    bool covers(AbstractTool* tool) const;
+    QPoint toActive(const QPoint& global) const;
+    GPU::FastViewport* viewAt(const QPoint& global) const;
+    bool overSplitter(const QPoint& global) const;
+    bool trackPointer(GPU::FastViewport* view, const QPoint& global);
+    void leaveHover();
+    void takeFocusFrom(const QPoint& pos);
+    // Press-to-compare: shows the other tab while the left button is held.
+    bool startCompare(Qt::MouseButtons buttons);
+    Qt::MouseButtons maskButtons(Qt::MouseButtons buttons) const
+    {
+        return (buttons | m_extraButtons) & ~m_ignoredButtons;
+    }
+    Qt::KeyboardModifiers maskModifiers(Qt::KeyboardModifiers modifiers) const
+    {
+        return (modifiers | m_extraModifiers) & ~m_ignoredModifiers;
+    }
+    QPoint savedPointerNow() const;
+    void openDividerMenu(const QPoint& global);
+
     void startUpdateTimer(int ms);
     void OnZoomBoxStep(int steps);
     AbstractTool* toolInForce() const { return m_temporary ? m_temporaryTool : m_tool; }
@@ -155,6 +224,17 @@ private:
     double m_last[6] = {0, 0, 0, 0, 0, 0};
     bool m_tabSwitchOnPress = false;
     int32_t m_compareState = 0;
+    MoveTool m_handTool;
+    QPointer<GPU::FastViewport> m_hoverView;
+    bool m_splitterCursor = false;
+    Qt::MouseButtons m_extraButtons;
+    Qt::KeyboardModifiers m_extraModifiers;
+    Qt::MouseButtons m_ignoredButtons;
+    Qt::KeyboardModifiers m_ignoredModifiers;
+    QPoint m_savedPointer;
+    int32_t m_enterBalance = 0;
+    TabletTracker m_tablet;
+    TabletSample m_defaultSample;
     QPointer<GPU::GPUWidget> m_gpu;
     QButtonGroup* m_tabGroup = nullptr;
     SpinBoxCalmora* m_spinDrag = nullptr;
