@@ -57,6 +57,7 @@ constexpr int kDividerChoices[] = {25, 33, 50, 66, 75};
 // recurse, and a popup's cursor is refreshed once per widget.
 int s_progressReentry = 0;
 QPointer<QWidget> s_lastRefreshed;
+std::function<QPoint()> s_pointerQuery;
 std::function<Qt::KeyboardModifiers()> s_modifierQuery;
 
 // Wall-clock milliseconds; 0 when the clock cannot be read.
@@ -738,10 +739,16 @@ bool ImageWindow::event(QEvent* e)
 
 // --- input routing ---------------------------------------------------------------------
 
-void ImageWindow::TestSetModifierQuery(std::function<Qt::KeyboardModifiers()> query)
+void ImageWindow::TestSetInputQueries(std::function<QPoint()> pointer,
+                                      std::function<Qt::KeyboardModifiers()> modifiers)
 {
-    if (testHooksEnabled() || !query)
-        s_modifierQuery = std::move(query);
+    if (!testHooksEnabled()) {
+        s_pointerQuery = nullptr;
+        s_modifierQuery = nullptr;
+        return;
+    }
+    s_pointerQuery = std::move(pointer);
+    s_modifierQuery = std::move(modifiers);
 }
 
 bool ImageWindow::eventFilter(QObject* watched, QEvent* e)
@@ -1218,7 +1225,7 @@ const TabletSample* ImageWindow::matchTablet(TabletKind kind, int64_t now, Qt::M
     return result;
 }
 
-QPoint ImageWindow::savedPointerNow() const { return toActive(QCursor::pos()); }
+QPoint ImageWindow::savedPointerNow() const { return toActive(s_pointerQuery ? s_pointerQuery() : QCursor::pos()); }
 
 void ImageWindow::SwitchTemporaryHandTool(int mode)
 {

@@ -95,10 +95,12 @@ public:
     // count on the zoom box.
     void TestSetTemporaryTool(AbstractTool* tool);
     void TestZoomBoxStep(int steps);
-    // Test hook: the keyboard modifiers the window reads when a temporary
-    // tool starts and ends (the display server's state otherwise, which
-    // synthetic key events do not change); an empty function restores it.
-    static void TestSetModifierQuery(std::function<Qt::KeyboardModifiers()> query);
+    // Test hook: the pointer's global position and the keyboard modifiers
+    // the window reads when a temporary tool starts and ends (the display
+    // server's state otherwise, which synthetic events do not change); empty
+    // functions restore them.
+    static void TestSetInputQueries(std::function<QPoint()> pointer,
+                                    std::function<Qt::KeyboardModifiers()> modifiers);
 
 public slots:
     void Reset();
