@@ -2,7 +2,7 @@
 // geometry, split modes, tabs, captions, the splitter line, the deferred
 // update, scroll bars, the zoom box and the floating progress strip.
 
-#include "gpu/GpuTestSupport.h"
+#include "ViewTestSupport.h"
 
 #include "dataview/AbstractTool.h"
 #include "dataview/ImageWindow.h"
@@ -53,16 +53,6 @@ using Vorla::GPU::FastViewport;
 
 namespace {
 
-// Fusion with 15-pixel scroll bars.
-class ClassicTestStyle : public QProxyStyle {
-public:
-    ClassicTestStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
-    int pixelMetric(PixelMetric m, const QStyleOption* o = nullptr, const QWidget* w = nullptr) const override
-    {
-        return m == PM_ScrollBarExtent ? 15 : QProxyStyle::pixelMetric(m, o, w);
-    }
-};
-
 // A modern style of the family with 15-pixel scroll bars.
 class ModernTestStyle : public Vorla::Style::BaseStyle {
 public:
@@ -92,18 +82,6 @@ private:
     int mask_;
 };
 
-// A picture with a diagonal gradient and a grid, so that shifts show.
-std::unique_ptr<DataPyramid> testImage(ISize size, int tint)
-{
-    auto p = std::make_unique<DataPyramid>(0x1Cu, ChannelType_UInt8, size, CMM::cProfile::ptr_t());
-    GpuTest::fillChannel(*p, DataStorage::ChannelId_Red, size.rect(),
-                         [=](int x, int y) { return uint8_t((x % 50 == 0 || y % 50 == 0) ? 255 : (x / 3) & 255); });
-    GpuTest::fillChannel(*p, DataStorage::ChannelId_Green, size.rect(), [=](int, int y) { return uint8_t((y / 3) & 255); });
-    GpuTest::fillChannel(*p, DataStorage::ChannelId_Blue, size.rect(), [=](int, int) { return uint8_t(tint); });
-    p->emitUpdated();
-    return p;
-}
-
 QRect inclusive(int x0, int y0, int x1, int y1) { return QRect(QPoint(x0, y0), QPoint(x1, y1)); }
 
 class ImageWindowTest : public ::testing::Test {
@@ -116,7 +94,7 @@ protected:
         if (modern())
             QApplication::setStyle(new ModernTestStyle);
         else
-            QApplication::setStyle(new ClassicTestStyle);
+            QApplication::setStyle(new ViewTest::ClassicTestStyle);
         window = std::make_unique<ImageWindow>();
         window->resize(500, 400);
         window->show();
@@ -141,10 +119,10 @@ protected:
 
     void showImages(ISize size = ISize{600, 450})
     {
-        pyramids.push_back(testImage(size, 40));
+        pyramids.push_back(ViewTest::testImage(size, 40));
         window->GetMasterViewport()->ConnectDataSource(pyramids.back().get(), DPoint(), 0);
         if (FastViewport* slave = window->GetSlaveViewport()) {
-            pyramids.push_back(testImage(size, 200));
+            pyramids.push_back(ViewTest::testImage(size, 200));
             slave->ConnectDataSource(pyramids.back().get(), DPoint(), 0);
         }
         QCoreApplication::processEvents();

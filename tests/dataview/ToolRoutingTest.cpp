@@ -4,7 +4,7 @@
 // follows it), keys, wheel and tablet events are sent to the GPU widget and
 // pass the application's filter like real ones.
 
-#include "gpu/GpuTestSupport.h"
+#include "ViewTestSupport.h"
 
 #include "dataview/AbstractTool.h"
 #include "dataview/ImageWindow.h"
@@ -52,17 +52,6 @@ using Vorla::GPU::DPoint;
 using Vorla::GPU::FastViewport;
 
 namespace {
-
-// Fusion with 15-pixel scroll bars, so the geometry does not depend on the
-// machine's default style.
-class TestStyle : public QProxyStyle {
-public:
-    TestStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
-    int pixelMetric(PixelMetric m, const QStyleOption* o = nullptr, const QWidget* w = nullptr) const override
-    {
-        return m == PM_ScrollBarExtent ? 15 : QProxyStyle::pixelMetric(m, o, w);
-    }
-};
 
 std::string pt(const QPoint& p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
 
@@ -191,16 +180,8 @@ public:
     std::vector<QEvent::Type> types;
 };
 
-std::unique_ptr<DataPyramid> testImage(ISize size, int tint)
-{
-    auto p = std::make_unique<DataPyramid>(0x1Cu, ChannelType_UInt8, size, CMM::cProfile::ptr_t());
-    GpuTest::fillChannel(*p, DataStorage::ChannelId_Red, size.rect(),
-                         [=](int x, int y) { return uint8_t((x % 50 == 0 || y % 50 == 0) ? 255 : (x / 3) & 255); });
-    GpuTest::fillChannel(*p, DataStorage::ChannelId_Green, size.rect(), [=](int, int y) { return uint8_t((y / 3) & 255); });
-    GpuTest::fillChannel(*p, DataStorage::ChannelId_Blue, size.rect(), [=](int, int) { return uint8_t(tint); });
-    p->emitUpdated();
-    return p;
-}
+// Where the pointer rests in most cases, in GPU widget pixels.
+const QPoint kP(200, 150);
 
 // The pointer and modifiers the window reads when the hand tool starts and
 // ends.
@@ -212,7 +193,7 @@ protected:
     void SetUp() override
     {
         GpuTest::ensureApp();
-        QApplication::setStyle(new TestStyle);
+        QApplication::setStyle(new ViewTest::ClassicTestStyle);
         top = std::make_unique<QWidget>();
         auto* box = new QVBoxLayout(top.get());
         box->setContentsMargins(0, 0, 0, 0);
@@ -256,12 +237,24 @@ protected:
         return *tools.back();
     }
 
+    // A recording tool of the views in the mask, set on the window, with an
+    // empty log and the pointer resting at kP.
+    LogTool& useTool(int mask)
+    {
+        LogTool& tool = makeTool(mask);
+        window->SetTool(&tool);
+        moveTo(kP);
+        g_pointer = gpu->mapToGlobal(kP);
+        tool.log.clear();
+        return tool;
+    }
+
     void showImages(ISize size = ISize{600, 450})
     {
-        pyramids.push_back(testImage(size, 40));
+        pyramids.push_back(ViewTest::testImage(size, 40));
         window->GetMasterViewport()->ConnectDataSource(pyramids.back().get(), DPoint(), 0);
         if (FastViewport* slave = window->GetSlaveViewport()) {
-            pyramids.push_back(testImage(size, 200));
+            pyramids.push_back(ViewTest::testImage(size, 200));
             slave->ConnectDataSource(pyramids.back().get(), DPoint(), 0);
         }
         QCoreApplication::processEvents();
@@ -330,8 +323,6 @@ protected:
     std::vector<std::unique_ptr<DataPyramid>> pyramids;
     std::vector<std::unique_ptr<LogTool>> tools;
 };
-
-const QPoint kP(200, 150);
 
 } // namespace
 
@@ -502,11 +493,7 @@ TEST_F(ToolRoutingTest, SpaceWithoutToolPansAtOnceFromThePointer)
 TEST_F(ToolRoutingTest, ClickDuringSpaceIsHiddenFromTheTool)
 {
     showImages();
-    LogTool& tool = makeTool(1);
-    window->SetTool(&tool);
-    moveTo(kP);
-    g_pointer = gpu->mapToGlobal(kP);
-    tool.log.clear();
+    LogTool& tool = useTool(1);
     key(true, Qt::Key_Space);
     press(Qt::LeftButton, kP);
     release(Qt::LeftButton, kP);
@@ -519,11 +506,8 @@ TEST_F(ToolRoutingTest, ClickDuringSpaceIsHiddenFromTheTool)
 TEST_F(ToolRoutingTest, ButtonReleasedDuringSpaceStaysHeldUntilItsNextPress)
 {
     showImages();
-    LogTool& tool = makeTool(1);
+    LogTool& tool = useTool(1);
     tool.allowPan = true;
-    window->SetTool(&tool);
-    moveTo(kP);
-    g_pointer = gpu->mapToGlobal(kP);
     press(Qt::LeftButton, kP);
     key(true, Qt::Key_Space);
     ASSERT_TRUE(window->IsTemporaryToolInForce());
@@ -542,10 +526,7 @@ TEST_F(ToolRoutingTest, ButtonReleasedDuringSpaceStaysHeldUntilItsNextPress)
 TEST_F(ToolRoutingTest, ModifierPressedDuringSpaceHasItsReleaseSwallowed)
 {
     showImages();
-    LogTool& tool = makeTool(1);
-    window->SetTool(&tool);
-    moveTo(kP);
-    g_pointer = gpu->mapToGlobal(kP);
+    LogTool& tool = useTool(1);
     key(true, Qt::Key_Space);
     key(true, Qt::Key_Shift, Qt::ShiftModifier);
     g_modifiers = Qt::ShiftModifier;
@@ -563,11 +544,7 @@ TEST_F(ToolRoutingTest, ModifierPressedDuringSpaceHasItsReleaseSwallowed)
 TEST_F(ToolRoutingTest, SpacePanStartAndEndTellTheTool)
 {
     showImages();
-    LogTool& tool = makeTool(1);
-    window->SetTool(&tool);
-    moveTo(kP);
-    g_pointer = gpu->mapToGlobal(kP);
-    tool.log.clear();
+    LogTool& tool = useTool(1);
     key(true, Qt::Key_Space);
     EXPECT_EQ(tool.log, (std::vector<std::string>{"cursor2"}));
     // The pointer moved inside the view meanwhile: enter, cursor, move.
