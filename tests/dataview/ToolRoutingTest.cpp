@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMenu>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -478,6 +479,7 @@ TEST_F(ToolRoutingTest, SpaceWithoutToolPansAtOnceFromThePointer)
     ASSERT_TRUE(window->IsTemporaryToolInForce());
     EXPECT_TRUE(window->GetHandTool()->IsPressed());
     EXPECT_EQ(window->GetHandTool()->GetWindow(), window);
+    EXPECT_TRUE(window->GetHandTool()->IsActive());
     moveTo(kP + QPoint(-30, -20));
     EXPECT_DOUBLE_EQ(window->GetImagePivot().x, pivot.x + 30);
     EXPECT_DOUBLE_EQ(window->GetImagePivot().y, pivot.y + 20);
@@ -547,6 +549,8 @@ TEST_F(ToolRoutingTest, SpacePanStartAndEndTellTheTool)
     LogTool& tool = useTool(1);
     key(true, Qt::Key_Space);
     EXPECT_EQ(tool.log, (std::vector<std::string>{"cursor2"}));
+    EXPECT_FALSE(tool.IsActive());
+    EXPECT_TRUE(window->IsToolActive(window->GetHandTool()));
     // The pointer moved inside the view meanwhile: enter, cursor, move.
     g_pointer = gpu->mapToGlobal(kP + QPoint(10, 5));
     tool.log.clear();
@@ -813,6 +817,104 @@ TEST_F(ToolRoutingTest, SplitterMenuSetsTheDivider)
     EXPECT_FALSE(opened);
     release(Qt::RightButton, moved);
     release(Qt::MiddleButton, moved);
+}
+
+TEST_F(ToolRoutingTest, DoubleClickGoesUnmaskedOrCompares)
+{
+    window->SetSplitMode(1, 0);
+    showImages();
+    LogTool& tool = useTool(1);
+    QTest::mouseDClick(win(), Qt::LeftButton, Qt::ShiftModifier, inWin(kP));
+    EXPECT_EQ(tool.only({"dblclick"}), (std::vector<std::string>{"dblclick 200,150 B1 M33554432 b1"}));
+    EXPECT_EQ(window->GetTabbedIndex(), 0);
+
+    // Not accepted, with press-to-compare on: the other tab while held.
+    window->SetTabSwitchOnPress(true);
+    press(Qt::LeftButton, kP);
+    release(Qt::LeftButton, kP);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(kP), QPointF(gpu->mapToGlobal(kP)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(gpu, &dbl);
+    EXPECT_FALSE(passed(QEvent::MouseButtonDblClick));
+    EXPECT_EQ(window->GetTabbedIndex(), 1);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(kP), QPointF(gpu->mapToGlobal(kP)), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(gpu, &up);
+    EXPECT_EQ(window->GetTabbedIndex(), 0);
+}
+
+TEST_F(ToolRoutingTest, MovesOverPopupsReachTheTool)
+{
+    showImages();
+    LogTool& tool = useTool(1);
+    QWidget popup(nullptr, Qt::Popup);
+    popup.setGeometry(QRect(top->geometry().bottomRight() + QPoint(20, 20), QSize(60, 40)));
+    popup.show();
+    ASSERT_EQ(window->PopupCount(), 1);
+    // A popup holds the mouse: moves over the view arrive at the popup.
+    const QPoint over = kP + QPoint(7, 3);
+    QMouseEvent move(QEvent::MouseMove, QPointF(popup.mapFromGlobal(gpu->mapToGlobal(over))),
+                     QPointF(gpu->mapToGlobal(over)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&popup, &move);
+    EXPECT_EQ(tool.only({"move"}), (std::vector<std::string>{"move 207,153 B0 M0"}));
+    EXPECT_EQ(window->GetHoverViewport(), window->GetMasterViewport());
+
+    // Off the view, the view is left; over the popup itself its cursor is
+    // refreshed and left as it was.
+    const QPoint away = popup.geometry().center();
+    QMouseEvent off(QEvent::MouseMove, QPointF(popup.mapFromGlobal(away)), QPointF(away), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&popup, &off);
+    EXPECT_EQ(window->GetHoverViewport(), nullptr);
+    EXPECT_EQ(tool.only({"leave"}), (std::vector<std::string>{"leave 0,0"}));
+    QApplication::sendEvent(&popup, &off);
+    EXPECT_EQ(popup.cursor().shape(), Qt::ArrowCursor);
+    popup.hide();
+}
+
+TEST_F(ToolRoutingTest, AltReleaseOnTheMenuBarReachesTheTool)
+{
+    showImages();
+    LogTool& tool = useTool(1);
+    auto* bar = new QMenuBar(top.get());
+    bar->addMenu(QStringLiteral("File"));
+    bar->show();
+    bar->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar));
+    tool.accept = true;
+    QKeyEvent alt(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QApplication::sendEvent(bar, &alt);
+    // Qt reports a modifier key's own modifier as changing with the event.
+    EXPECT_EQ(tool.only({"keyrelease"}),
+              (std::vector<std::string>{"keyrelease " + std::to_string(Qt::Key_Alt) + " M"
+                                        + std::to_string(int(alt.modifiers()))}));
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(gpu));
+}
+
+TEST_F(ToolRoutingTest, ScreenshotAfterSpacePanAndDividerDrag)
+{
+    window->SetSplitMode(2, 0);
+    showImages();
+    const QPoint line = splitterCentre();
+    moveTo(line);
+    press(Qt::LeftButton, line);
+    moveTo(line + QPoint(-80, 0));
+    release(Qt::LeftButton, line + QPoint(-80, 0));
+    const QPoint inMaster = centreOf(window->GetMasterViewport());
+    moveTo(inMaster);
+    g_pointer = gpu->mapToGlobal(inMaster);
+    const DPoint pivot = window->GetImagePivot();
+    key(true, Qt::Key_Space);
+    press(Qt::LeftButton, inMaster);
+    moveTo(inMaster + QPoint(40, 30));
+    release(Qt::LeftButton, inMaster + QPoint(40, 30));
+    key(false, Qt::Key_Space);
+    EXPECT_DOUBLE_EQ(window->GetImagePivot().x, pivot.x - 40);
+    EXPECT_DOUBLE_EQ(window->GetImagePivot().y, pivot.y - 30);
+    QTRY_COMPARE(window->UpdateTimerInterval(), 0);
+    GpuTest::pumpFrames(gpu, 3);
+    const QImage shot = top->grab().toImage();
+    EXPECT_FALSE(GpuTest::writeScreenshot(shot, QStringLiteral("tool_routing_divided_after_pan")).isEmpty());
 }
 
 // ---------------------------------------------------------------------------
