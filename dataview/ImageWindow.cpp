@@ -950,11 +950,14 @@ bool ImageWindow::startCompare(Qt::MouseButtons buttons)
 
 void ImageWindow::openDividerMenu(const QPoint& global)
 {
-    QMenu menu(this);
+    // The menu runs its own event loop: should the window go meanwhile, the
+    // menu goes with it.
+    QPointer<QMenu> menu = new QMenu(this);
     for (int percent : kDividerChoices)
-        menu.addAction(QStringLiteral("%1%").arg(percent))->setData(percent);
-    connect(&menu, &QMenu::triggered, this, &ImageWindow::OnMenuSplitDivider);
-    menu.exec(global);
+        menu->addAction(QStringLiteral("%1%").arg(percent))->setData(percent);
+    connect(menu.data(), &QMenu::triggered, this, &ImageWindow::OnMenuSplitDivider);
+    menu->exec(global);
+    delete menu.data();
 }
 
 bool ImageWindow::mousePress(QMouseEvent* e, int64_t now)

@@ -525,22 +525,47 @@ TEST_F(ToolRoutingTest, ButtonReleasedDuringSpaceStaysHeldUntilItsNextPress)
     EXPECT_EQ(tool.only({"release"}), (std::vector<std::string>{"release 202,150 B0 M0 b1"}));
 }
 
-TEST_F(ToolRoutingTest, ModifierPressedDuringSpaceHasItsReleaseSwallowed)
+TEST_F(ToolRoutingTest, ModifierChangesDuringSpaceAreHiddenFromTheTool)
 {
     showImages();
     LogTool& tool = useTool(1);
+    // A move straight to the view with the modifiers held.
+    auto moveWith = [&](Qt::KeyboardModifiers m) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(kP), QPointF(gpu->mapToGlobal(kP)), Qt::NoButton, Qt::NoButton, m);
+        QApplication::sendEvent(gpu, &e);
+    };
+    // Pressed during Space and released after it: the tool never sees
+    // Shift, and its release is swallowed.
     key(true, Qt::Key_Space);
     key(true, Qt::Key_Shift, Qt::ShiftModifier);
     g_modifiers = Qt::ShiftModifier;
     key(false, Qt::Key_Space, Qt::ShiftModifier);
     tool.log.clear();
-    // Still held: the tool is told Shift is not.
-    moveTo(kP + QPoint(1, 1));
+    moveWith(Qt::ShiftModifier);
     key(false, Qt::Key_Shift);
     EXPECT_TRUE(passed(QEvent::KeyRelease));
-    EXPECT_TRUE(tool.only({"keyrelease", "keypress"}).empty());
-    for (const std::string& line : tool.only({"move"}))
-        EXPECT_NE(line.find("M0"), std::string::npos) << line;
+    moveWith(Qt::NoModifier);
+    EXPECT_EQ(tool.log, (std::vector<std::string>{"move 200,150 B0 M0", "move 200,150 B0 M0"}));
+
+    // Held at Space and released during it: the tool still sees Shift until
+    // its next press, which is swallowed.
+    g_modifiers = Qt::ShiftModifier;
+    key(true, Qt::Key_Space, Qt::ShiftModifier);
+    key(false, Qt::Key_Shift);
+    g_modifiers = Qt::NoModifier;
+    key(false, Qt::Key_Space);
+    tool.log.clear();
+    moveWith(Qt::NoModifier);
+    key(true, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_TRUE(passed(QEvent::KeyPress));
+    moveWith(Qt::ShiftModifier);
+    key(false, Qt::Key_Shift);
+    const std::string shift = std::to_string(int(Qt::ShiftModifier));
+    // Qt reports a modifier key's own modifier as changing with the event.
+    const std::string released =
+        std::to_string(int(QKeyEvent(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier).modifiers()));
+    EXPECT_EQ(tool.log, (std::vector<std::string>{"move 200,150 B0 M" + shift, "move 200,150 B0 M" + shift,
+                                                  "keyrelease " + std::to_string(Qt::Key_Shift) + " M" + released}));
 }
 
 TEST_F(ToolRoutingTest, SpacePanStartAndEndTellTheTool)
@@ -564,7 +589,8 @@ TEST_F(ToolRoutingTest, SpacePanStartAndEndTellTheTool)
     key(true, Qt::Key_Space);
     // Over the line edit above the view.
     const QPoint outside(150, -10);
-    moveTo(outside);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(gpu, &leave);
     ASSERT_EQ(window->GetHoverViewport(), nullptr);
     g_pointer = gpu->mapToGlobal(outside);
     tool.log.clear();
