@@ -30,20 +30,25 @@ constexpr int kHalfWidth = 6;
 constexpr float kLumThreshold = 0.28f;
 constexpr float kChromaThreshold = 0.28f;
 // Each level is nearest((m x slope + offset) x scale) of the mean squared
-// residual m. Slopes and offsets were fitted on photographs with known noise
-// (tools/noise-levels/fit.py): the luminance spatial falloff stays near 30,
-// as a wider one helps some photographs and harms as many; the smoothing
-// follows the noise; the chroma falloff stays wide, and its smoothing
-// follows the noise. Photographs without noise and JPEG blocks get about the
-// recorded levels.
-constexpr float kLumNoiseSlope = 4.12e-6f;
-constexpr float kLumNoiseOffset = 15.1f;
-constexpr float kLumSmoothSlope = 0.00136f;
-constexpr float kLumSmoothOffset = 24.1f;
-constexpr float kChromaNoiseSlope = 4.11e-5f;
-constexpr float kChromaNoiseOffset = 179.0f;
-constexpr float kChromaSmoothSlope = 0.00392f;
-constexpr float kChromaSmoothOffset = 6.38f;
+// residual m, and the blend of the denoise's guide (BlurLerp) is
+// nearest(m x slope + offset) of the luminance's m. Above 80 the guide is the
+// image itself with a little of its 3 x 3 median, which keeps fine detail;
+// at 80 and below it is a blend of the 3 x 3 and 5 x 5 medians, which heavy
+// noise needs. The constants were fitted together on photographs with known
+// noise (tools/noise-levels/fit_guide.py): the guide moves to the medians
+// from about 20000 on (between noise 15/255 and 25/255 on the training
+// photographs), the smoothing levels follow the noise, the luminance falloff
+// rises slowly, and the chroma falloff stays at 0 (narrowest).
+constexpr float kLumNoiseSlope = 1.14e-4f;
+constexpr float kLumNoiseOffset = 13.6f;
+constexpr float kLumSmoothSlope = 8.75e-4f;
+constexpr float kLumSmoothOffset = 46.8f;
+constexpr float kChromaNoiseSlope = 0.0f;
+constexpr float kChromaNoiseOffset = 0.0f;
+constexpr float kChromaSmoothSlope = 5.67e-3f;
+constexpr float kChromaSmoothOffset = 58.3f;
+constexpr float kGuideSlope = -7.25e-4f;
+constexpr float kGuideOffset = 95.0f;
 constexpr float kHistogramScale = 255.0f;
 constexpr float kVarianceScale = 6502500.0f; // 2550 x 2550
 
@@ -88,6 +93,8 @@ void luminanceLevels(float m, int32_t& noise, int32_t& smooth)
     noise = nearest((m * kLumNoiseSlope + kLumNoiseOffset) * 0.1f / 5.0f * 100.0f);
     smooth = nearest((m * kLumSmoothSlope + kLumSmoothOffset) * 0.1f / 10.0f * 100.0f);
 }
+
+int32_t guideBlend(float m) { return nearest(m * kGuideSlope + kGuideOffset); }
 
 void chromaLevels(float m, int32_t& noise, int32_t& smooth)
 {
@@ -204,6 +211,7 @@ bool estimateNoiseLevels(Detail::RectT<int> rect, const PixelPlane& plane, int32
     if (anyNoise(hist[0])) {
         const float m = Q0 * kVarianceScale / float(int64_t(w) * h);
         luminanceLevels(m, e.LmNoise, e.LmSmooth);
+        e.BlurLerp = guideBlend(m);
     }
     if (t >= 2 && anyNoise(hist[1])) {
         const float m = Q1 * kVarianceScale / float(int64_t(t - 1) * w * h);
@@ -217,11 +225,13 @@ void applyNoiseEstimate(FltOption& settings, const s_denoiseFilter& estimate)
 {
     s_denoiseFilter& f = settings.s_denoiseFilter;
     f = estimate;
-    for (int32_t* v : {&f.LmNoise, &f.LmSmooth, &f.CrNoise, &f.CrSmooth})
+    for (int32_t* v : {&f.LmNoise, &f.LmSmooth, &f.CrNoise, &f.CrSmooth, &f.BlurLerp})
         *v = std::clamp(*v, 0, 100);
     const bool old = settings.chkUseOldAlg != 0;
     settings.LmAmount = old ? 75 : 100;
-    f.BlurLerp = old ? 50 : 80;
+    // The older generation's guide is not calibrated: it keeps its blend.
+    if (old)
+        f.BlurLerp = 50;
     settings.s_denoiseSharp.refineEdges = old ? 20 : 0;
 }
 

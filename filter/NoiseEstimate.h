@@ -18,11 +18,11 @@ namespace CalmoraFilter {
 Detail::RectT<int> centredAnalysisRect(ISize size, int n);
 
 // Measures the noise of rect of plane and fills estimate: the four noise
-// values from the measurement (0 when nothing was measurable; not limited to
-// 0-100), BlurLerp 80, htBoxRestore 0, htBlurRadius 10, patchRadius 2,
-// halfSizeBox 6. histograms, when not null, receives the counts of the
-// residual magnitudes x 255 (rounded, 0-255): luminance first, then the
-// chroma channels. False, with estimate untouched, when the Lcc conversion
+// values and the guide blend BlurLerp from the measurement (the noise values
+// 0 and BlurLerp 80 when nothing was measurable; none limited to 0-100),
+// htBoxRestore 0, htBlurRadius 10, patchRadius 2, halfSizeBox 6. histograms,
+// when not null, receives the counts of the residual magnitudes x 255
+// (rounded, 0-255): luminance first, then the chroma channels. False, with estimate untouched, when the Lcc conversion
 // fails or progress is cancelled.
 bool estimateNoiseLevels(Detail::RectT<int> rect, const DataStorage::PixelPlane& plane, int32_t (*histograms)[256],
                          s_denoiseFilter& estimate, DataStorage::ProgressData* progress);
@@ -31,12 +31,15 @@ bool estimateNoiseLevels(Detail::RectT<int> rect, const DataStorage::PixelPlane&
 // luminance noise and smoothing, chroma noise and smoothing.
 void luminanceLevels(float m, int32_t& noise, int32_t& smooth);
 void chromaLevels(float m, int32_t& noise, int32_t& smooth);
+// The guide blend (BlurLerp) from the luminance's m: lower for more noise.
+int32_t guideBlend(float m);
 
 // Takes an estimate into the settings of a run: the whole record, with the
-// four noise values limited to 0-100 (a strong noise measures above 100,
-// which the denoise would not read as stronger), then the mix, the median
-// blend and the edge refinement that go with automatic levels for the
-// chosen generation (75 / 50 / 20 for the older, 100 / 80 / 0 for the newer).
+// four noise values and the guide blend limited to 0-100 (a strong noise
+// measures above 100, which the denoise would not read as stronger), then the
+// mix and the edge refinement that go with automatic levels for the chosen
+// generation (75 / 20 for the older, which also keeps the guide blend 50;
+// 100 / 0 with the estimated blend for the newer).
 void applyNoiseEstimate(FltOption& settings, const s_denoiseFilter& estimate);
 
 } // namespace CalmoraFilter

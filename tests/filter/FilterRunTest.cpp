@@ -295,9 +295,7 @@ TEST_F(FilterRun, AutomaticLevelsHalfMixAndSharpening)
 // Automatic noise levels on a photograph, clean, with more and more noise,
 // and with noise then JPEG: at least about as good as the recorded levels
 // where those fit (light noise, no noise, JPEG), above the best plain blur
-// from noise 25/255 on, and far above the recorded levels at heavy noise.
-// (At 10/255 and 15/255 no levels of the classic pipeline get 0.5 dB above
-// the best blur of a photograph with fine detail.)
+// from noise 10/255 on, and far above the recorded levels at heavy noise.
 TEST_F(FilterRun, AutomaticLevelsFitThePhotograph)
 {
     const QImage photo = TestPhotos::photo("kites.jpg", QImage::Format_RGB888);
@@ -312,8 +310,8 @@ TEST_F(FilterRun, AutomaticLevelsFitThePhotograph)
         int quality; // JPEG after the noise, 0 for none
         double overDefaults; // automatic at least the recorded levels plus this, in dB
         bool overBlur; // automatic at least 0.5 dB above the best blur
-    } cases[] = {{0, 0, -0.5, false},  {5, 0, -0.2, false},  {10, 0, -0.2, false}, {15, 0, -0.2, false},
-                 {25, 0, -0.2, true}, {35, 0, 1.0, true},   {50, 0, 4.0, true},    {10, 20, 0.0, false}};
+    } cases[] = {{0, 0, -0.5, false}, {5, 0, -0.2, false}, {10, 0, -0.2, true}, {15, 0, -0.2, true},
+                 {25, 0, -0.2, true}, {35, 0, 1.0, true},  {50, 0, 4.0, true},  {10, 20, 0.0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("sigma " + std::to_string(c.sigma) + ", JPEG " + std::to_string(c.quality));
         const std::string name = "kites-" + std::to_string(c.sigma) + "-" + std::to_string(c.quality);

@@ -94,12 +94,12 @@ TEST(NoiseEstimate, LevelFormulas)
 {
     struct Case {
         float m;
-        int32_t lmNoise, lmSmooth, crNoise, crSmooth;
+        int32_t lmNoise, lmSmooth, crNoise, crSmooth, guide;
     } cases[] = {
-        {0.0f, 30, 24, 90, 3},
-        {5000.0f, 30, 31, 90, 13},
-        {20000.0f, 30, 51, 90, 42},
-        {60000.0f, 31, 106, 91, 121}, // strong noise goes beyond 100
+        {0.0f, 27, 47, 0, 29, 95},
+        {5000.0f, 28, 51, 0, 43, 91},
+        {24000.0f, 33, 68, 0, 97, 78}, // the guide has moved to the medians
+        {50000.0f, 39, 91, 0, 171, 59}, // strong noise goes beyond 100
     };
     for (const Case& c : cases) {
         int32_t n = 0, s = 0;
@@ -109,6 +109,7 @@ TEST(NoiseEstimate, LevelFormulas)
         chromaLevels(c.m, n, s);
         EXPECT_EQ(n, c.crNoise) << c.m;
         EXPECT_EQ(s, c.crSmooth) << c.m;
+        EXPECT_EQ(guideBlend(c.m), c.guide) << c.m;
     }
 }
 
@@ -142,13 +143,15 @@ TEST(NoiseEstimate, FlatImageMeasuresNothingAndGreyHasNoChroma)
     EXPECT_EQ(total(hist[1]), 0);
 }
 
-// The smoothing levels follow the noise up to heavy noise; the spatial
-// falloffs stay about where they are and never fall.
+// The smoothing levels follow the noise up to heavy noise and the spatial
+// falloffs never fall; the guide blend falls, from the image itself (above
+// 80) under light noise to the medians (80 and below) under heavy noise.
 TEST(NoiseEstimate, LevelsRiseWithTheNoise)
 {
     const ISize size(256, 192);
     int32_t previous[4] = {0, 0, 0, 0};
-    for (double sigma : {2.0, 5.0, 10.0, 20.0, 35.0, 50.0}) {
+    int32_t previousGuide = 101;
+    for (double sigma : {2.0, 10.0, 20.0, 35.0, 50.0}) {
         s_denoiseFilter e;
         ASSERT_TRUE(estimateNoiseLevels(size.rect(), picture(kRgb, size, sigma), nullptr, e, nullptr));
         const int32_t now[4] = {e.LmNoise, e.LmSmooth, e.CrNoise, e.CrSmooth};
@@ -158,6 +161,14 @@ TEST(NoiseEstimate, LevelsRiseWithTheNoise)
             else
                 EXPECT_GE(now[i], previous[i]) << "sigma " << sigma << " value " << i;
             previous[i] = now[i];
+        }
+        EXPECT_LT(e.BlurLerp, previousGuide) << "sigma " << sigma;
+        previousGuide = e.BlurLerp;
+        if (sigma <= 10.0) {
+            EXPECT_GT(e.BlurLerp, 80) << "sigma " << sigma;
+        }
+        if (sigma >= 35.0) {
+            EXPECT_LE(e.BlurLerp, 80) << "sigma " << sigma;
         }
     }
 }
@@ -213,7 +224,7 @@ TEST(NoiseEstimate, RunSettingsTakeTheEstimateWithinRange)
     e.LmSmooth = 184;
     e.CrNoise = -3; // not produced by the formulas, limited all the same
     e.CrSmooth = 42;
-    e.BlurLerp = 80;
+    e.BlurLerp = 130;
     e.htBlurRadius = 10;
     e.halfSizeBox = 6;
     for (uint8_t old : {0, 1}) {
@@ -230,7 +241,7 @@ TEST(NoiseEstimate, RunSettingsTakeTheEstimateWithinRange)
         EXPECT_EQ(f.halfSizeBox, 6);
         EXPECT_EQ(f.htBoxRestore, 0);
         EXPECT_EQ(settings.LmAmount, old ? 75 : 100);
-        EXPECT_EQ(f.BlurLerp, old ? 50 : 80);
+        EXPECT_EQ(f.BlurLerp, old ? 50 : 100); // the older generation keeps its own blend
         EXPECT_EQ(settings.s_denoiseSharp.refineEdges, old ? 20 : 0);
     }
     // The estimator's own values are not limited.

@@ -1,10 +1,13 @@
 // Runs the classic pipeline over one noisy picture with many noise levels
 // and prints, for each, the error of the result against the clean picture.
 // The stage cache keeps the colour conversion and the median guides between
-// the runs, so only the denoise is computed again. Used by fit.py.
+// the runs, so only the denoise is computed again. Used by fit.py and
+// fit_guide.py.
 //
 //   calmora_levels_probe <clean.png> <noisy.png>
-//   stdin:  lines "LmNoise LmSmooth CrNoise CrSmooth"
+//   stdin:  lines "LmNoise LmSmooth CrNoise CrSmooth [LmAmount [BlurLerp
+//           [halfSizeBox]]]" (the values left out keep the recorded 100, 80
+//           and 6)
 //   stdout: per line "<luminance MSE> <chroma MSE> <RGB MSE>", in units of
 //           the full range squared (Lcc for the first two)
 
@@ -96,6 +99,18 @@ int main(int argc, char** argv)
         s_denoiseFilter& f = settings.s_denoiseFilter;
         if (!(in >> f.LmNoise >> f.LmSmooth >> f.CrNoise >> f.CrSmooth))
             continue;
+        const FltOption defaults;
+        int32_t extra[3] = {defaults.LmAmount, defaults.s_denoiseFilter.BlurLerp,
+                            defaults.s_denoiseFilter.halfSizeBox};
+        for (int32_t& v : extra) {
+            int32_t read = 0;
+            if (!(in >> read))
+                break;
+            v = read;
+        }
+        settings.LmAmount = extra[0];
+        f.BlurLerp = extra[1];
+        f.halfSizeBox = extra[2];
         PixelPlane result(kRgb, ChannelType_UInt8, size, Vorla::CMM::cProfile::ptr_t());
         if (!FilterCore(cache, settings, size.rect(), noisy, result, nullptr)) {
             std::fprintf(stderr, "calmora_levels_probe: the filter failed\n");

@@ -40,7 +40,8 @@ def measure(photos, workers, consts, thresholds):
             est = L.estimate(noisy, L.FIRST_THRESHOLDS)
             now = L.estimate(noisy, thresholds)
             row = dict(photo=name, case=case_name(sigma, q), sigma=sigma, q=q, clean=clean, noisy=noisy,
-                       m=now[:2], levels=L.levels(*est, L.FIRST), auto=L.levels(*now, consts), out={})
+                       m=now[:2], levels=dict(L.levels(*est, L.FIRST), BlurLerp=80),
+                       auto=dict(L.levels(*now, consts), BlurLerp=L.guide(now[0], now[2], consts)), out={})
             rows.append(row)
             jobs.append((row, "defaults", {}))
             jobs.append((row, "auto", {"auto": 1}))
@@ -104,7 +105,7 @@ def report(rows, path, consts, thresholds):
               "| --- | --- | ---: | ---: | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: |"]
 
     def four(lv):
-        return f"{lv['LmNoise']}, {lv['LmSmooth']}, {lv['CrNoise']}, {lv['CrSmooth']}"
+        return f"{lv['LmNoise']}, {lv['LmSmooth']}, {lv['CrNoise']}, {lv['CrSmooth']}; {lv['BlurLerp']}"
 
     for r in rows:
         detail.append(f"| {r['photo']} | {r['case']} | {r['m'][0]:.0f} | {r['m'][1]:.0f} |"
@@ -114,6 +115,7 @@ def report(rows, path, consts, thresholds):
                       f" {'' if r['blur'] is None else format(r['blur'], '.2f')} |")
     const = ["| Level | Slope | Offset | Former slope | Former offset |", "| --- | ---: | ---: | ---: | ---: |"]
     const += [f"| {k} | {consts[k][0]:g} | {consts[k][1]:g} | {L.FIRST[k][0]:g} | {L.FIRST[k][1]:g} |" for k in L.SCALES]
+    const.append(f"| BlurLerp (guide blend) | {consts['Guide'][0]:g} | {consts['Guide'][1]:g} | 0 | 80 |")
     held = ", ".join(L.measures.HELD_OUT)
     lines = [
         "# Automatic noise levels: evaluation report", "",
@@ -138,12 +140,15 @@ def report(rows, path, consts, thresholds):
         "value = nearest((m × slope + offset) × scale), scales 0.1 / 5 × 100, 0.1 / 10 × 100, 0.1 / 20 × 100 "
         "and 0.2 / 40 × 100, limited to 0-100 when a run takes them; m measured with the edge thresholds "
         f"{thresholds[0]:g} (luminance) and {thresholds[1]:g} (chroma), formerly {L.FIRST_THRESHOLDS[0]:g} and "
-        f"{L.FIRST_THRESHOLDS[1]:g}.", ""] + const + [
+        f"{L.FIRST_THRESHOLDS[1]:g}.",
+        "The guide blend of the denoise is BlurLerp = nearest(mL × slope + offset) of the luminance's m, "
+        "limited to 0-100 (`fit_guide.py`); the automatic mode formerly kept 80.", ""] + const + [
         "", "## Summary", ""] + summary + [
         "", "## Targets", ""] + [f"- {'pass' if ok else '**FAIL**'}: {t}" for t, ok in checks] + [
         "", "## Per photograph", "",
         "mL and mC: the mean squared residuals of the measurement (luminance, chroma; units of 1/2550 squared); "
-        "levels: LmNoise, LmSmooth, CrNoise, CrSmooth as the run takes them, with the former constants and now.", ""
+        "levels: LmNoise, LmSmooth, CrNoise, CrSmooth; BlurLerp as the run takes them, with the former constants "
+        "and now.", ""
     ] + detail
     with open(path + ".tmp", "w") as f:
         f.write("\n".join(lines) + "\n")

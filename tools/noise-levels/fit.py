@@ -59,18 +59,37 @@ def case_key(name, sigma, quality):
     return f"{name}:{sigma}:{quality}"
 
 
-def probe(clean, noisy, work, key):
+def probe_rows(clean, noisy, work, key, lines):
+    """calmora_levels_probe over noisy (against clean) for the input lines: a row of (luminance,
+    chroma, RGB) errors per line."""
     from PIL import Image
     c, n = os.path.join(work, key.replace(":", "_") + ".clean.png"), os.path.join(work, key.replace(":", "_") + ".png")
     Image.fromarray(clean).save(c)
     Image.fromarray(noisy).save(n)
-    lines = "".join(f"{a} {b} {a} {b}\n" for a in GRID for b in GRID)
     r = subprocess.run([os.path.join(L.build_dir(), "filter", "calmora_levels_probe"), c, n], input=lines.encode(),
                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                        env=dict(os.environ, VORLA_OVERRIDE_THREADS="1"), check=True)
-    rows = [list(map(float, l.split())) for l in r.stdout.decode().split("\n") if l.strip()]
     os.remove(c)
     os.remove(n)
+    return [list(map(float, l.split())) for l in r.stdout.decode().split("\n") if l.strip()]
+
+
+def run_and_keep(store, jobs, one, path, workers):
+    """one(job) -> (case key, value) for every job, at most workers at a time; each value goes into
+    store["cases"], and store is written to path every ten cases."""
+    t0 = time.time()
+    with ThreadPoolExecutor(workers) as pool:
+        for i, (k, v) in enumerate(pool.map(one, jobs)):
+            store["cases"][k] = v
+            if i % 10 == 9 or i == len(jobs) - 1:
+                json.dump(store, open(path + ".tmp", "w"))
+                os.replace(path + ".tmp", path)
+                print(f"  {i + 1}/{len(jobs)} cases [{time.time() - t0:.0f} s]", flush=True)
+    return store
+
+
+def probe(clean, noisy, work, key):
+    rows = probe_rows(clean, noisy, work, key, "".join(f"{a} {b} {a} {b}\n" for a in GRID for b in GRID))
     g = np.array(rows).reshape(len(GRID), len(GRID), 3)
     return dict(lum=g[:, :, 0].tolist(), chroma=g[:, :, 1].tolist(), rgb=g[:, :, 2].tolist())
 
@@ -86,20 +105,12 @@ def build_grids(photos, path, workers):
             k = case_key(name, sigma, q)
             if k not in grids["cases"]:
                 todo.append((k, clean, L.degrade(clean, sigma, q, "train:" + k)))
-    t0 = time.time()
 
     def one(job):
         k, clean, noisy = job
         return k, probe(clean, noisy, work, k)
 
-    with ThreadPoolExecutor(workers) as pool:
-        for i, (k, g) in enumerate(pool.map(one, todo)):
-            grids["cases"][k] = g
-            if i % 10 == 9 or i == len(todo) - 1:
-                json.dump(grids, open(path + ".tmp", "w"))
-                os.replace(path + ".tmp", path)
-                print(f"  {i + 1}/{len(todo)} cases [{time.time() - t0:.0f} s]", flush=True)
-    return grids
+    return run_and_keep(grids, todo, one, path, workers)
 
 
 def interp(grid, a, b):

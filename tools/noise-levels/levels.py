@@ -18,7 +18,7 @@ import measures  # noqa: E402,F401  (the shared photographs, degradations and me
 # The recorded classic settings (host/samples/classic.descriptor): key -> (type, value).
 CLASSIC = os.path.join(ROOT, "host", "samples", "classic.descriptor")
 KEYS = {"auto": "6B414D6F", "LmNoise": "6B414C4E", "LmSmooth": "6B414C53", "CrNoise": "6B41434E",
-        "CrSmooth": "6B414353"}
+        "CrSmooth": "6B414353", "BlurLerp": "6B41424C"}
 
 # The level formulas: value = nearest((m x slope + offset) x scale), per level, with the
 # scale the program's (0.1 / 5 x 100 and so on).
@@ -30,12 +30,13 @@ FIRST_THRESHOLDS = (0.14, 0.28)
 
 
 def program_constants():
-    """(constants, thresholds) as filter/NoiseEstimate.cpp has them: {level: (slope, offset)}, (luminance,
-    chroma) edge thresholds."""
+    """(constants, thresholds) as filter/NoiseEstimate.cpp has them: {level: (slope, offset)} with "Guide"
+    for the guide blend, (luminance, chroma) edge thresholds."""
     import re
     text = open(os.path.join(ROOT, "filter", "NoiseEstimate.cpp")).read()
     v = {n: float(x) for n, x in re.findall(r"constexpr float (k\w+) = ([-0-9.e]+)f;", text)}
-    names = {"LmNoise": "kLumNoise", "LmSmooth": "kLumSmooth", "CrNoise": "kChromaNoise", "CrSmooth": "kChromaSmooth"}
+    names = {"LmNoise": "kLumNoise", "LmSmooth": "kLumSmooth", "CrNoise": "kChromaNoise", "CrSmooth": "kChromaSmooth",
+             "Guide": "kGuide"}
     return ({k: (v[n + "Slope"], v[n + "Offset"]) for k, n in names.items()},
             (v["kLumThreshold"], v["kChromaThreshold"]))
 
@@ -176,6 +177,13 @@ def levels(mL, mC, hl, hc, consts):
         v = nearest((m * slope + offset) * SCALES[name]) if h[1:].any() else 0
         out[name] = min(max(v, 0), 100)
     return out
+
+
+def guide(mL, hl, consts):
+    """The guide blend (BlurLerp) of the run: nearest(mL x slope + offset) limited to 0-100, 80 where
+    the luminance histogram has nothing beyond bin 0."""
+    slope, offset = consts["Guide"]
+    return min(max(nearest(mL * slope + offset), 0), 100) if hl[1:].any() else 80
 
 
 def lcc_mse(out, clean):
