@@ -122,7 +122,7 @@ def report(rows, path, consts, thresholds):
         f"Written by `tools/noise-levels/evaluate.py` on {now}.", "",
         "## Protocol", "",
         f"- Photographs: the colour photographs {held} of python3-skimage's data folder, as 8-bit RGB PNG; "
-        "held out: the constants were fitted on other photographs (`fit.py`).",
+        "held out: the constants were fitted on other photographs (`fit_guide.py`).",
         "- Cases: each photograph clean; with Gaussian noise of sigma " + ", ".join(map(str, SIGMAS))
         + " (of 255) drawn per sample by numpy's `default_rng` seeded with the CRC-32 of "
         "`\"<photo>:<sigma>:<quality>\"`, clipped and quantised to 8 bits; and with sigma 10 followed by "
