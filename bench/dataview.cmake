@@ -1,2 +1,4 @@
 # Brush masks and coverage strokes of the retouching brushes.
 calmora_bench(bench_dataview_brush SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dataview_brush.cpp LIBS calmora_dataview)
+# The navigator's share of a pan of the image window (run under Xvfb).
+calmora_bench(bench_dataview_navigator SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dataview_navigator.cpp LIBS calmora_dataview)

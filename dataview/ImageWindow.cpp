@@ -1,5 +1,6 @@
 #include "dataview/ImageWindow.h"
 
+#include "dataview/Navigator.h"
 #include "gpu/ZoomSteps.h"
 #include "kernel/TestHooks.h"
 #include "kernel/VorlaApplication.h"
@@ -210,6 +211,7 @@ ImageWindow::~ImageWindow()
         killTimer(m_updateTimer);
         m_updateTimer = 0;
     }
+    SetNavigator(nullptr);
     if (m_tool) {
         if (m_tool->GetNavigator())
             m_tool->DetachNavigator();
@@ -243,8 +245,52 @@ void ImageWindow::SetTool(AbstractTool* tool)
         m_tool->Detach();
     }
     m_tool = tool;
-    if (m_tool)
-        m_tool->Attach(this);
+    if (!m_tool)
+        return;
+    m_tool->Attach(this);
+    if (m_navigator && m_navigator->isVisible())
+        m_tool->AttachNavigator(m_navigator);
+}
+
+void ImageWindow::SetNavigator(Navigator* navigator)
+{
+    if (navigator == m_navigator)
+        return;
+    if (Navigator* old = m_navigator) {
+        if (m_tool && m_tool->GetNavigator())
+            m_tool->DetachNavigator();
+        disconnect(old, nullptr, this, nullptr);
+        disconnect(old->GetViewport(), nullptr, this, nullptr);
+        m_navigator = nullptr;
+        old->SetMultiViewport(nullptr);
+    }
+    m_navigator = navigator;
+    if (!navigator)
+        return;
+    connect(navigator, &QObject::destroyed, this, &ImageWindow::NavigatorDestoryed);
+    connect(navigator->GetViewport(), &GPU::FastViewport::ViewportSized, this, &ImageWindow::OnNavigatorSized);
+    navigator->SetMultiViewport(m_multiViewport);
+    if (navigator->isVisible() && m_tool && !m_tool->GetNavigator())
+        m_tool->AttachNavigator(navigator);
+}
+
+void ImageWindow::NavigatorDestoryed(QObject* pObject)
+{
+    if (!pObject || pObject != static_cast<QObject*>(m_navigator))
+        return;
+    if (m_tool && m_tool->GetNavigator())
+        m_tool->DetachNavigator();
+    m_navigator = nullptr;
+}
+
+void ImageWindow::navigatorShownOrHidden(QObject* watched, QEvent* e)
+{
+    if (!m_navigator || watched != static_cast<QObject*>(m_navigator) || !m_tool)
+        return;
+    if (e->type() == QEvent::Hide && m_tool->GetNavigator())
+        m_tool->DetachNavigator();
+    else if (e->type() == QEvent::Show && !m_tool->GetNavigator())
+        m_tool->AttachNavigator(m_navigator);
 }
 
 bool ImageWindow::IsToolActive(const AbstractTool* tool) const
@@ -766,6 +812,7 @@ bool ImageWindow::eventFilter(QObject* watched, QEvent* e)
     }
     if (s_progressReentry == 0 && filterProgressEvent(watched, e))
         return false;
+    navigatorShownOrHidden(watched, e);
     if (!isVisible())
         return false;
     if (m_gpu && watched == m_gpu.data())

@@ -46,6 +46,10 @@ public:
     QObject* GetRulersGuides() const { return nullptr; }
     AbstractTool* GetTool() const { return m_tool; }
     void SetTool(AbstractTool* tool);
+    // The overview panel, not owned: it gets the multi-viewport, and the
+    // tool works in it while it is shown. Null detaches it.
+    void SetNavigator(Navigator* navigator);
+    Navigator* GetNavigator() const { return m_navigator; }
     bool IsToolActive(const AbstractTool* tool) const;
     bool HasImage() const;
     double GetImageZoom() const;
@@ -139,6 +143,7 @@ private slots:
     void UpdateScrolls();
     void BeginDragScrolls();
     void EndDragScrolls();
+    void NavigatorDestoryed(QObject* pObject);
     void ShowProgressWidget();
     void onTabClicked(int tabIndex, bool emitSignal = true);
     void OnResizeGPU();
@@ -200,6 +205,8 @@ private:
 
     void startUpdateTimer(int ms);
     void OnZoomBoxStep(int steps);
+    // The navigator's Show attaches the tool to it, its Hide detaches it.
+    void navigatorShownOrHidden(QObject* watched, QEvent* e);
     AbstractTool* toolInForce() const { return m_temporary ? m_temporaryTool : m_tool; }
     // Passes a view change to the temporary tool in force (first) and to the
     // tool, each when it covers a view.
@@ -214,6 +221,7 @@ private:
 
     MultiViewport* m_multiViewport = nullptr;
     ImageWindowLayout* m_layout = nullptr;
+    Navigator* m_navigator = nullptr;
     AbstractTool* m_tool = nullptr;
     int32_t m_popupCount = 0;
     int32_t m_toolActivity = 1;

@@ -301,4 +301,66 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>处理前</translation>
     </message>
 </context>
+<context>
+    <name>ColorDialog</name>
+    <message>
+        <source>Select Color</source>
+        <translation>选择颜色</translation>
+    </message>
+</context>
+<context>
+    <name>EvalProgressBar</name>
+    <message>
+        <source>Cancel</source>
+        <comment>progress bar button</comment>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <comment>progress bar button</comment>
+        <translation>停止</translation>
+    </message>
+</context>
+<context>
+    <name>SplitPanel</name>
+    <message>
+        <source>To set a tab mode or anything split mode</source>
+        <translation>选择标签页或分屏模式</translation>
+    </message>
+    <message>
+        <source>To swap views in split mode</source>
+        <translation>交换分屏的两个视图</translation>
+    </message>
+    <message>
+        <source>To set a color of view background</source>
+        <translation>选择视图背景颜色</translation>
+    </message>
+</context>
+<context>
+    <name>Vorla::DataView::Navigator</name>
+    <message>
+        <source>Fit image</source>
+        <translation>适合窗口</translation>
+    </message>
+    <message>
+        <source>Increase Scale</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>NAVIGATOR_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;导航器&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;显示整幅图像，方框标出当前可见部分。单击可将视图居中到该处，拖动方框可移动视图。</translation>
+    </message>
+    <message>
+        <source>Navigator</source>
+        <translation>导航器</translation>
+    </message>
+    <message>
+        <source>Reduce Scale</source>
+        <translation>缩小</translation>
+    </message>
+    <message>
+        <source>Scaling</source>
+        <translation>缩放</translation>
+    </message>
+</context>
 </TS>

@@ -301,4 +301,66 @@ Bitte senden Sie uns die Protokolldatei &quot;VORLA.log&quot; an %1
         <translation>Vorher</translation>
     </message>
 </context>
+<context>
+    <name>ColorDialog</name>
+    <message>
+        <source>Select Color</source>
+        <translation>Farbe auswählen</translation>
+    </message>
+</context>
+<context>
+    <name>EvalProgressBar</name>
+    <message>
+        <source>Cancel</source>
+        <comment>progress bar button</comment>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <comment>progress bar button</comment>
+        <translation>Stopp</translation>
+    </message>
+</context>
+<context>
+    <name>SplitPanel</name>
+    <message>
+        <source>To set a tab mode or anything split mode</source>
+        <translation>Registerkarten oder eine geteilte Ansicht wählen</translation>
+    </message>
+    <message>
+        <source>To swap views in split mode</source>
+        <translation>Ansichten der geteilten Anzeige tauschen</translation>
+    </message>
+    <message>
+        <source>To set a color of view background</source>
+        <translation>Hintergrundfarbe der Ansicht wählen</translation>
+    </message>
+</context>
+<context>
+    <name>Vorla::DataView::Navigator</name>
+    <message>
+        <source>Fit image</source>
+        <translation>Ganzes Bild</translation>
+    </message>
+    <message>
+        <source>Increase Scale</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>NAVIGATOR_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Navigator&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Zeigt das ganze Bild; der Rahmen markiert den sichtbaren Teil. Klicken zentriert die Ansicht dort, Ziehen des Rahmens verschiebt sie.</translation>
+    </message>
+    <message>
+        <source>Navigator</source>
+        <translation>Navigator</translation>
+    </message>
+    <message>
+        <source>Reduce Scale</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Scaling</source>
+        <translation>Maßstab</translation>
+    </message>
+</context>
 </TS>

@@ -301,4 +301,66 @@ Veuillez nous envoyer le fichier journal &quot;VORLA.log&quot; à %1
         <translation>Avant</translation>
     </message>
 </context>
+<context>
+    <name>ColorDialog</name>
+    <message>
+        <source>Select Color</source>
+        <translation>Choisir une couleur</translation>
+    </message>
+</context>
+<context>
+    <name>EvalProgressBar</name>
+    <message>
+        <source>Cancel</source>
+        <comment>progress bar button</comment>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <comment>progress bar button</comment>
+        <translation>Arrêter</translation>
+    </message>
+</context>
+<context>
+    <name>SplitPanel</name>
+    <message>
+        <source>To set a tab mode or anything split mode</source>
+        <translation>Choisir les onglets ou un mode de vue partagée</translation>
+    </message>
+    <message>
+        <source>To swap views in split mode</source>
+        <translation>Intervertir les vues partagées</translation>
+    </message>
+    <message>
+        <source>To set a color of view background</source>
+        <translation>Choisir la couleur de fond de la vue</translation>
+    </message>
+</context>
+<context>
+    <name>Vorla::DataView::Navigator</name>
+    <message>
+        <source>Fit image</source>
+        <translation>Image entière</translation>
+    </message>
+    <message>
+        <source>Increase Scale</source>
+        <translation>Agrandir</translation>
+    </message>
+    <message>
+        <source>NAVIGATOR_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Navigateur&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Montre l’image entière ; le cadre marque la partie visible. Cliquez pour y centrer la vue, faites glisser le cadre pour la déplacer.</translation>
+    </message>
+    <message>
+        <source>Navigator</source>
+        <translation>Navigateur</translation>
+    </message>
+    <message>
+        <source>Reduce Scale</source>
+        <translation>Réduire</translation>
+    </message>
+    <message>
+        <source>Scaling</source>
+        <translation>Échelle</translation>
+    </message>
+</context>
 </TS>

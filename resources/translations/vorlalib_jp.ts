@@ -301,4 +301,66 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>処理前</translation>
     </message>
 </context>
+<context>
+    <name>ColorDialog</name>
+    <message>
+        <source>Select Color</source>
+        <translation>色を選択</translation>
+    </message>
+</context>
+<context>
+    <name>EvalProgressBar</name>
+    <message>
+        <source>Cancel</source>
+        <comment>progress bar button</comment>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <comment>progress bar button</comment>
+        <translation>停止</translation>
+    </message>
+</context>
+<context>
+    <name>SplitPanel</name>
+    <message>
+        <source>To set a tab mode or anything split mode</source>
+        <translation>タブ表示または分割表示を選択</translation>
+    </message>
+    <message>
+        <source>To swap views in split mode</source>
+        <translation>分割表示の左右（上下）を入れ替え</translation>
+    </message>
+    <message>
+        <source>To set a color of view background</source>
+        <translation>表示の背景色を選択</translation>
+    </message>
+</context>
+<context>
+    <name>Vorla::DataView::Navigator</name>
+    <message>
+        <source>Fit image</source>
+        <translation>全体表示</translation>
+    </message>
+    <message>
+        <source>Increase Scale</source>
+        <translation>拡大</translation>
+    </message>
+    <message>
+        <source>NAVIGATOR_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;ナビゲーター&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;画像全体を表示し、枠が表示中の範囲を示します。クリックでその位置を中央に、枠をドラッグで表示位置を移動します。</translation>
+    </message>
+    <message>
+        <source>Navigator</source>
+        <translation>ナビゲーター</translation>
+    </message>
+    <message>
+        <source>Reduce Scale</source>
+        <translation>縮小</translation>
+    </message>
+    <message>
+        <source>Scaling</source>
+        <translation>表示倍率</translation>
+    </message>
+</context>
 </TS>
