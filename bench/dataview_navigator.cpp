@@ -132,9 +132,11 @@ void pumpUntil(const std::function<bool()>& done, int timeoutMs = 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Made on first use and never destroyed: widgets cannot outlive Qt's own
+// statics at exit.
 Scene& scene()
 {
-    static Scene s;
+    static Scene& s = *new Scene;
     if (s.app)
         return s;
     GPU::SetDefaultSurfaceFormat();

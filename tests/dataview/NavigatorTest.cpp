@@ -22,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -252,6 +253,14 @@ TEST_F(NavigatorTest, ControlsAndTheirSettings)
     EXPECT_EQ(nav->focusPolicy(), Qt::WheelFocus);
     EXPECT_TRUE(nav->hasMouseTracking());
     EXPECT_EQ(nav->statusTip(), "NAVIGATOR_HINT");
+    nav->setMouseTracking(false);
+    EXPECT_FALSE(nav->GetGPUWidget()->hasMouseTracking());
+    nav->setMouseTracking(true);
+    EXPECT_TRUE(nav->GetGPUWidget()->hasMouseTracking());
+    // A context menu from the mouse goes on to the parent.
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5));
+    EXPECT_TRUE(QApplication::sendEvent(nav.get(), &menu));
+    EXPECT_FALSE(menu.isAccepted());
 
     QLabel* caption = nav->findChild<QLabel*>("Caption");
     ASSERT_EQ(caption, nav->Caption());
