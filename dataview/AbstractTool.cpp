@@ -1,6 +1,7 @@
 #include "dataview/AbstractTool.h"
 
 #include "dataview/ImageWindow.h"
+#include "dataview/RulersGuides.h"
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
 
@@ -47,8 +48,8 @@ SnappingBase::~SnappingBase() = default;
 
 bool SnappingBase::CanSnap()
 {
-    // The window's snapping service comes later; nothing snaps until then.
-    return false;
+    RulersGuides* rulers = window ? window->GetRulersGuides() : nullptr;
+    return rulers && rulers->CanSnap(SnapMask(), window->GetMasterViewport());
 }
 
 void SnappingBase::ResetSnap()
@@ -59,20 +60,28 @@ void SnappingBase::ResetSnap()
     wheelOffsetY = 0.0;
 }
 
-GPU::DPoint SnappingBase::SnapPoint(const GPU::DPoint& /*imagePoint*/)
+GPU::DPoint SnappingBase::SnapPoint(const GPU::DPoint& imagePoint)
 {
-    // Nothing to snap to without the window's snapping service; an axis that
-    // is not snapped keeps no wheel offset.
-    snappedX = 0;
-    snappedY = 0;
-    wheelOffsetX = 0.0;
-    wheelOffsetY = 0.0;
-    return GPU::DPoint();
+    RulersGuides* rulers = window ? window->GetRulersGuides() : nullptr;
+    if (!rulers)
+        return GPU::DPoint();
+    // The service allows the targets; centres and skipped axes are the
+    // tool's own choice.
+    const int mask = (rulers->GetSnapMask() | 0x380) & SnapMask();
+    int snapped[2] = {0, 0};
+    const GPU::DPoint offset = rulers->SnapPoint(imagePoint, snapped, mask);
+    snappedX = snapped[0];
+    snappedY = snapped[1];
+    // A wheel nudge survives only on an axis that is still snapped.
+    wheelOffsetX = snappedX * wheelOffsetX;
+    wheelOffsetY = snappedY * wheelOffsetY;
+    return GPU::DPoint(offset.x - wheelOffsetX, offset.y - wheelOffsetY);
 }
 
 void SnappingBase::HideSnapMark()
 {
-    // The snap mark belongs to the window's snapping service.
+    if (RulersGuides* rulers = window ? window->GetRulersGuides() : nullptr)
+        rulers->HideSnapMark();
 }
 
 void SnappingBase::AccumulateWheel(int delta)

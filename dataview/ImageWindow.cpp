@@ -1,6 +1,7 @@
 #include "dataview/ImageWindow.h"
 
 #include "dataview/Navigator.h"
+#include "dataview/RulersGuides.h"
 #include "gpu/ZoomSteps.h"
 #include "kernel/TestHooks.h"
 #include "kernel/VorlaApplication.h"
@@ -158,6 +159,7 @@ ImageWindow::ImageWindow(QWidget* parent) : QFrame(parent)
     m_multiViewport->SetViewport(0, master);
 
     m_layout = new ImageWindowLayout(this, m_multiViewport);
+    m_rulersGuides = new RulersGuides(this);
 
     setAutoFillBackground(true);
     setMouseTracking(true);
@@ -218,6 +220,9 @@ ImageWindow::~ImageWindow()
         m_tool->Detach();
         m_tool = nullptr;
     }
+    // The snap mark leaves the master view before the views go.
+    delete m_rulersGuides;
+    m_rulersGuides = nullptr;
     if (m_layout)
         m_layout->SetMultiViewport(nullptr);
     delete m_multiViewport;

@@ -26,6 +26,8 @@ class SpinBoxCalmora;
 namespace Vorla {
 namespace DataView {
 
+class RulersGuides;
+
 class ImageWindow : public QFrame {
     Q_OBJECT
 public:
@@ -42,8 +44,8 @@ public:
     GPU::GPUWidget* GetGPUWidget() const { return m_gpu.data(); }
     MultiViewport* GetMultiViewport() const { return m_multiViewport; }
     ImageWindowLayout* GetLayout() const { return m_layout; }
-    // The snapping service; none yet.
-    QObject* GetRulersGuides() const { return nullptr; }
+    // The snapping service of the tools.
+    RulersGuides* GetRulersGuides() const { return m_rulersGuides; }
     AbstractTool* GetTool() const { return m_tool; }
     void SetTool(AbstractTool* tool);
     // The overview panel, not owned: it gets the multi-viewport, and the
@@ -222,6 +224,7 @@ private:
     MultiViewport* m_multiViewport = nullptr;
     ImageWindowLayout* m_layout = nullptr;
     Navigator* m_navigator = nullptr;
+    RulersGuides* m_rulersGuides = nullptr;
     AbstractTool* m_tool = nullptr;
     int32_t m_popupCount = 0;
     int32_t m_toolActivity = 1;

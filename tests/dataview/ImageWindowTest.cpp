@@ -131,20 +131,7 @@ protected:
     // Frames until no shown view waits for a tile, then the window's picture.
     QImage settle()
     {
-        GPU::GPUWidget* gpu = window->GetGPUWidget();
-        int quiet = 0;
-        GpuTest::pumpUntil(
-            [&] {
-                gpu->update();
-                bool idle = true;
-                for (FastViewport* v : {window->GetMasterViewport(), window->GetSlaveViewport()})
-                    if (v && v->IsVisible())
-                        idle = idle && v->RepaintTimerId() == 0;
-                quiet = idle ? quiet + 1 : 0;
-                return quiet >= 3;
-            },
-            20000);
-        GpuTest::pumpFrames(gpu, 2);
+        GpuTest::settleViews(window->GetGPUWidget(), {window->GetMasterViewport(), window->GetSlaveViewport()});
         return window->grab().toImage();
     }
 

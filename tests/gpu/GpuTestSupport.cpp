@@ -2,6 +2,7 @@
 
 #include "datastorage/ChannelTransfer.h"
 #include "datastorage/DataPyramid.h"
+#include "gpu/FastViewport.h"
 #include "gpu/OGL.h"
 
 #include <QApplication>
@@ -79,6 +80,23 @@ bool pumpFrames(Vorla::GPU::GPUWidget* gpu, int count, int timeoutMs)
             return false;
         },
         timeoutMs);
+}
+
+bool settleViews(Vorla::GPU::GPUWidget* gpu, const std::vector<Vorla::GPU::FastViewport*>& views, int timeoutMs)
+{
+    int quiet = 0;
+    const bool settled = pumpUntil(
+        [&] {
+            gpu->update();
+            bool idle = true;
+            for (Vorla::GPU::FastViewport* v : views)
+                if (v && v->IsVisible())
+                    idle = idle && v->RepaintTimerId() == 0;
+            quiet = idle ? quiet + 1 : 0;
+            return quiet >= 3;
+        },
+        timeoutMs);
+    return pumpFrames(gpu, 2) && settled;
 }
 
 QImage readBack(Vorla::GPU::GPUWidget* gpu)

@@ -23,6 +23,9 @@ namespace Vorla {
 namespace DataStorage {
 class DataPyramid;
 }
+namespace GPU {
+class FastViewport;
+}
 } // namespace Vorla
 
 namespace GpuTest {
@@ -53,6 +56,12 @@ private:
 
 // Requests frames and pumps events until the widget ran `count` more frames.
 bool pumpFrames(Vorla::GPU::GPUWidget* gpu, int count, int timeoutMs = 5000);
+
+// Requests frames until no shown view of the list (null entries are
+// skipped) has a frame pending three rounds running, then runs two more
+// frames. False when the time ran out.
+bool settleViews(Vorla::GPU::GPUWidget* gpu, const std::vector<Vorla::GPU::FastViewport*>& views,
+                 int timeoutMs = 20000);
 
 // The widget's current picture.
 QImage readBack(Vorla::GPU::GPUWidget* gpu);
