@@ -2,24 +2,14 @@
 
 #include "dataview/ImageWindow.h"
 #include "gpu/GPUWidget.h"
-#include "gpu/ZoomSteps.h"
 
 namespace Vorla {
 namespace DataView {
 
-namespace {
-
-constexpr int kHoldTickMs = 40;
-
-} // namespace
-
 MoveTool::MoveTool()
-    : handOpen(loadCursor("HandOpen.png", -1, -1)), handClose(loadCursor("HandClose.png", -1, -1)),
-      zoomNone(loadCursor("ZoomNone.png", 6, 6)), zoomIn(loadCursor("ZoomIn.png", 6, 6)),
-      zoomOut(loadCursor("ZoomOut.png", 6, 6))
 {
-    holdTimer.setInterval(kHoldTickMs);
-    holdTimer.setTimerType(Qt::PreciseTimer);
+    setUpHoldTimer(holdTimer);
+    connect(&holdTimer, &QTimer::timeout, this, &MoveTool::HoldZoomTick);
 }
 
 MoveTool::~MoveTool() = default;
@@ -40,54 +30,40 @@ void MoveTool::Detach()
 
 void MoveTool::UpdateCursor(ToolCursorState state)
 {
-    if (state == ToolCursorEnter && !IsActive())
+    GPU::GPUWidget* gpu = cursorWidget(*this, state);
+    if (!gpu)
         return;
-    ImageWindow* w = GetWindow();
-    GPU::GPUWidget* widget = w ? w->GetGPUWidget() : nullptr;
-    if (!widget)
-        return;
-    if (state == ToolCursorRestore) {
-        widget->ReapplyCursor();
-        return;
-    }
-    const double zoom = w->GetImageZoom();
-    double limit = 0.0;
-    if (zoomMode > 0) {
-        zoomMaximum(limit);
-        widget->SetCursor(zoom < limit ? zoomIn : zoomNone);
-    } else if (zoomMode < 0) {
-        zoomMinimum(limit);
-        widget->SetCursor(limit < zoom ? zoomOut : zoomNone);
-    } else {
-        widget->SetCursor(pressed ? handClose : handOpen);
-    }
+    if (zoomMode != 0)
+        gpu->SetCursor(cursors.zoomCursor(toolWindow->GetImageZoom(), zoomMode > 0));
+    else
+        gpu->SetCursor(pressed ? cursors.handClose : cursors.handOpen);
 }
 
-IRect MoveTool::visibleRect() const
+void MoveTool::OnImageZoomed(double /*imageZoom*/)
 {
-    const GPU::DRect r = GetWindow() ? GetWindow()->GetVisibleImageRect(true) : GPU::DRect();
-    return IRect(int(r.x0), int(r.y0), int(r.x1), int(r.y1));
+    if (zoomMode != 0)
+        UpdateCursor(ToolCursorEnter);
 }
 
 void MoveTool::OnMousePress(QPoint& pos, Qt::MouseButtons, Qt::KeyboardModifiers, Qt::MouseButton button,
                             bool* accepted, int64_t, const TabletSample*)
 {
-    ImageWindow* w = GetWindow();
-    if (button != Qt::LeftButton || !w || !w->HasImage())
+    if (button != Qt::LeftButton || !toolWindow || !toolWindow->HasImage())
         return;
     pressed = true;
     *accepted = true;
     lastPos = pos;
     if (zoomMode != 0) {
-        zoomPressPoint = GPU::DPoint(pos.x(), pos.y());
-        zoomPressZoom = w->GetImageZoom();
-        zoomPressPivot = w->GetImagePivot();
-        zoomAnchor = w->MapViewportToImage(zoomPressPoint);
+        zoomPressPoint = toDPoint(pos);
+        zoomPressZoom = toolWindow->GetImageZoom();
+        zoomPressPivot = toolWindow->GetImagePivot();
+        zoomAnchor = toolWindow->MapViewportToImage(zoomPressPoint);
+        QTimer::singleShot(kHoldDelayMs, Qt::PreciseTimer, this, &MoveTool::HoldDelayElapsed);
         return;
     }
     panStartPos = pos;
-    panStartPivot = w->GetImagePivot();
-    panStartRect = visibleRect();
+    panStartPivot = toolWindow->GetImagePivot();
+    panStartRect = truncatedVisibleRect(*toolWindow);
     UpdateCursor(ToolCursorEnter);
 }
 
@@ -97,16 +73,19 @@ void MoveTool::OnMouseDblClick(QPoint& pos, Qt::MouseButtons buttons, Qt::Keyboa
     OnMousePress(pos, buttons, modifiers, button, accepted, timeMs, tablet);
 }
 
+// The pan is absolute from the press, so a long drag gathers no error.
 void MoveTool::OnMouseMove(QPoint& pos, Qt::MouseButtons, Qt::KeyboardModifiers, bool* accepted, int64_t,
                            const TabletSample*)
 {
-    ImageWindow* w = GetWindow();
-    if (!pressed || zoomMode != 0 || pos == lastPos || !w)
+    if (!pressed || zoomMode != 0 || pos == lastPos || !toolWindow)
         return;
     *accepted = true;
-    const GPU::DPoint scale = w->GetImageScale();
-    const QPoint d = panStartPos - pos;
-    w->SetImagePivot(GPU::DPoint(panStartPivot.x + d.x() / scale.x, panStartPivot.y + d.y() / scale.y), true);
+    const GPU::DPoint scale = toolWindow->GetImageScale();
+    if (scale.x > 0.0 && scale.y > 0.0) {
+        const GPU::DPoint pivot(panStartPivot.x + (panStartPos.x() - pos.x()) / scale.x,
+                                panStartPivot.y + (panStartPos.y() - pos.y()) / scale.y);
+        toolWindow->SetImagePivot(pivot, true);
+    }
     lastPos = pos;
 }
 
@@ -118,7 +97,10 @@ void MoveTool::OnMouseRelease(QPoint& pos, Qt::MouseButtons, Qt::KeyboardModifie
     if (zoomMode != 0) {
         pressed = false;
         *accepted = true;
-        holdTimer.stop();
+        if (holdTimer.isActive())
+            holdTimer.stop();
+        else if (toolWindow)
+            zoomStepAtPoint(*toolWindow, pos, zoomMode > 0);
         UpdateCursor(ToolCursorEnter);
         return;
     }
@@ -127,11 +109,8 @@ void MoveTool::OnMouseRelease(QPoint& pos, Qt::MouseButtons, Qt::KeyboardModifie
     pressed = false;
     *accepted = true;
     holdTimer.stop();
-    ImageWindow* w = GetWindow();
-    if (w && visibleRect() != panStartRect) {
-        w->RestartUpdateTimer(false);
-        panStartRect = IRect();
-    }
+    if (toolWindow)
+        finishPan(*toolWindow, panStartRect);
     UpdateCursor(ToolCursorEnter);
 }
 
@@ -152,6 +131,12 @@ void MoveTool::OnKeyPress(int key, Qt::KeyboardModifiers, bool autoRepeat, bool*
         holdTimer.stop();
         pressed = false;
         UpdateCursor(ToolCursorEnter);
+        return;
+    }
+    if ((key == Qt::Key_Control || key == Qt::Key_Alt) && !pressed && zoomMode == 0) {
+        *accepted = true;
+        zoomMode = key == Qt::Key_Control ? 1 : -1;
+        UpdateCursor(ToolCursorEnter);
     }
 }
 
@@ -159,8 +144,32 @@ void MoveTool::OnKeyRelease(int key, Qt::KeyboardModifiers, bool autoRepeat, boo
 {
     if (autoRepeat)
         return;
-    if (key == Qt::Key_Escape)
+    if (key == Qt::Key_Escape) {
         *accepted = true;
+        return;
+    }
+    if ((key == Qt::Key_Control || key == Qt::Key_Alt) && zoomMode != 0) {
+        *accepted = true;
+        zoomMode = 0;
+        holdTimer.stop();
+        // A zoom press still held ends here: moves would otherwise pan from
+        // the position of some earlier pan press.
+        pressed = false;
+        UpdateCursor(ToolCursorEnter);
+    }
+}
+
+void MoveTool::HoldDelayElapsed()
+{
+    if (pressed && zoomMode != 0 && toolWindow)
+        holdTimer.start();
+}
+
+void MoveTool::HoldZoomTick()
+{
+    if (!pressed || zoomMode == 0 || !toolWindow)
+        return;
+    holdZoomTick(*toolWindow, zoomMode > 0 ? kHoldStep : -kHoldStep, zoomAnchor, zoomPressPivot, zoomPressZoom);
 }
 
 } // namespace DataView

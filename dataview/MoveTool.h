@@ -1,13 +1,23 @@
 #pragma once
-// The hand tool: a left drag pans the view, absolutely from the press so
-// that no error builds up over a long drag. The image window keeps one as
-// the temporary tool of the Space key. GUI thread only.
+// The hand tool: a left drag pans the view of both image views. While
+// Control (zoom in) or Alt (zoom out) is held it becomes a click-to-zoom
+// tool: a click steps the zoom ladder about the clicked point, a press held
+// for half a second zooms continuously until the release.
+//
+// The image window keeps one as the temporary tool behind the Space key;
+// the filter window builds one as a selectable tool. It acts on the view
+// only through the window's operations. GUI thread only.
 
 #include "dataview/AbstractTool.h"
+#include "dataview/ViewToolSupport.h"
+#include "datastorage/Rect.h"
+#include "gpu/Geometry.h"
 
-#include <QCursor>
 #include <QObject>
+#include <QPoint>
 #include <QTimer>
+
+#include <cstdint>
 
 namespace Vorla {
 namespace DataView {
@@ -22,12 +32,13 @@ public:
     void Detach() override;
     int ViewportMask() override { return 3; }
     void UpdateCursor(ToolCursorState state) override;
-    void OnMousePress(QPoint& pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
-                      Qt::MouseButton button, bool* accepted, int64_t timeMs, const TabletSample* tablet) override;
+    void OnImageZoomed(double imageZoom) override;
+    void OnMousePress(QPoint& pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, Qt::MouseButton button,
+                      bool* accepted, int64_t timeMs, const TabletSample* tablet) override;
     void OnMouseDblClick(QPoint& pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                          Qt::MouseButton button, bool* accepted, int64_t timeMs, const TabletSample* tablet) override;
-    void OnMouseRelease(QPoint& pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
-                        Qt::MouseButton button, bool* accepted, int64_t timeMs, const TabletSample* tablet) override;
+    void OnMouseRelease(QPoint& pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, Qt::MouseButton button,
+                        bool* accepted, int64_t timeMs, const TabletSample* tablet) override;
     void OnMouseMove(QPoint& pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, bool* accepted,
                      int64_t timeMs, const TabletSample* tablet) override;
     void OnWheel(QPoint& pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int delta,
@@ -37,14 +48,18 @@ public:
     void OnKeyRelease(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat, bool* accepted,
                       int64_t timeMs) override;
 
+    // 0 pan, +1 zoom in, -1 zoom out.
+    int32_t ZoomMode() const { return zoomMode; }
     bool IsPressed() const { return pressed; }
-    int ZoomMode() const { return zoomMode; }
+    // Whether the continuous zoom of a held press runs.
+    bool IsHoldZooming() const { return holdTimer.isActive(); }
 
 private:
-    // The visible image rectangle, each coordinate truncated toward zero.
-    IRect visibleRect() const;
+    // One tick of the continuous zoom about the press position.
+    void HoldZoomTick();
+    // The half-second wait after a zoom press ended.
+    void HoldDelayElapsed();
 
-    // 0 pan, +1 zoom in, -1 zoom out.
     int32_t zoomMode = 0;
     bool pressed = false;
     QPoint lastPos;
@@ -56,11 +71,7 @@ private:
     GPU::DPoint zoomPressPivot;
     GPU::DPoint zoomAnchor;
     QTimer holdTimer;
-    QCursor handOpen;
-    QCursor handClose;
-    QCursor zoomNone;
-    QCursor zoomIn;
-    QCursor zoomOut;
+    ViewToolCursors cursors{false};
 };
 
 } // namespace DataView
