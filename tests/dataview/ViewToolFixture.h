@@ -3,6 +3,8 @@
 // zoom-tool cases: the tool handlers are called directly, the way the
 // window's input routing calls them, and the view is read back under Xvfb.
 
+#include "ViewTestSupport.h"
+
 #include "gpu/GpuTestSupport.h"
 
 #include "dataview/AbstractTool.h"
@@ -19,8 +21,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
-#include <QProxyStyle>
-#include <QStyleFactory>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,17 +40,6 @@ using Vorla::DataView::ImageWindow;
 using Vorla::GPU::DPoint;
 using Vorla::GPU::DRect;
 using Vorla::GPU::FastViewport;
-
-// Fusion with 15-pixel scroll bars, so the view area is the same on every
-// machine.
-class FixedStyle : public QProxyStyle {
-public:
-    FixedStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
-    int pixelMetric(PixelMetric m, const QStyleOption* o = nullptr, const QWidget* w = nullptr) const override
-    {
-        return m == PM_ScrollBarExtent ? 15 : QProxyStyle::pixelMetric(m, o, w);
-    }
-};
 
 // A tool that only snaps, for calling the snapping helpers of the base.
 class SnapOnlyTool : public AbstractTool {
@@ -105,7 +94,7 @@ protected:
     void SetUp() override
     {
         GpuTest::ensureApp();
-        QApplication::setStyle(new FixedStyle);
+        QApplication::setStyle(new ViewTest::ClassicTestStyle);
         window = std::make_unique<ImageWindow>();
         window->resize(500, 400);
         window->show();
