@@ -31,6 +31,9 @@ struct StrokeParameters {
     float size = 0.0f;      // brush diameter in pixels
     float innerSize = 50.0f; // where the falloff starts, percent of the size
     float aspect = 1.0f;
+    bool ellipse = true;
+    int32_t rotate = 0;    // degrees
+    float strength = 1.0f; // the brush's own, 0.01..1
 };
 
 class CoverageStroke {

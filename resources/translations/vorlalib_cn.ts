@@ -363,4 +363,11 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>缩放</translation>
     </message>
 </context>
+<context>
+    <name>OptionsUIClass</name>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+</context>
 </TS>

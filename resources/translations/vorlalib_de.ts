@@ -363,4 +363,11 @@ Bitte senden Sie uns die Protokolldatei &quot;VORLA.log&quot; an %1
         <translation>Maßstab</translation>
     </message>
 </context>
+<context>
+    <name>OptionsUIClass</name>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+</context>
 </TS>

@@ -363,4 +363,11 @@ Envíenos el archivo de registro &quot;VORLA.log&quot; a %1
         <translation>Escala</translation>
     </message>
 </context>
+<context>
+    <name>OptionsUIClass</name>
+    <message>
+        <source>Default</source>
+        <translation>Predeterminado</translation>
+    </message>
+</context>
 </TS>

@@ -363,4 +363,11 @@ Veuillez nous envoyer le fichier journal &quot;VORLA.log&quot; à %1
         <translation>Échelle</translation>
     </message>
 </context>
+<context>
+    <name>OptionsUIClass</name>
+    <message>
+        <source>Default</source>
+        <translation>Par défaut</translation>
+    </message>
+</context>
 </TS>

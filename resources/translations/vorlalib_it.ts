@@ -363,4 +363,11 @@ Inviateci il file di registro &quot;VORLA.log&quot; a %1
         <translation>Scala</translation>
     </message>
 </context>
+<context>
+    <name>OptionsUIClass</name>
+    <message>
+        <source>Default</source>
+        <translation>Predefinito</translation>
+    </message>
+</context>
 </TS>

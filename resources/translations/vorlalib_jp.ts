@@ -363,4 +363,11 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>表示倍率</translation>
     </message>
 </context>
+<context>
+    <name>OptionsUIClass</name>
+    <message>
+        <source>Default</source>
+        <translation>デフォルト</translation>
+    </message>
+</context>
 </TS>

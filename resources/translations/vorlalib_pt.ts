@@ -363,4 +363,11 @@ Envie-nos o arquivo de registro &quot;VORLA.log&quot; para %1
         <translation>Escala</translation>
     </message>
 </context>
+<context>
+    <name>OptionsUIClass</name>
+    <message>
+        <source>Default</source>
+        <translation>Padrão</translation>
+    </message>
+</context>
 </TS>

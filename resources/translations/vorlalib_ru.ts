@@ -363,4 +363,11 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>Масштаб</translation>
     </message>
 </context>
+<context>
+    <name>OptionsUIClass</name>
+    <message>
+        <source>Default</source>
+        <translation>По умолчанию</translation>
+    </message>
+</context>
 </TS>
