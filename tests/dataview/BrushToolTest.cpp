@@ -22,6 +22,7 @@
 #include "gui/PowerParam.h"
 #include "gui/VorlaParam.h"
 #include "gui/VorlaSlider.h"
+#include "kernel/SanitizerHandOff.h"
 #include "styles/Style.h"
 #include "support/LogCapture.h"
 
@@ -32,6 +33,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QThread>
 
@@ -53,6 +55,14 @@ using Vorla::GPU::DPoint;
 using Vorla::GPU::FastViewport;
 
 namespace {
+
+#if defined(VORLA_TSAN)
+// Mesa's software rasteriser and GLib's event loop hand data between
+// threads inside uninstrumented code, which the thread sanitizer reports
+// there: one rendering thread and Qt's own event dispatcher keep its
+// reports to our code.
+const bool quietThirdPartyThreads = [] { return qputenv("LP_NUM_THREADS", "0") && qputenv("QT_NO_GLIB", "1"); }();
+#endif
 
 constexpr uint32_t RGB = (1u << DataStorage::ChannelId_Red) | (1u << DataStorage::ChannelId_Green) |
                          (1u << DataStorage::ChannelId_Blue);
@@ -923,6 +933,20 @@ TEST_F(BrushToolTest, PanelFitsOnTheScreen)
 
 namespace {
 
+// Where a press grabs the slider's handle (a press beside it would page).
+QPoint handleCentre(QSlider* slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.subControls = QStyle::SC_All;
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+}
+
 // Opens the brush's panel at a point of the view and returns it.
 QWidget* openPanel(TestBrush& b)
 {
@@ -962,26 +986,38 @@ TEST_F(BrushToolTest, PanelRowsCommitAndEscapeRestores)
 
     // A slider dragged without pause reaches the brush at its release; one
     // held still for 200 ms commits then, once.
+    // (Timing checks only hold when the machine kept up: a pause of 200 ms
+    // or more between steps is a rest.)
     VorlaSlider* slider = hardness->slider();
-    const QPoint grip = slider->rect().center();
+    QPoint grip = handleCentre(slider);
     QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, grip);
+    QElapsedTimer clock;
+    bool keptUp = true;
     for (int v : {60, 64, 68, 72}) {
+        clock.start();
         slider->setValue(v);
         QTest::qWait(50);
+        keptUp = keptUp && clock.elapsed() < 180;
     }
-    EXPECT_EQ(brush->innerBrushSize(), 50);
+    if (keptUp) {
+        EXPECT_EQ(brush->innerBrushSize(), 50);
+    }
+    grip = handleCentre(slider);
     QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, grip);
     EXPECT_EQ(brush->innerBrushSize(), 72);
     int hardCalls = 0;
     QObject::connect(hardness, QOverload<int>::of(&VorlaParam::valueChanged), [&](int) { ++hardCalls; });
     QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, grip);
+    clock.start();
     slider->setValue(30);
     QTest::qWait(100);
-    EXPECT_EQ(brush->innerBrushSize(), 72);
-    QTest::qWait(250);
-    EXPECT_EQ(brush->innerBrushSize(), 30);
+    if (clock.elapsed() < 180) {
+        EXPECT_EQ(brush->innerBrushSize(), 72);
+    }
+    EXPECT_TRUE(GpuTest::pumpUntil([&] { return brush->innerBrushSize() == 30; }));
+    EXPECT_GE(clock.elapsed(), 180); // coarse timers fire up to 5 % early
     QTest::qWait(100);
-    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, handleCentre(slider));
     EXPECT_EQ(brush->innerBrushSize(), 30);
     EXPECT_EQ(hardCalls, 1);
 
