@@ -826,8 +826,10 @@ TEST_F(BrushToolTest, OutlineFollowsThePointerAndHidesTheCursor)
     EXPECT_FALSE(brush->OutlineDecoration().flags() & GPU::Decoration::Shown);
     EXPECT_EQ(gpu->cursor().shape(), Qt::ArrowCursor);
 
-    // The screenshot: the outline over the image, no system cursor.
+    // The screenshot: the outline over the image, no system cursor. The
+    // window routes the real pointer's moves to the tool too: put it there.
     brush->setBrushSize(90);
+    QCursor::setPos(global(p));
     brush->OnEnter(p);
     move(*brush, p);
     const QImage shot = settle();
