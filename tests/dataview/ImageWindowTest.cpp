@@ -500,7 +500,11 @@ TEST_F(ImageWindowTest, ProgressWidgetFloatsOverThePicture)
     EXPECT_EQ(strip->windowFlags() & (Qt::Tool | Qt::FramelessWindowHint), Qt::Tool | Qt::FramelessWindowHint);
     ASSERT_TRUE(GpuTest::pumpUntil([&] { return strip->isVisible(); }, 3000));
     GPU::GPUWidget* gpu = window->GetGPUWidget();
-    EXPECT_EQ(strip->geometry(), QRect(gpu->mapToGlobal(QPoint(0, 0)), QSize(gpu->width(), 24)));
+    // The strip is placed as its show reaches the window's filter, which
+    // under load may come a little after it became visible.
+    const QRect placed(gpu->mapToGlobal(QPoint(0, 0)), QSize(gpu->width(), 24));
+    GpuTest::pumpUntil([&] { return strip->geometry() == placed; }, 3000);
+    EXPECT_EQ(strip->geometry(), placed);
     strip->h = 30;
     lay->RepositionProgress();
     EXPECT_EQ(strip->height(), 30);
