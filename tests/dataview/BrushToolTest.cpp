@@ -261,10 +261,7 @@ protected:
             if (slave->IsConnected(pyramid.get()))
                 slave->DisconnectDataSource(pyramid.get());
         GPU::GPUWidget* gpu = window->GetGPUWidget();
-        if (gpu && gpu->MakeCurrent()) {
-            gpu->Context()->monotoneCache.Clear();
-            gpu->DoneCurrent();
-        }
+        GpuTest::clearMonotoneCache(gpu);
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         post.detach();

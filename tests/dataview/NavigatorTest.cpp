@@ -107,14 +107,6 @@ std::unique_ptr<DataPyramid> testImage(ISize size, int step)
     return p;
 }
 
-void clearMonotoneCache(GPU::GPUWidget* gpu)
-{
-    if (gpu && gpu->MakeCurrent()) {
-        gpu->Context()->monotoneCache.Clear();
-        gpu->DoneCurrent();
-    }
-}
-
 void sendMouse(QWidget* target, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     QMouseEvent e(type, pos, target->mapToGlobal(pos.toPoint()), button, buttons, Qt::NoModifier);
@@ -156,9 +148,9 @@ protected:
     void TearDown() override
     {
         if (nav)
-            clearMonotoneCache(nav->GetGPUWidget());
+            GpuTest::clearMonotoneCache(nav->GetGPUWidget());
         if (window)
-            clearMonotoneCache(window->GetGPUWidget());
+            GpuTest::clearMonotoneCache(window->GetGPUWidget());
         nav.reset();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -725,7 +717,7 @@ TEST_F(NavigatorTest, DeletedNavigatorIsForgotten)
     window->SetTool(&tool);
     showImages();
     EXPECT_EQ(tool.GetNavigator(), nav.get());
-    clearMonotoneCache(nav->GetGPUWidget());
+    GpuTest::clearMonotoneCache(nav->GetGPUWidget());
     nav.reset();
     EXPECT_EQ(window->GetNavigator(), nullptr);
     EXPECT_EQ(tool.GetNavigator(), nullptr);
@@ -801,9 +793,9 @@ TEST_F(NavigatorModernTest, Screenshot)
 TEST_F(NavigatorTest, ScreenshotsInTheProgramsStyles)
 {
     for (const char* name : {"ModernDarkShadow", "ModernLightShadow"}) {
-        clearMonotoneCache(nav->GetGPUWidget());
+        GpuTest::clearMonotoneCache(nav->GetGPUWidget());
         nav.reset();
-        clearMonotoneCache(window->GetGPUWidget());
+        GpuTest::clearMonotoneCache(window->GetGPUWidget());
         window.reset();
         pyramids.clear();
         Style::applyStyle(Style::createStyle(QString::fromLatin1(name)), 1.0);

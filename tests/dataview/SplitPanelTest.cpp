@@ -116,10 +116,7 @@ protected:
         host.reset();
         if (window) {
             GPU::GPUWidget* gpu = window->GetGPUWidget();
-            if (gpu && gpu->MakeCurrent()) {
-                gpu->Context()->monotoneCache.Clear();
-                gpu->DoneCurrent();
-            }
+            GpuTest::clearMonotoneCache(gpu);
         }
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

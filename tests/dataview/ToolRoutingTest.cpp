@@ -219,10 +219,7 @@ protected:
     void TearDown() override
     {
         ImageWindow::TestSetInputQueries(nullptr, nullptr);
-        if (gpu && gpu->MakeCurrent()) {
-            gpu->Context()->monotoneCache.Clear();
-            gpu->DoneCurrent();
-        }
+        GpuTest::clearMonotoneCache(gpu);
         if (window)
             window->SetTool(nullptr);
         top.reset();

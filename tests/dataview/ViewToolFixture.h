@@ -108,10 +108,7 @@ protected:
         if (window && window->GetTool())
             window->SetTool(nullptr);
         Vorla::GPU::GPUWidget* gpu = window ? window->GetGPUWidget() : nullptr;
-        if (gpu && gpu->MakeCurrent()) {
-            gpu->Context()->monotoneCache.Clear();
-            gpu->DoneCurrent();
-        }
+        GpuTest::clearMonotoneCache(gpu);
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         connected.clear();

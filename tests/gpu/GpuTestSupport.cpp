@@ -99,6 +99,14 @@ bool settleViews(Vorla::GPU::GPUWidget* gpu, const std::vector<Vorla::GPU::FastV
     return pumpFrames(gpu, 2) && settled;
 }
 
+void clearMonotoneCache(Vorla::GPU::GPUWidget* gpu)
+{
+    if (gpu && gpu->MakeCurrent()) {
+        gpu->Context()->monotoneCache.Clear();
+        gpu->DoneCurrent();
+    }
+}
+
 QImage readBack(Vorla::GPU::GPUWidget* gpu)
 {
     return gpu->grabFramebuffer();

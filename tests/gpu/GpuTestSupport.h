@@ -63,6 +63,10 @@ bool pumpFrames(Vorla::GPU::GPUWidget* gpu, int count, int timeoutMs = 5000);
 bool settleViews(Vorla::GPU::GPUWidget* gpu, const std::vector<Vorla::GPU::FastViewport*>& views,
                  int timeoutMs = 20000);
 
+// Empties the context's monotone cache (the shared ramp textures) while the
+// widget can still make its context current: a test's window goes first.
+void clearMonotoneCache(Vorla::GPU::GPUWidget* gpu);
+
 // The widget's current picture.
 QImage readBack(Vorla::GPU::GPUWidget* gpu);
 
