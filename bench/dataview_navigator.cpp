@@ -17,15 +17,13 @@
 // Goals: navigator / window at most 0.25; the loop with a navigator at most
 // 1.25 x the loop without.
 
-#include "bench/PyramidBenchSupport.h"
+#include "bench/ViewBenchSupport.h"
 #include "dataview/ImageWindow.h"
 #include "dataview/MultiViewport.h"
 #include "dataview/Navigator.h"
 #include "datastorage/DataPyramid.h"
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
-#include "gpu/OGL.h"
-#include "gpu/VirtualImage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -116,13 +114,7 @@ void attachNavigator(Scene& s)
                                    [&s] { s.syncNs += s.syncTimer.nsecsElapsed(); });
 }
 
-bool converted(FastViewport* v)
-{
-    for (auto* item : v->Items())
-        if (static_cast<GPU::VirtualImage*>(item)->grid().invalidCount() != 0)
-            return false;
-    return v->RepaintTimerId() == 0;
-}
+bool converted(FastViewport* v) { return ViewBench::tilesConverted(v) && v->RepaintTimerId() == 0; }
 
 void pumpUntil(const std::function<bool()>& done, int timeoutMs = 30000)
 {
@@ -139,16 +131,8 @@ Scene& scene()
     static Scene& s = *new Scene;
     if (s.app)
         return s;
-    GPU::SetDefaultSurfaceFormat();
-    static int argc = 1;
-    static char name[] = "dataview_navigator_bench";
-    static char* argv[] = {name, nullptr};
-    s.app = new TimingApp(argc, argv);
-
-    s.image = std::make_unique<DataPyramid>(0x1Cu, ChannelType_UInt8, kImageSize, CMM::cProfile::ptr_t());
-    for (ChannelId id = 2; id <= 4; ++id)
-        PyramidBench::fillNoise<uint8_t>(*s.image, id, uint32_t(id), kImageSize);
-    s.image->emitUpdated();
+    s.app = ViewBench::makeApp<TimingApp>("dataview_navigator_bench");
+    s.image = ViewBench::noiseImage(kImageSize);
 
     s.window = std::make_unique<ImageWindow>();
     s.window->setGeometry(0, 0, 1400, 900);
