@@ -13,6 +13,8 @@
 #include "cmm/Transform.h"
 #include "cmm/TransformPaths.h"
 
+#include "bench/ThreadClock.h"
+
 #include <QFile>
 
 #include <benchmark/benchmark.h>
@@ -65,9 +67,10 @@ const std::vector<T>& noisyBuffer(int channels) {
 
 // Each iteration converts one run with the transform's fastest path and the
 // same run with the per-pixel functions alone (the reference path, what every
-// transform ran before the row kernels), timed apart; the counters give both
-// speeds in megapixels per second and their ratio, which holds on a loaded
-// machine where the absolute speeds do not.
+// transform ran before the row kernels), timed apart on the thread's own
+// processor clock; the counters give both speeds in megapixels per second of
+// processor time and their ratio, which holds best on a loaded machine. The
+// iteration time reported is the fast path's wall-clock time.
 template <class T>
 void runThrough(benchmark::State& state, const cProfile& in, CMMFormat fi, const cProfile& out, CMMFormat fo,
                 uint32_t flags) {
@@ -85,18 +88,20 @@ void runThrough(benchmark::State& state, const cProfile& in, CMMFormat fi, const
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     const T* from = src.data() + offset * size_t(ci);
-    const auto t0 = Clock::now();
+    const auto w0 = Clock::now();
+    const double t0 = threadSeconds();
     p.process(from, dst.data(), kRun);
     benchmark::DoNotOptimize(dst.data());
-    const auto t1 = Clock::now();
+    const double t1 = threadSeconds();
+    const auto w1 = Clock::now();
     setTransformPathForTesting(TransformPath::Reference);
     p.process(from, dst.data(), kRun);
     benchmark::DoNotOptimize(dst.data());
     setTransformPathForTesting(TransformPath::Fastest);
-    const auto t2 = Clock::now();
-    fast += std::chrono::duration<double>(t1 - t0).count();
-    reference += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    const double t2 = threadSeconds();
+    fast += t1 - t0;
+    reference += t2 - t1;
+    state.SetIterationTime(std::chrono::duration<double>(w1 - w0).count());
     offset += kRun;
     if (offset + kRun > kPixels) offset = 0;
   }

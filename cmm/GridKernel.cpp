@@ -58,15 +58,25 @@ struct Tetrahedron {
   uint32_t w0, w1, w2, w3;
 };
 
-// Without branches (noisy pixels would make them unpredictable): the axis of
-// the largest fraction is stepped along first, that of the smallest last.
-// Where fractions tie, the corners between them get weight 0, so either
-// choice gives the same sum.
+// All bits set when the condition holds, else none.
+inline int32_t mask(bool condition) { return -int32_t(condition); }
+inline int32_t pick(int32_t m, int32_t yes, int32_t no) { return (yes & m) | (no & ~m); }
+
+// Without branches (noisy pixels make them unpredictable, and compilers turn
+// min, max and ?: into jumps here): the axis of the largest fraction is
+// stepped along first, that of the smallest last. Ties go to a, then b for
+// the largest and to c, then b for the smallest, so the two differ unless
+// all three fractions are equal; where fractions tie, the corners between
+// them get weight 0, so either choice gives the same sum.
 inline Tetrahedron tetrahedron(int32_t base, const Axis& a, const Axis& b, const Axis& c) {
-  const int32_t hi = std::max(a.f, std::max(b.f, c.f)), lo = std::min(a.f, std::min(b.f, c.f));
+  const int32_t ab = mask(a.f >= b.f), ac = mask(a.f >= c.f), bc = mask(b.f >= c.f);
+  const int32_t aHi = ab & ac, bHi = ~aHi & bc;
+  const int32_t cLo = ac & bc, bLo = ~cLo & ab;
+  const int32_t hi = pick(aHi, a.f, pick(bHi, b.f, c.f));
+  const int32_t lo = pick(cLo, c.f, pick(bLo, b.f, a.f));
   const int32_t mid = a.f + b.f + c.f - hi - lo;
-  const int32_t firstStep = a.f == hi ? a.step : b.f == hi ? b.step : c.step;
-  const int32_t lastStep = c.f == lo ? c.step : b.f == lo ? b.step : a.step;
+  const int32_t firstStep = pick(aHi, a.step, pick(bHi, b.step, c.step));
+  const int32_t lastStep = pick(cLo, c.step, pick(bLo, b.step, a.step));
   Tetrahedron t;
   t.v0 = base;
   t.v1 = base + firstStep;
@@ -173,60 +183,89 @@ inline cGridKernel::Axis cGridKernel::axis(int channel, uint16_t value) const {
 
 void cGridKernel::run(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out,
                       int32_t count, bool vector) const {
-#if defined(__SSE2__)
-  if (vector) {
-    runWith<true>(src, in, dst, out, count);
-    return;
-  }
-#else
-  (void)vector;
+#if !defined(__SSE2__)
+  vector = false;
 #endif
-  runWith<false>(src, in, dst, out, count);
+  // The loops are instantiated by sample size and input count, so the
+  // per-pixel work has no tests of them left.
+  using Loop = void (cGridKernel::*)(const uint8_t*, const sRowLayout&, uint8_t*, const sRowLayout&, int32_t) const;
+  static const Loop loops[2][2][2][2] = {
+      {{{&cGridKernel::runWith<false, 1, 1, 3>, &cGridKernel::runWith<false, 1, 1, 4>},
+        {&cGridKernel::runWith<false, 1, 2, 3>, &cGridKernel::runWith<false, 1, 2, 4>}},
+       {{&cGridKernel::runWith<false, 2, 1, 3>, &cGridKernel::runWith<false, 2, 1, 4>},
+        {&cGridKernel::runWith<false, 2, 2, 3>, &cGridKernel::runWith<false, 2, 2, 4>}}},
+      {{{&cGridKernel::runWith<true, 1, 1, 3>, &cGridKernel::runWith<true, 1, 1, 4>},
+        {&cGridKernel::runWith<true, 1, 2, 3>, &cGridKernel::runWith<true, 1, 2, 4>}},
+       {{&cGridKernel::runWith<true, 2, 1, 3>, &cGridKernel::runWith<true, 2, 1, 4>},
+        {&cGridKernel::runWith<true, 2, 2, 3>, &cGridKernel::runWith<true, 2, 2, 4>}}}};
+  (this->*loops[vector][in.bytes - 1][out.bytes - 1][inputs_ - 3])(src, in, dst, out, count);
 }
 
-template <bool Vector>
+template <bool Vector, int InBytes, int OutBytes, int Inputs>
 void cGridKernel::runWith(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out,
                           int32_t count) const {
   const uint16_t* T = nodes_.data();
-  const int inBytes = in.bytes, outBytes = out.bytes, n = inputs_;
-  const int inPixel = in.stride * inBytes, outPixel = out.stride * outBytes;
+  const int outputs = outputs_;
+  const int inPixel = in.stride * InBytes, outPixel = out.stride * OutBytes;
+  const int i0 = in.colour[0], i1 = in.colour[1], i2 = in.colour[2], i3 = in.colour[3];
+  const int o0 = out.colour[0], o1 = out.colour[1], o2 = out.colour[2], o3 = out.colour[3];
+  const int alphaIn = in.alpha, alphaOut = out.alpha;
   for (int32_t p = 0; p < count; ++p, src += inPixel, dst += outPixel) {
-    Axis ax[4];
-    if (inBytes == 1)
-      for (int i = 0; i < n; ++i) ax[i] = axes8_[i][src[in.colour[i]]];
-    else
-      for (int i = 0; i < n; ++i) ax[i] = axis(i, readSample(src, in.colour[i], 2));
-    const uint32_t alpha = in.alpha >= 0 ? readSample(src, in.alpha, inBytes) : 65535u;
+    // The slice axis (four inputs) and the three axes of the tetrahedron.
+    Axis s{0, 0, 0}, a, b, c;
+    if (InBytes == 1) {
+      if (Inputs == 4) s = axes8_[0][src[i0]];
+      a = axes8_[Inputs - 3][src[Inputs == 4 ? i1 : i0]];
+      b = axes8_[Inputs - 2][src[Inputs == 4 ? i2 : i1]];
+      c = axes8_[Inputs - 1][src[Inputs == 4 ? i3 : i2]];
+    } else {
+      if (Inputs == 4) s = axis(0, readSample(src, i0, 2));
+      a = axis(Inputs - 3, readSample(src, Inputs == 4 ? i1 : i0, 2));
+      b = axis(Inputs - 2, readSample(src, Inputs == 4 ? i2 : i1, 2));
+      c = axis(Inputs - 1, readSample(src, Inputs == 4 ? i3 : i2, 2));
+    }
+    const uint32_t alpha = alphaIn >= 0 ? readSample(src, alphaIn, InBytes) : 65535u;
+    const Tetrahedron t = tetrahedron(a.lo + b.lo + c.lo, a, b, c);
 
-    alignas(16) uint32_t result[4];
 #if defined(__SSE2__)
     if (Vector) {
-      __m128i r;
-      if (n == 3) {
-        r = interpolateVector(T, tetrahedron(ax[0].lo + ax[1].lo + ax[2].lo, ax[0], ax[1], ax[2]));
+      __m128i r = interpolateVector(T + s.lo, t);
+      if (Inputs == 4 && s.f != 0) r = lerpVector(r, interpolateVector(T + s.lo + s.step, t), uint32_t(s.f));
+      if (OutBytes == 1) {
+        // (v + 127) / 257 as floor(min(v + 127, 65535) · 65281 / 2^24),
+        // exact for every 16-bit v.
+        const __m128i v16 = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(r, _mm_set1_epi32(32768)), r),
+                                          _mm_set1_epi16(short(0x8000)));
+        const __m128i q = _mm_srli_epi16(
+            _mm_mulhi_epu16(_mm_adds_epu16(v16, _mm_set1_epi16(127)), _mm_set1_epi16(short(65281))), 8);
+        const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));
+        dst[o0] = uint8_t(bytes);
+        if (outputs > 1) dst[o1] = uint8_t(bytes >> 8);
+        if (outputs > 2) dst[o2] = uint8_t(bytes >> 16);
+        if (outputs > 3) dst[o3] = uint8_t(bytes >> 24);
       } else {
-        const Tetrahedron t = tetrahedron(ax[1].lo + ax[2].lo + ax[3].lo, ax[1], ax[2], ax[3]);
-        const __m128i lo = interpolateVector(T + ax[0].lo, t);
-        r = ax[0].f == 0 ? lo : lerpVector(lo, interpolateVector(T + ax[0].lo + ax[0].step, t), uint32_t(ax[0].f));
+        const __m128i v16 = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(r, _mm_set1_epi32(32768)), r),
+                                          _mm_set1_epi16(short(0x8000)));
+        const uint64_t words = uint64_t(_mm_cvtsi128_si64(v16));
+        writeSample(dst, o0, 2, uint32_t(words & 0xFFFF));
+        if (outputs > 1) writeSample(dst, o1, 2, uint32_t(words >> 16 & 0xFFFF));
+        if (outputs > 2) writeSample(dst, o2, 2, uint32_t(words >> 32 & 0xFFFF));
+        if (outputs > 3) writeSample(dst, o3, 2, uint32_t(words >> 48));
       }
-      _mm_store_si128(reinterpret_cast<__m128i*>(result), r);
-    } else
-#endif
-    {
-      if (n == 3) {
-        interpolateScalar(T, tetrahedron(ax[0].lo + ax[1].lo + ax[2].lo, ax[0], ax[1], ax[2]), outputs_, result);
-      } else {
-        const Tetrahedron t = tetrahedron(ax[1].lo + ax[2].lo + ax[3].lo, ax[1], ax[2], ax[3]);
-        interpolateScalar(T + ax[0].lo, t, outputs_, result);
-        if (ax[0].f != 0) {
-          uint32_t hi[4];
-          interpolateScalar(T + ax[0].lo + ax[0].step, t, outputs_, hi);
-          for (int c = 0; c < outputs_; ++c) result[c] = lerpU(result[c], hi[c], uint32_t(ax[0].f));
-        }
-      }
+      if (alphaOut >= 0) writeSample(dst, alphaOut, OutBytes, alpha);
+      continue;
     }
-    for (int c = 0; c < outputs_; ++c) writeSample(dst, out.colour[c], outBytes, result[c]);
-    if (out.alpha >= 0) writeSample(dst, out.alpha, outBytes, alpha);
+#endif
+    uint32_t result[4];
+    interpolateScalar(T + s.lo, t, outputs, result);
+    if (Inputs == 4 && s.f != 0) {
+      uint32_t hi[4];
+      interpolateScalar(T + s.lo + s.step, t, outputs, hi);
+      for (int k = 0; k < outputs; ++k) result[k] = lerpU(result[k], hi[k], uint32_t(s.f));
+    }
+    const int at[4] = {o0, o1, o2, o3};
+    for (int k = 0; k < outputs; ++k) writeSample(dst, at[k], OutBytes, result[k]);
+    if (alphaOut >= 0) writeSample(dst, alphaOut, OutBytes, alpha);
   }
 }
 

@@ -64,7 +64,7 @@ public:
 private:
   cGridKernel() = default;
   Axis axis(int channel, uint16_t value) const;
-  template <bool Vector>
+  template <bool Vector, int InBytes, int OutBytes, int Inputs>
   void runWith(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out, int32_t count) const;
 
   int inputs_ = 0;
