@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace Vorla {
@@ -201,71 +202,108 @@ void cGridKernel::run(const uint8_t* src, const sRowLayout& in, uint8_t* dst, co
   (this->*loops[vector][in.bytes - 1][out.bytes - 1][inputs_ - 3])(src, in, dst, out, count);
 }
 
+// Where one pixel falls: the slice axis (four inputs), the tetrahedron and
+// the pixel's extra channel.
+struct cGridKernel::Cell {
+  Axis slice;
+  Tetrahedron t;
+  uint32_t alpha;
+};
+
+template <int InBytes, int Inputs>
+inline void cGridKernel::locate(const uint8_t* src, const sRowLayout& in, Cell& cell) const {
+  // The tetrahedron's three axes are the last three inputs.
+  constexpr int first = Inputs - 3;
+  Axis a, b, c;
+  cell.slice = Axis{0, 0, 0};
+  if (InBytes == 1) {
+    if (Inputs == 4) cell.slice = axes8_[0][src[in.colour[0]]];
+    a = axes8_[first][src[in.colour[first]]];
+    b = axes8_[first + 1][src[in.colour[first + 1]]];
+    c = axes8_[first + 2][src[in.colour[first + 2]]];
+  } else {
+    if (Inputs == 4) cell.slice = axis(0, readSample(src, in.colour[0], 2));
+    a = axis(first, readSample(src, in.colour[first], 2));
+    b = axis(first + 1, readSample(src, in.colour[first + 1], 2));
+    c = axis(first + 2, readSample(src, in.colour[first + 2], 2));
+  }
+  cell.alpha = in.alpha >= 0 ? readSample(src, in.alpha, InBytes) : 65535u;
+  cell.t = tetrahedron(a.lo + b.lo + c.lo, a, b, c);
+}
+
 template <bool Vector, int InBytes, int OutBytes, int Inputs>
 void cGridKernel::runWith(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out,
                           int32_t count) const {
   const uint16_t* T = nodes_.data();
   const int outputs = outputs_;
   const int inPixel = in.stride * InBytes, outPixel = out.stride * OutBytes;
-  const int i0 = in.colour[0], i1 = in.colour[1], i2 = in.colour[2], i3 = in.colour[3];
   const int o0 = out.colour[0], o1 = out.colour[1], o2 = out.colour[2], o3 = out.colour[3];
-  const int alphaIn = in.alpha, alphaOut = out.alpha;
-  for (int32_t p = 0; p < count; ++p, src += inPixel, dst += outPixel) {
-    // The slice axis (four inputs) and the three axes of the tetrahedron.
-    Axis s{0, 0, 0}, a, b, c;
-    if (InBytes == 1) {
-      if (Inputs == 4) s = axes8_[0][src[i0]];
-      a = axes8_[Inputs - 3][src[Inputs == 4 ? i1 : i0]];
-      b = axes8_[Inputs - 2][src[Inputs == 4 ? i2 : i1]];
-      c = axes8_[Inputs - 1][src[Inputs == 4 ? i3 : i2]];
-    } else {
-      if (Inputs == 4) s = axis(0, readSample(src, i0, 2));
-      a = axis(Inputs - 3, readSample(src, Inputs == 4 ? i1 : i0, 2));
-      b = axis(Inputs - 2, readSample(src, Inputs == 4 ? i2 : i1, 2));
-      c = axis(Inputs - 1, readSample(src, Inputs == 4 ? i3 : i2, 2));
-    }
-    const uint32_t alpha = alphaIn >= 0 ? readSample(src, alphaIn, InBytes) : 65535u;
-    const Tetrahedron t = tetrahedron(a.lo + b.lo + c.lo, a, b, c);
-
+  const int alphaOut = out.alpha;
 #if defined(__SSE2__)
-    if (Vector) {
-      __m128i r = interpolateVector(T + s.lo, t);
-      if (Inputs == 4 && s.f != 0) r = lerpVector(r, interpolateVector(T + s.lo + s.step, t), uint32_t(s.f));
-      if (OutBytes == 1) {
-        // (v + 127) / 257 as floor(min(v + 127, 65535) · 65281 / 2^24),
-        // exact for every 16-bit v.
-        const __m128i v16 = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(r, _mm_set1_epi32(32768)), r),
-                                          _mm_set1_epi16(short(0x8000)));
-        const __m128i q = _mm_srli_epi16(
-            _mm_mulhi_epu16(_mm_adds_epu16(v16, _mm_set1_epi16(127)), _mm_set1_epi16(short(65281))), 8);
-        const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));
-        dst[o0] = uint8_t(bytes);
-        if (outputs > 1) dst[o1] = uint8_t(bytes >> 8);
-        if (outputs > 2) dst[o2] = uint8_t(bytes >> 16);
-        if (outputs > 3) dst[o3] = uint8_t(bytes >> 24);
-      } else {
-        const __m128i v16 = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(r, _mm_set1_epi32(32768)), r),
-                                          _mm_set1_epi16(short(0x8000)));
-        const uint64_t words = uint64_t(_mm_cvtsi128_si64(v16));
-        writeSample(dst, o0, 2, uint32_t(words & 0xFFFF));
-        if (outputs > 1) writeSample(dst, o1, 2, uint32_t(words >> 16 & 0xFFFF));
-        if (outputs > 2) writeSample(dst, o2, 2, uint32_t(words >> 32 & 0xFFFF));
-        if (outputs > 3) writeSample(dst, o3, 2, uint32_t(words >> 48));
+  if (Vector) {
+    // A block of pixels is located first, with the table's lines for its
+    // corners asked for, then interpolated: random pixels hit the table
+    // anywhere, and this way its loads overlap instead of each pixel
+    // waiting for its own. Every source pixel of a block is read before
+    // any destination of it is written.
+    constexpr int Block = 16;
+    Cell cells[Block];
+    for (int32_t done = 0; done < count; done += Block) {
+      const int n = int(std::min<int32_t>(Block, count - done));
+      for (int j = 0; j < n; ++j, src += inPixel) {
+        Cell& cell = cells[j];
+        locate<InBytes, Inputs>(src, in, cell);
+        const uint16_t* base = T + cell.slice.lo;
+        for (int k = 0; k < (Inputs == 4 ? 2 : 1); ++k, base += cell.slice.step) {
+          _mm_prefetch(reinterpret_cast<const char*>(base + cell.t.v0), _MM_HINT_T0);
+          _mm_prefetch(reinterpret_cast<const char*>(base + cell.t.v1), _MM_HINT_T0);
+          _mm_prefetch(reinterpret_cast<const char*>(base + cell.t.v2), _MM_HINT_T0);
+          _mm_prefetch(reinterpret_cast<const char*>(base + cell.t.v3), _MM_HINT_T0);
+        }
       }
-      if (alphaOut >= 0) writeSample(dst, alphaOut, OutBytes, alpha);
-      continue;
+      for (int j = 0; j < n; ++j, dst += outPixel) {
+        const Cell& cell = cells[j];
+        __m128i r = interpolateVector(T + cell.slice.lo, cell.t);
+        if (Inputs == 4 && cell.slice.f != 0)
+          r = lerpVector(r, interpolateVector(T + cell.slice.lo + cell.slice.step, cell.t), uint32_t(cell.slice.f));
+        const __m128i v16 = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(r, _mm_set1_epi32(32768)), r),
+                                          _mm_set1_epi16(short(0x8000)));
+        if (OutBytes == 1) {
+          // (v + 127) / 257 as floor(min(v + 127, 65535) · 65281 / 2^24),
+          // exact for every 16-bit v.
+          const __m128i q = _mm_srli_epi16(
+              _mm_mulhi_epu16(_mm_adds_epu16(v16, _mm_set1_epi16(127)), _mm_set1_epi16(short(65281))), 8);
+          const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));
+          dst[o0] = uint8_t(bytes);
+          if (outputs > 1) dst[o1] = uint8_t(bytes >> 8);
+          if (outputs > 2) dst[o2] = uint8_t(bytes >> 16);
+          if (outputs > 3) dst[o3] = uint8_t(bytes >> 24);
+        } else {
+          const uint64_t words = uint64_t(_mm_cvtsi128_si64(v16));
+          writeSample(dst, o0, 2, uint32_t(words & 0xFFFF));
+          if (outputs > 1) writeSample(dst, o1, 2, uint32_t(words >> 16 & 0xFFFF));
+          if (outputs > 2) writeSample(dst, o2, 2, uint32_t(words >> 32 & 0xFFFF));
+          if (outputs > 3) writeSample(dst, o3, 2, uint32_t(words >> 48));
+        }
+        if (alphaOut >= 0) writeSample(dst, alphaOut, OutBytes, cell.alpha);
+      }
     }
+    return;
+  }
 #endif
+  const int at[4] = {o0, o1, o2, o3};
+  for (int32_t p = 0; p < count; ++p, src += inPixel, dst += outPixel) {
+    Cell cell;
+    locate<InBytes, Inputs>(src, in, cell);
     uint32_t result[4];
-    interpolateScalar(T + s.lo, t, outputs, result);
-    if (Inputs == 4 && s.f != 0) {
+    interpolateScalar(T + cell.slice.lo, cell.t, outputs, result);
+    if (Inputs == 4 && cell.slice.f != 0) {
       uint32_t hi[4];
-      interpolateScalar(T + s.lo + s.step, t, outputs, hi);
-      for (int k = 0; k < outputs; ++k) result[k] = lerpU(result[k], hi[k], uint32_t(s.f));
+      interpolateScalar(T + cell.slice.lo + cell.slice.step, cell.t, outputs, hi);
+      for (int k = 0; k < outputs; ++k) result[k] = lerpU(result[k], hi[k], uint32_t(cell.slice.f));
     }
-    const int at[4] = {o0, o1, o2, o3};
     for (int k = 0; k < outputs; ++k) writeSample(dst, at[k], OutBytes, result[k]);
-    if (alphaOut >= 0) writeSample(dst, alphaOut, OutBytes, alpha);
+    if (alphaOut >= 0) writeSample(dst, alphaOut, OutBytes, cell.alpha);
   }
 }
 

@@ -8,6 +8,10 @@
 // its four corners (weights summing to 65535), with SSE2 four output channels
 // at a time or with the scalar loop, which computes the same values.
 //
+// The vector loop locates a block of pixels, asking for the table lines of
+// their corners, before it interpolates them, so the table loads of random
+// pixels overlap.
+//
 // The per-pixel grid rounds negative steps toward zero; the weighted sum
 // rounds every value to the nearest code, so results can be one 16-bit code
 // apart where a cell falls.
@@ -64,6 +68,9 @@ public:
 private:
   cGridKernel() = default;
   Axis axis(int channel, uint16_t value) const;
+  struct Cell;
+  template <int InBytes, int Inputs>
+  void locate(const uint8_t* src, const sRowLayout& in, Cell& cell) const;
   template <bool Vector, int InBytes, int OutBytes, int Inputs>
   void runWith(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out, int32_t count) const;
 

@@ -353,3 +353,30 @@ TEST(TransformFastPath, GridKernelLayouts) {
     }
   }
 }
+
+// The vector loop locates a block of pixels before it writes any of them: a
+// run converted in place between layouts of one pixel size gives what a
+// separate destination gets, across block ends.
+TEST(TransformFastPath, GridKernelInPlace) {
+  PathGuard guard;
+  const auto srgb = cProfile::createSRGB(), cmyk = cProfile::createCMYK();
+  using namespace CMMFormatCode;
+  const CMMFormat rgba = make(CMMSpaceRGB, 3, 1, 1), cmyk8 = make(CMMSpaceCMYK, 4, 1, 0);
+  std::mt19937 rng(9);
+  std::vector<uint8_t> src(4 * 37);
+  for (auto& b : src) b = uint8_t(rng());
+  for (const bool fromCmyk : {false, true}) {
+    const CMMFormat fi = fromCmyk ? cmyk8 : rgba, fo = fromCmyk ? rgba : cmyk8;
+    const auto x = fromCmyk ? cXForm::CreateTransform(cmyk.get(), fi, srgb.get(), fo, 0, 0)
+                            : cXForm::CreateTransform(srgb.get(), fi, cmyk.get(), fo, 0, 0);
+    ASSERT_TRUE(x->isValid() && transformData(*x)->gridKernel);
+    cInternalProcessing p(x, fi, fo);
+    for (TransformPath path : {TransformPath::Fastest, TransformPath::Scalar}) {
+      setTransformPathForTesting(path);
+      std::vector<uint8_t> apart(src.size()), inPlace = src;
+      p.process(src.data(), apart.data(), 37);
+      p.process(inPlace.data(), inPlace.data(), 37);
+      EXPECT_EQ(inPlace, apart) << (fromCmyk ? "from CMYK" : "to CMYK");
+    }
+  }
+}
