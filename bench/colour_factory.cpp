@@ -12,6 +12,8 @@
 #include "datastorage/ColorProcessingFactory.h"
 #include "datastorage/FormatCodes.h"
 
+#include "bench/ThreadClock.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -90,24 +92,26 @@ void engine(benchmark::State& state, Case c, uint32_t flags)
   std::vector<uint8_t> dst(ImagePixels * c.bytesOut);
   // Each iteration converts the image with the fastest path, then with the
   // per-pixel functions alone (the reference path); the counters give both
-  // speeds and their ratio.
+  // speeds, on the thread's processor clock, and their ratio.
   using Clock = std::chrono::steady_clock;
   double fast = 0, reference = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const auto w0 = Clock::now();
+    const double t0 = threadSeconds();
     for (size_t at = 0; at < ImagePixels; at += Pixels)
       p->process(src.data() + at * c.bytesIn, dst.data() + at * c.bytesOut, runAt(at));
     benchmark::ClobberMemory();
-    const auto t1 = Clock::now();
+    const double t1 = threadSeconds();
+    const auto w1 = Clock::now();
     Vorla::CMM::setTransformPathForTesting(Vorla::CMM::TransformPath::Reference);
     for (size_t at = 0; at < ImagePixels; at += Pixels)
       p->process(src.data() + at * c.bytesIn, dst.data() + at * c.bytesOut, runAt(at));
     benchmark::ClobberMemory();
     Vorla::CMM::setTransformPathForTesting(Vorla::CMM::TransformPath::Fastest);
-    const auto t2 = Clock::now();
-    fast += std::chrono::duration<double>(t1 - t0).count();
-    reference += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    const double t2 = threadSeconds();
+    fast += t1 - t0;
+    reference += t2 - t1;
+    state.SetIterationTime(std::chrono::duration<double>(w1 - w0).count());
   }
   const double pixels = double(state.iterations()) * double(ImagePixels);
   state.counters["MP/s"] = fast > 0 ? pixels / fast / 1e6 : 0;

@@ -1,7 +1,7 @@
 #include "cmm/ShaperKernel8.h"
 
 #include "cmm/GridKernel.h"
-#include "cmm/Transform.h"
+#include "cmm/ShaperChain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,112 +23,21 @@ bool sRowLayout8::of(CMMFormat f, sRowLayout8& l) {
   return true;
 }
 
-namespace {
-
-using Matrix = std::array<double, 9>;
-
-Matrix fromFixed(const int32_t m[9]) {
-  Matrix r;
-  for (int i = 0; i < 9; ++i) r[size_t(i)] = m[i] / 65536.0;
-  return r;
-}
-
-Matrix identity() { return {1, 0, 0, 0, 1, 0, 0, 0, 1}; }
-
-Matrix product(const Matrix& a, const Matrix& b) {
-  Matrix r{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) r[size_t(3 * i + j)] += a[size_t(3 * i + k)] * b[size_t(3 * k + j)];
-  return r;
-}
-
-// True when every corner of the unit cube, through m and offset, lands in
-// lo … hi on every channel (an affine map has its extremes at the corners).
-bool cornersWithin(const Matrix& m, const double offset[3], double lo, double hi) {
-  for (int corner = 0; corner < 8; ++corner)
-    for (int i = 0; i < 3; ++i) {
-      double v = offset[i];
-      for (int j = 0; j < 3; ++j) v += (corner >> j & 1) ? m[size_t(3 * i + j)] : 0.0;
-      if (!(v >= lo && v <= hi)) return false;
-    }
-  return true;
-}
-
-// One channel's curve of a shaper set, or none (the identity).
-struct Curve {
-  const sShaperMatrix::CurveSet* set = nullptr;
-  Curve() = default;
-  Curve(const sShaperMatrix::CurveSet& s, bool present) : set(present ? &s : nullptr) {}
-  // In table units (0 … 65535) at x in 0 … 1.
-  double at(int c, double x) const {
-    if (!set) return std::clamp(x, 0.0, 1.0) * 65535.0;
-    return shaperCurveAt(set->tables[c], set->domains[c], x);
-  }
-};
-
-constexpr uint32_t sigRGB = 0x52474220; // 'RGB '
-
-} // namespace
-
 std::unique_ptr<cShaperKernel8> cShaperKernel8::build(const cXFormData& d) {
-  if (d.inputSpace != sigRGB || d.outputSpace != sigRGB || d.outputChannels != 3) return nullptr;
-  Matrix m;
-  double offset[3] = {0, 0, 0};
-  Curve in, out;
-  if (d.uses(cXFormData::function(&cXFormData::evalMergedShaper))) {
-    const sShaperMatrix& s = d.mergedShaper;
-    if ((s.flags & 0x18) != sShaperMatrix::DeviceToDevice) return nullptr;
-    in = Curve(s.setB, s.flags & sShaperMatrix::HasSetB);
-    out = Curve(s.setA, s.flags & sShaperMatrix::HasSetA);
-    std::copy(s.fineMatrix, s.fineMatrix + 9, m.begin());
-  } else if (d.uses(cXFormData::function(&cXFormData::evalPipeline))) {
-    if (d.inputStage != &cXFormData::evalInputShaper || d.outputStage != &cXFormData::evalOutputShaper ||
-        d.gamutTable.isValid() || d.previewTable.isValid() || d.pcsConversion2.isSet())
-      return nullptr;
-    const sShaperMatrix &a = d.inputShaper, &b = d.outputShaper;
-    if ((a.flags & 0x18) != sShaperMatrix::DeviceToPCS || (b.flags & 0x18) != sShaperMatrix::PCSToDevice)
-      return nullptr;
-    const Matrix ma = (a.flags & sShaperMatrix::HasMatrix) ? fromFixed(a.matrix) : identity();
-    const Matrix mb = (b.flags & sShaperMatrix::HasMatrix) ? fromFixed(b.matrix) : identity();
-    Matrix mp = identity();
-    double op[3] = {0, 0, 0};
-    const sPCSConversion& p = d.pcsConversion1;
-    if (p.isSet()) {
-      if (p.evaluation != &sPCSConversion::evalXYZToXYZ) return nullptr;
-      mp = fromFixed(p.matrix);
-      for (int i = 0; i < 3; ++i) op[i] = p.offset[i] / 65536.0;
-    }
-    // The 16-bit stages clip the connection space to 0 … 2; the joined
-    // matrix cannot, so only chains that never reach the clip are joined.
-    const double none[3] = {0, 0, 0};
-    const double top = 65535.0 / 32768.0;
-    if (!cornersWithin(ma, none, 0.0, top)) return nullptr;
-    const Matrix mpa = product(mp, ma);
-    if (!cornersWithin(mpa, op, 0.0, top)) return nullptr;
-    m = product(mb, mpa);
-    for (int i = 0; i < 3; ++i) {
-      offset[i] = 0;
-      for (int j = 0; j < 3; ++j) offset[i] += mb[size_t(3 * i + j)] * op[j];
-    }
-    in = Curve(a.setA, a.flags & sShaperMatrix::HasSetA);
-    out = Curve(b.setA, b.flags & sShaperMatrix::HasSetA);
-  } else {
-    return nullptr;
-  }
-
+  sShaperChain chain;
+  if (!sShaperChain::of(d, chain)) return nullptr;
   std::unique_ptr<cShaperKernel8> k(new cShaperKernel8);
   // The matrix gives output-table positions directly.
   for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) k->matrix_[3 * i + j] = float(m[size_t(3 * i + j)] * 65536.0);
-    k->offset_[i] = float(offset[i] * 65536.0);
+    for (int j = 0; j < 3; ++j) k->matrix_[3 * i + j] = float(chain.matrix[3 * i + j] * 65536.0);
+    k->offset_[i] = float(chain.offset[i] * 65536.0);
   }
   for (int c = 0; c < 3; ++c) {
     for (int v = 0; v < 256; ++v)
-      k->lin_[c][v] = float(in.at(c, v / 255.0) / 65535.0);
+      k->lin_[c][v] = float(sShaperChain::at(chain.input, c, v / 255.0) / 65535.0);
     k->output_[c].resize(65537);
     for (int x = 0; x <= 65536; ++x) {
-      const uint16_t w = shaperRound16(out.at(c, x / 65536.0));
+      const uint16_t w = shaperRound16(sShaperChain::at(chain.output, c, x / 65536.0));
       k->output_[c][size_t(x)] = uint8_t((w + 127) / 257);
     }
   }
@@ -149,11 +58,7 @@ void cShaperKernel8::runScalar(const uint8_t* src, const sRowLayout8& in, uint8_
     const uint8_t a = in.alpha >= 0 ? src[in.alpha] : 255;
     uint8_t o[3];
     for (int i = 0; i < 3; ++i) {
-      float s = matrix_[3 * i] * r;
-      s = s + matrix_[3 * i + 1] * g;
-      s = s + matrix_[3 * i + 2] * b;
-      s = s + offset_[i];
-      o[i] = output_[i][size_t(position(s))];
+      o[i] = output_[i][size_t(position(affineRow(matrix_ + 3 * i, offset_[i], r, g, b)))];
     }
     for (int i = 0; i < 3; ++i) dst[out.colour[i]] = o[i];
     if (out.alpha >= 0) dst[out.alpha] = a;

@@ -160,11 +160,13 @@ void Builder::run() {
   // Matrix-shaper chains (merged, or two shapers around the PCS stage) are
   // exact fixed-point stages: a grid would only blur the clipping at the
   // edge of the output gamut (by up to a tenth of the range between wide and
-  // small RGB spaces), so they stay as they are, with a row kernel for 8 bits.
+  // small RGB spaces), so they stay as they are, with row kernels for 8 and 16 bits.
   if (d.pixelFunction == cXFormData::function(&cXFormData::evalMergedShaper) ||
       (d.inputStage == &cXFormData::evalInputShaper && d.outputStage == &cXFormData::evalOutputShaper && !proof)) {
     if (CMMFormatCode::bytes(d.inputFormat) == 1 && CMMFormatCode::bytes(d.outputFormat) == 1)
       d.shaperKernel8 = cShaperKernel8::build(d);
+    if (CMMFormatCode::bytes(d.inputFormat) == 2 && CMMFormatCode::bytes(d.outputFormat) == 2)
+      d.shaperKernel16 = cShaperKernel16::build(d);
     return;
   }
 
@@ -484,7 +486,12 @@ bool cXFormData::convertRow8(const uint8_t* src, const sRowLayout8& in, uint8_t*
 bool cXFormData::convertRow(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out,
                             int32_t count) const {
   const TransformPath path = transformPath();
-  if (!gridKernel || path == TransformPath::Reference || !gridKernel->fits(in, out)) return false;
+  if (path == TransformPath::Reference) return false;
+  if (shaperKernel16 && cShaperKernel16::fits(in, out)) {
+    shaperKernel16->run(src, in, dst, out, count);
+    return true;
+  }
+  if (!gridKernel || !gridKernel->fits(in, out)) return false;
   gridKernel->run(src, in, dst, out, count, path == TransformPath::Fastest);
   return true;
 }

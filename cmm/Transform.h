@@ -9,6 +9,7 @@
 #include "cmm/GridKernel.h"
 #include "cmm/GridLut.h"
 #include "cmm/PCSConversion.h"
+#include "cmm/ShaperKernel16.h"
 #include "cmm/ShaperKernel8.h"
 #include "cmm/ShaperMatrix.h"
 #include "cmm/XForm.h"
@@ -60,6 +61,8 @@ public:
   float adaptationState = 0.0f;
   // The 8-bit row kernel of matrix-shaper chains; null for other chains.
   std::unique_ptr<const cShaperKernel8> shaperKernel8;
+  // The 16-bit row kernel of the same chains.
+  std::unique_ptr<const cShaperKernel16> shaperKernel16;
   // The row kernel of the precalculated table; null when there is none or
   // the table needs the general evaluation.
   std::unique_ptr<const cGridKernel> gridKernel;

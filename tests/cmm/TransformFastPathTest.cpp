@@ -206,9 +206,9 @@ TEST(TransformFastPath, AlphaAndChannelOrder) {
     }
 }
 
-// The kernel stands in only for plain matrix-shaper chains at 8 bits: not
-// for 16 bits, a stage-by-stage transform, nor a proofing or gamut-checking
-// one with matrix-shaper profiles on every side.
+// The kernels stand in only for plain matrix-shaper chains, each at its own
+// depth: not for a stage-by-stage transform, nor a proofing or
+// gamut-checking one with matrix-shaper profiles on every side.
 TEST(TransformFastPath, KernelOnlyForPlainShaperChains) {
   PathGuard guard;
   const auto srgb = cProfile::createSRGB(), wide = gammaRGB(2.2f), cmyk = cProfile::createCMYK();
@@ -216,6 +216,14 @@ TEST(TransformFastPath, KernelOnlyForPlainShaperChains) {
   EXPECT_TRUE(kernel(cXForm::CreateTransform(srgb.get(), RGB8, wide.get(), RGB8, 0, 0)));
   EXPECT_TRUE(kernel(cXForm::CreateTransform(srgb.get(), RGB8, wide.get(), RGB8, 3, cXForm::UseBBC)));
   EXPECT_FALSE(kernel(cXForm::CreateTransform(srgb.get(), RGB16, wide.get(), RGB16, 0, 0)));
+  const auto kernel16 = [](const cXForm::ptr_t& x) {
+    return x->isValid() && transformData(*x)->shaperKernel16 != nullptr;
+  };
+  EXPECT_TRUE(kernel16(cXForm::CreateTransform(srgb.get(), RGB16, wide.get(), RGB16, 0, 0)));
+  EXPECT_TRUE(kernel16(cXForm::CreateTransform(srgb.get(), RGB16, wide.get(), RGB16, 3, cXForm::UseBBC)));
+  EXPECT_FALSE(kernel16(cXForm::CreateTransform(srgb.get(), RGB8, wide.get(), RGB8, 0, 0)));
+  EXPECT_FALSE(kernel16(cXForm::CreateTransform(srgb.get(), RGB16, wide.get(), RGB16, 0, cXForm::NoPrecalc)));
+  EXPECT_FALSE(kernel16(cXForm::CreateTransform(srgb.get(), RGB16, wide.get(), RGB16, 0, cXForm::SoftProof, wide.get(), 1)));
   EXPECT_FALSE(kernel(cXForm::CreateTransform(srgb.get(), RGB8, wide.get(), RGB8, 0, cXForm::NoPrecalc)));
   EXPECT_FALSE(kernel(cXForm::CreateTransform(srgb.get(), RGB8, srgb.get(), RGB8, 0, cXForm::GamutCheck, cmyk.get(), 1)));
   EXPECT_FALSE(kernel(cXForm::CreateTransform(srgb.get(), RGB8, wide.get(), RGB8, 0, cXForm::GamutCheck, wide.get(), 1)));
@@ -377,6 +385,47 @@ TEST(TransformFastPath, GridKernelInPlace) {
       p.process(src.data(), apart.data(), 37);
       p.process(inPlace.data(), inPlace.data(), 37);
       EXPECT_EQ(inPlace, apart) << (fromCmyk ? "from CMYK" : "to CMYK");
+    }
+  }
+}
+
+// The 16-bit matrix-shaper kernel carries alpha exactly in the converters'
+// layouts, gives a missing source alpha as opaque, and converts in place.
+TEST(TransformFastPath, ShaperKernel16Layouts) {
+  PathGuard guard;
+  const auto in = cProfile::createSRGB(), out = gammaRGB(2.2f);
+  using namespace CMMFormatCode;
+  const uint32_t rev = ReverseOrder, last = LastFirst;
+  const CMMFormat RGBA16 = make(CMMSpaceRGB, 3, 2, 1), BGRA16 = make(CMMSpaceRGB, 3, 2, 1, rev | last);
+  const CMMFormat ARGB16 = make(CMMSpaceRGB, 3, 2, 1, last);
+  const struct {
+    CMMFormat fi, fo;
+  } cases[] = {{RGBA16, RGBA16}, {BGRA16, BGRA16}, {RGB16, ARGB16}, {ARGB16, RGB16}, {RGBA16, BGRA16}};
+  constexpr size_t count = 1001;
+  std::vector<uint16_t> pixels(4 * count);
+  std::mt19937 rng(4);
+  for (auto& v : pixels) v = uint16_t(rng());
+  for (const auto& c : cases) {
+    const size_t ni = channels(c.fi) + extra(c.fi), no = channels(c.fo) + extra(c.fo);
+    const std::vector<uint16_t> src(pixels.begin(), pixels.begin() + long(ni * count));
+    const auto x = cXForm::CreateTransform(in.get(), c.fi, out.get(), c.fo, 0, 0);
+    ASSERT_TRUE(x->isValid() && transformData(*x)->shaperKernel16);
+    cInternalProcessing p(x, c.fi, c.fo);
+    std::vector<uint16_t> today(no * count), fast(no * count);
+    setTransformPathForTesting(TransformPath::Reference);
+    p.process(src.data(), today.data(), int32_t(count));
+    setTransformPathForTesting(TransformPath::Fastest);
+    p.process(src.data(), fast.data(), int32_t(count));
+    const bool alphaFirst = bool(c.fo & last) != bool(c.fo & rev);
+    for (size_t i = 0; i < fast.size(); ++i) {
+      const bool isAlpha = extra(c.fo) && (i % no) == (alphaFirst ? 0 : no - 1);
+      ASSERT_LE(std::abs(int(fast[i]) - int(today[i])), isAlpha ? 0 : 2) << std::hex << c.fi << " -> " << c.fo
+                                                                          << std::dec << " sample " << i;
+    }
+    if (ni == no) {
+      std::vector<uint16_t> inPlace = src;
+      p.process(inPlace.data(), inPlace.data(), int32_t(count));
+      EXPECT_EQ(inPlace, fast) << std::hex << c.fi << " -> " << c.fo;
     }
   }
 }
