@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Vorla {
 namespace CMM {
 
@@ -63,7 +67,61 @@ std::unique_ptr<cShaperKernel16> cShaperKernel16::build(const cXFormData& d) {
 }
 
 void cShaperKernel16::run(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out,
-                          int32_t count) const {
+                          int32_t count, bool vector) const {
+  int32_t done = 0;
+#if defined(__SSE2__)
+  if (vector) {
+    // Four pixels at a time: the same single-precision operations in the
+    // same order as the scalar loop, the tables read lane by lane.
+    const int inPixel = in.stride * 2, outPixel = out.stride * 2;
+    const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+    const auto lookup4 = [](const float* t, __m128 x) {
+      alignas(16) int32_t i[4];
+      const __m128i cell = _mm_cvttps_epi32(x);
+      _mm_store_si128(reinterpret_cast<__m128i*>(i), cell);
+      const __m128 lo = _mm_setr_ps(t[i[0]], t[i[1]], t[i[2]], t[i[3]]);
+      const __m128 hi = _mm_setr_ps(t[i[0] + 1], t[i[1] + 1], t[i[2] + 1], t[i[3] + 1]);
+      return _mm_add_ps(lo, _mm_mul_ps(_mm_sub_ps(hi, lo), _mm_sub_ps(x, _mm_cvtepi32_ps(cell))));
+    };
+    const auto samples = [&](const uint8_t* p, int index) {
+      return _mm_setr_ps(float(load16(p, index)), float(load16(p + inPixel, index)),
+                         float(load16(p + 2 * inPixel, index)), float(load16(p + 3 * inPixel, index)));
+    };
+    for (; done + 4 <= count; done += 4) {
+      const uint8_t* s = src + size_t(done) * size_t(inPixel);
+      const __m128 r = lookup4(input_[0].data(), _mm_mul_ps(samples(s, in.colour[0]), _mm_set1_ps(inputScale_[0])));
+      const __m128 g = lookup4(input_[1].data(), _mm_mul_ps(samples(s, in.colour[1]), _mm_set1_ps(inputScale_[1])));
+      const __m128 b = lookup4(input_[2].data(), _mm_mul_ps(samples(s, in.colour[2]), _mm_set1_ps(inputScale_[2])));
+      uint16_t alpha[4] = {65535, 65535, 65535, 65535};
+      if (in.alpha >= 0)
+        for (int k = 0; k < 4; ++k) alpha[k] = load16(s + k * inPixel, in.alpha);
+      alignas(16) int32_t o[3][4];
+      for (int i = 0; i < 3; ++i) {
+        const float* m = matrix_ + 3 * i;
+        __m128 v = _mm_mul_ps(_mm_set1_ps(m[0]), r);
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(m[1]), g));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(m[2]), b));
+        v = _mm_add_ps(v, _mm_set1_ps(offset_[i]));
+        v = _mm_min_ps(_mm_max_ps(v, zero), _mm_set1_ps(outputTop_[i]));
+        _mm_store_si128(reinterpret_cast<__m128i*>(o[i]),
+                        _mm_cvttps_epi32(_mm_add_ps(lookup4(output_[i].data(), v), half)));
+      }
+      uint8_t* d = dst + size_t(done) * size_t(outPixel);
+      for (int k = 0; k < 4; ++k, d += outPixel) {
+        for (int i = 0; i < 3; ++i) store16(d, out.colour[i], uint16_t(o[i][k]));
+        if (out.alpha >= 0) store16(d, out.alpha, alpha[k]);
+      }
+    }
+  }
+#else
+  (void)vector;
+#endif
+  runScalar(src + size_t(done) * size_t(in.stride) * 2, in, dst + size_t(done) * size_t(out.stride) * 2, out,
+            count - done);
+}
+
+void cShaperKernel16::runScalar(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out,
+                                int32_t count) const {
   const int inPixel = in.stride * 2, outPixel = out.stride * 2;
   const float *inR = input_[0].data(), *inG = input_[1].data(), *inB = input_[2].data();
   const float* outT[3] = {output_[0].data(), output_[1].data(), output_[2].data()};

@@ -2,7 +2,8 @@
 // The 16-bit row kernel of RGB-to-RGB matrix-shaper transforms: the joined
 // chain (see ShaperChain.h) evaluated in single precision, each curve
 // interpolated linearly in its own table as the device-to-device stage does
-// in double, the result rounded half up once at the end.
+// in double, the result rounded half up once at the end; an SSE2 loop four
+// pixels at a time and a scalar loop giving the same values.
 
 #include "cmm/GridKernel.h"
 
@@ -26,13 +27,17 @@ public:
     return in.bytes == 2 && out.bytes == 2 && in.colours == 3 && out.colours == 3;
   }
 
-  // count pixels. Reads every source pixel before writing its destination,
+  // count pixels; vector selects the SSE2 loop, which gives the scalar
+  // loop's values. Reads every source pixel before writing its destination,
   // so runs may be converted in place between layouts of one size. An extra
   // channel the source lacks comes out opaque.
-  void run(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out, int32_t count) const;
+  void run(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out, int32_t count,
+           bool vector) const;
 
 private:
   cShaperKernel16() = default;
+  void runScalar(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out,
+                 int32_t count) const;
 
   // Curve tables in codes (0 … 65535), each with its last entry repeated
   // once, so that the top of the domain needs no test.

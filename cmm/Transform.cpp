@@ -488,7 +488,7 @@ bool cXFormData::convertRow(const uint8_t* src, const sRowLayout& in, uint8_t* d
   const TransformPath path = transformPath();
   if (path == TransformPath::Reference) return false;
   if (shaperKernel16 && cShaperKernel16::fits(in, out)) {
-    shaperKernel16->run(src, in, dst, out, count);
+    shaperKernel16->run(src, in, dst, out, count, path == TransformPath::Fastest);
     return true;
   }
   if (!gridKernel || !gridKernel->fits(in, out)) return false;

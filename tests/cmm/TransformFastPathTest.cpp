@@ -414,18 +414,20 @@ TEST(TransformFastPath, ShaperKernel16Layouts) {
     std::vector<uint16_t> today(no * count), fast(no * count);
     setTransformPathForTesting(TransformPath::Reference);
     p.process(src.data(), today.data(), int32_t(count));
-    setTransformPathForTesting(TransformPath::Fastest);
-    p.process(src.data(), fast.data(), int32_t(count));
-    const bool alphaFirst = bool(c.fo & last) != bool(c.fo & rev);
-    for (size_t i = 0; i < fast.size(); ++i) {
-      const bool isAlpha = extra(c.fo) && (i % no) == (alphaFirst ? 0 : no - 1);
-      ASSERT_LE(std::abs(int(fast[i]) - int(today[i])), isAlpha ? 0 : 2) << std::hex << c.fi << " -> " << c.fo
-                                                                          << std::dec << " sample " << i;
-    }
-    if (ni == no) {
-      std::vector<uint16_t> inPlace = src;
-      p.process(inPlace.data(), inPlace.data(), int32_t(count));
-      EXPECT_EQ(inPlace, fast) << std::hex << c.fi << " -> " << c.fo;
+    for (TransformPath path : {TransformPath::Fastest, TransformPath::Scalar}) {
+      setTransformPathForTesting(path);
+      p.process(src.data(), fast.data(), int32_t(count));
+      const bool alphaFirst = bool(c.fo & last) != bool(c.fo & rev);
+      for (size_t i = 0; i < fast.size(); ++i) {
+        const bool isAlpha = extra(c.fo) && (i % no) == (alphaFirst ? 0 : no - 1);
+        ASSERT_LE(std::abs(int(fast[i]) - int(today[i])), isAlpha ? 0 : 2)
+            << std::hex << c.fi << " -> " << c.fo << std::dec << " sample " << i;
+      }
+      if (ni == no) {
+        std::vector<uint16_t> inPlace = src;
+        p.process(inPlace.data(), inPlace.data(), int32_t(count));
+        EXPECT_EQ(inPlace, fast) << std::hex << c.fi << " -> " << c.fo;
+      }
     }
   }
 }
