@@ -9,8 +9,12 @@
 #include "cmm/Profile.h"
 #include "cmm/TransformPaths.h"
 #include "cmm/XForm.h"
+#include "datastorage/ChannelTransfer.h"
 #include "datastorage/ColorProcessingFactory.h"
 #include "datastorage/FormatCodes.h"
+#include "datastorage/PixelPlane.h"
+#include "datastorage/TileConversion.h"
+#include "kernel/JobsPool.h"
 
 #include "bench/ThreadClock.h"
 
@@ -137,3 +141,61 @@ BENCHMARK_CAPTURE(engine, RGB8_to_CMYK8, CMYK8, 0)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(engine, RGB16_to_CMYK16, CMYK16, 0)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(engine, CMYK8_to_RGB8, FromCMYK8, 0)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(engine, CMYK16_to_RGB16, FromCMYK16, 0)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+namespace {
+
+// A 12-MP plane conversion (8-bit RGB, sRGB to Adobe RGB, or sRGB to the
+// CMYK resource) through Transfer::convertTiles on one worker and on eight,
+// timed by the wall clock one after the other in each iteration; the ratio
+// counter is the speed-up. range(0): 0 RGB, 1 CMYK.
+void BM_PlaneOnWorkers(benchmark::State& state)
+{
+    const bool cmyk = state.range(0) == 1;
+    const QByteArray a = profileBytes("sRGB.icc"), b = profileBytes(cmyk ? "cmyk" : "AdobeRGB1998.icc");
+    cProfile::ptr_t in(new cProfile), out(new cProfile);
+    if (a.isEmpty() || b.isEmpty() || !in->loadFromMemory(a.constData(), a.size()) ||
+        !out->loadFromMemory(b.constData(), b.size())) {
+        state.SkipWithError("profiles missing: run the colour tests once to fetch them");
+        return;
+    }
+    const Vorla::ISize size(4000, 3000);
+    PixelPlane src(0x1Cu, ChannelType_UInt8, size, in);
+    {
+        const std::vector<uint8_t> image = noisyImage(ImagePixels + 2000);
+        for (ChannelId id : {2, 3, 4})
+            setData(*src.channelForWrite(id), size.rect(), image.data() + (id - 2) * 1000, unsigned(size.width));
+    }
+    // Cyan, magenta, yellow and black are channels 5 to 8.
+    PixelPlane dst(cmyk ? 0x1E0u : 0x1Cu, ChannelType_UInt8, size, out);
+    const Vorla::CMM::cProcessing::ptr_t p = Transfer::transferProcessing(src.pixelFormat(ChannelMask_Color), in,
+                                                              dst.pixelFormat(ChannelMask_Color), out);
+    if (!p) {
+        state.SkipWithError("no processing");
+        return;
+    }
+    DataChannel::ptr_t refs[PixelFormat::MaxEntries];
+    const DataChannel* channels[PixelFormat::MaxEntries] = {};
+    Transfer::inputChannels(*p, [&](ChannelId id) { return src.channelRef(id); }, refs, channels);
+    const auto into = [&dst](const Vorla::IRect&, ChannelId id) { return dst.channelForWrite(id); };
+    using Clock = std::chrono::steady_clock;
+    double one = 0, eight = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        Transfer::convertTiles(*p, channels, size.rect(), Vorla::IPoint(), into, 1);
+        const auto t1 = Clock::now();
+        Transfer::convertTiles(*p, channels, size.rect(), Vorla::IPoint(), into, 8);
+        const auto t2 = Clock::now();
+        one += std::chrono::duration<double>(t1 - t0).count();
+        eight += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    const double pixels = double(state.iterations()) * double(ImagePixels);
+    state.counters["1 worker MP/s"] = one > 0 ? pixels / one / 1e6 : 0;
+    state.counters["8 workers MP/s"] = eight > 0 ? pixels / eight / 1e6 : 0;
+    state.counters["ratio"] = eight > 0 ? one / eight : 0;
+    state.counters["pool"] = double(JobsPool::maxThreads());
+}
+
+} // namespace
+
+BENCHMARK(BM_PlaneOnWorkers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();

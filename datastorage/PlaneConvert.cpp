@@ -39,8 +39,11 @@ template <typename Source> void convertInto(PixelPlane& dst, Source& source, con
         const DataChannel* channels[PixelFormat::MaxEntries] = {};
         Transfer::inputChannels(
             *processing, [&](ChannelId id) { return readable(source, from, id); }, refs, channels);
-        Transfer::convertTiles(*processing, channels, from, IPoint(to.x0, to.y0),
-                               [&dst](const IRect&, ChannelId id) { return dst.channelForWrite(id); });
+        // The rows of destination tiles go over the whole pool: the plane
+        // detaches a shared channel under its lock for the first writer.
+        Transfer::convertTiles(
+            *processing, channels, from, IPoint(to.x0, to.y0),
+            [&dst](const IRect&, ChannelId id) { return dst.channelForWrite(id); }, 0);
     }
     const uint32_t rest = source.channelMask(ChannelMask_NotColor);
     if (rest)

@@ -5,6 +5,9 @@
 #include "datastorage/PixelPacking.h"
 #include "datastorage/ScratchBuffers.h"
 #include "datastorage/Tile.h"
+#include "kernel/JobsPool.h"
+
+#include <algorithm>
 
 #include <vector>
 
@@ -28,8 +31,10 @@ bool transferRects(const IRect& srcRect, IPoint pos, const IRect& srcBounds, con
     return !dst.isEmpty();
 }
 
-void convertTiles(const CMM::cProcessing& processing, const DataChannel* const* sources, const IRect& srcRect,
-                  IPoint dstPos, const PieceChannel& destination)
+namespace {
+
+void convertTilesHere(const CMM::cProcessing& processing, const DataChannel* const* sources, const IRect& srcRect,
+                      IPoint dstPos, const PieceChannel& destination)
 {
     if (srcRect.isEmpty() || !sources)
         return;
@@ -127,6 +132,33 @@ void convertTiles(const CMM::cProcessing& processing, const DataChannel* const* 
             }
         }
     }
+}
+
+} // namespace
+
+void convertTiles(const CMM::cProcessing& processing, const DataChannel* const* sources, const IRect& srcRect,
+                  IPoint dstPos, const PieceChannel& destination, uint32_t workers)
+{
+    if (srcRect.isEmpty() || !sources)
+        return;
+    // One job per row of destination tiles: no two jobs write one tile.
+    const int dy = dstPos.y - srcRect.y0;
+    const int row0 = Tile::indexOf(dstPos.y), rows = Tile::indexOf(dstPos.y + srcRect.height() - 1) - row0 + 1;
+    if (workers == 1 || rows < 2) {
+        convertTilesHere(processing, sources, srcRect, dstPos, destination);
+        return;
+    }
+    parallel_for(
+        0, uint32_t(rows),
+        [&](uint32_t from, uint32_t to) {
+            for (uint32_t k = from; k < to; ++k) {
+                const IRect band = Tile::square(0, row0 + int(k));
+                const int y0 = std::max(srcRect.y0, band.y0 - dy), y1 = std::min(srcRect.y1, band.y1 - dy);
+                const IRect part(srcRect.x0, y0, srcRect.x1, y1);
+                convertTilesHere(processing, sources, part, IPoint(dstPos.x, y0 + dy), destination);
+            }
+        },
+        1, workers);
 }
 
 void processIntoChannels(const CMM::cProcessing& processing, const IRect& rect, ISize size, const void* buffer,

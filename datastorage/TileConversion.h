@@ -61,8 +61,11 @@ using PieceChannel = std::function<DataChannel*(const IRect& piece, ChannelId id
 // Nothing is written when a layout is empty or a source channel is missing
 // or of another type than its entry; a destination channel of another type than its
 // entry is skipped.
+// workers other than 1 spread the rows of destination tiles over the pool
+// (at most that many at once, 0 meaning the pool's width): destination may
+// then be called from several threads at once, for pieces of distinct tiles.
 void convertTiles(const CMM::cProcessing& processing, const DataChannel* const* sources, const IRect& srcRect,
-                  IPoint dstPos, const PieceChannel& destination);
+                  IPoint dstPos, const PieceChannel& destination, uint32_t workers = 1);
 
 // Writes buffer (pixels of processing's input layout, rows stride bytes
 // apart, 0 meaning width x pixel size, first pixel at rect's top-left) into
