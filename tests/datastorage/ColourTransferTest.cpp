@@ -85,6 +85,9 @@ std::vector<uint8_t> processed(const Expectation& e, const std::vector<uint8_t>&
 
 } // namespace
 
+// The plane's copy spreads its rows of destination tiles over the pool (three
+// here; in the offset copy each source tile row feeds two of them), so this
+// also runs under TSan.
 TEST(ColourTransfer, PlaneConvertFromBetweenTwoRgbProfiles)
 {
     const cProfile::ptr_t srgb = cProfile::createSRGB(), gamma = gammaRGB(1.8f);
