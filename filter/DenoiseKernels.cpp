@@ -257,27 +257,26 @@ NonLocalCoefficients nonLocalCoefficients(bool luminance, int32_t noise, int32_t
 
 namespace {
 
-// exp(x) for four floats: x = n ln2 + r, a degree-6 polynomial in r, 2^n put
-// into the exponent. Relative error about 2e-7; arguments below -87.3 give
-// exactly 0 (so weights that underflow vanish as exp's own would), above 88
-// they are held there. Edge pixels use the same function on one lane, so
-// every sample gets the same weight whichever path computes it.
+// exp(x) for four floats x <= 0 as 2^t, t = x log2(e): t = n + f with n the
+// nearest integer, 2^f by a degree-4 polynomial fitted over |f| <= 1/2,
+// 2^n put into the exponent. Relative error below 7e-6 (4e-6 down to
+// exp(-20)), far below what reaches an output code value (the weights are
+// normalised). Arguments below
+// -87.3 give exactly 0, so weights that underflow vanish as exp's own would.
+// Edge pixels use the same function on one lane, so every sample gets the
+// same weight whichever path computes it.
 inline __m128 exp4(__m128 x)
 {
     const __m128 underflow = _mm_cmplt_ps(x, _mm_set1_ps(-87.3f));
-    x = _mm_min_ps(x, _mm_set1_ps(88.0f));
     x = _mm_max_ps(x, _mm_set1_ps(-87.3f));
-    const __m128i n = _mm_cvtps_epi32(_mm_mul_ps(x, _mm_set1_ps(1.44269504088896341f)));
-    const __m128 fn = _mm_cvtepi32_ps(n);
-    __m128 r = _mm_sub_ps(x, _mm_mul_ps(fn, _mm_set1_ps(0.693359375f)));
-    r = _mm_sub_ps(r, _mm_mul_ps(fn, _mm_set1_ps(-2.12194440e-4f)));
-    __m128 p = _mm_set1_ps(1.9875691500e-4f);
-    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(1.3981999507e-3f));
-    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(8.3334519073e-3f));
-    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(4.1665795894e-2f));
-    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(1.6666665459e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(5.0000001201e-1f));
-    p = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, r), r), _mm_add_ps(r, _mm_set1_ps(1.0f)));
+    const __m128 t = _mm_mul_ps(x, _mm_set1_ps(1.44269504088896341f));
+    const __m128i n = _mm_cvtps_epi32(t);
+    const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(n));
+    __m128 p = _mm_set1_ps(9.5701019081e-3f);
+    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(5.5917860319e-2f));
+    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(2.4024744828e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(6.9312181474e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(9.9999926145e-1f));
     const __m128i bits = _mm_slli_epi32(_mm_add_epi32(n, _mm_set1_epi32(127)), 23);
     return _mm_andnot_ps(underflow, _mm_mul_ps(p, _mm_castsi128_ps(bits)));
 }
@@ -364,39 +363,51 @@ inline void squaredDifferences(const NonLocalJob& job, const ColumnRange& range,
     }
 }
 
-// Weights of one row k for offset (i, j) from its column distances: cdl[l + v]
-// is the column distance of column l - o + v. The partner's value is read
-// from the source row srow (the row k + i, clamped).
-inline void accumulateRow(const NonLocalJob& job, int k, int j, float spatial, const float* cdl, const float* srow)
+// Weights of one row k for the N offsets (i, j0), (i, j0 + 1), ... from their
+// column distances: cdl[n][l + v] is the column distance of column l - o + v
+// for offset n. The partner's value is read from the source row srow (the row
+// k + i, clamped). Each pixel adds the offsets' weights in turn, as N calls
+// of one offset would, but its accumulators are loaded and stored once.
+template <int N>
+inline void accumulateRow(const NonLocalJob& job, int k, int j0, const float* spatial, const float* const* cdl,
+                          const float* srow)
 {
     const int o = job.c.patchRadius;
     const int patch = 2 * o + 1;
     const int W = job.W, tx0 = job.tx0, tx1 = job.tx1;
     const __m128 negRange = _mm_set1_ps(static_cast<float>(-job.c.range));
-    const __m128 spatial4 = _mm_set1_ps(spatial);
-    // Tile columns whose partner lies in the row.
-    const int lFirst = std::min(tx1, std::max(tx0, -j));
-    const int lEnd = std::max(lFirst, std::min(tx1, W - j));
+    // Tile columns whose partners lie in the row for every offset.
+    const int lFirst = std::min(tx1, std::max(tx0, -j0));
+    const int lEnd = std::max(lFirst, std::min(tx1, W - (j0 + N - 1)));
     float* wrow = job.weights + static_cast<ptrdiff_t>(k) * W;
     float* vrow = job.values + static_cast<ptrdiff_t>(k) * W;
     auto scalarPixel = [&](int l) {
-        float D = 0.0f;
-        for (int v = 0; v < patch; ++v)
-            D += cdl[l + v];
-        const float w = exp1(static_cast<float>(-job.c.range) * D) * spatial;
-        wrow[l] += w;
-        vrow[l] += w * srow[clampIndex(l + j, W)];
+        for (int n = 0; n < N; ++n) {
+            float D = 0.0f;
+            for (int v = 0; v < patch; ++v)
+                D += cdl[n][l + v];
+            const float w = exp1(static_cast<float>(-job.c.range) * D) * spatial[n];
+            wrow[l] += w;
+            vrow[l] += w * srow[clampIndex(l + j0 + n, W)];
+        }
     };
     int l = tx0;
     for (; l < lFirst; ++l)
         scalarPixel(l);
     for (; l + 4 <= lEnd; l += 4) {
-        __m128 D = _mm_loadu_ps(cdl + l);
-        for (int v = 1; v < patch; ++v)
-            D = _mm_add_ps(D, _mm_loadu_ps(cdl + l + v));
-        const __m128 w = _mm_mul_ps(exp4(_mm_mul_ps(negRange, D)), spatial4);
-        _mm_storeu_ps(wrow + l, _mm_add_ps(_mm_loadu_ps(wrow + l), w));
-        _mm_storeu_ps(vrow + l, _mm_add_ps(_mm_loadu_ps(vrow + l), _mm_mul_ps(w, _mm_loadu_ps(srow + l + j))));
+        __m128 ws = _mm_loadu_ps(wrow + l);
+        __m128 vs = _mm_loadu_ps(vrow + l);
+        for (int n = 0; n < N; ++n) {
+            const float* c = cdl[n] + l;
+            __m128 D = _mm_loadu_ps(c);
+            for (int v = 1; v < patch; ++v)
+                D = _mm_add_ps(D, _mm_loadu_ps(c + v));
+            const __m128 w = _mm_mul_ps(exp4(_mm_mul_ps(negRange, D)), _mm_set1_ps(spatial[n]));
+            ws = _mm_add_ps(ws, w);
+            vs = _mm_add_ps(vs, _mm_mul_ps(w, _mm_loadu_ps(srow + l + j0 + n)));
+        }
+        _mm_storeu_ps(wrow + l, ws);
+        _mm_storeu_ps(vrow + l, vs);
     }
     for (; l < tx1; ++l)
         scalarPixel(l);
@@ -427,7 +438,9 @@ bool nonLocalEdgeRow(const NonLocalJob& job, int k, float* cd, float* e)
                     for (int q = 0; q < cols; ++q)
                         cd[q] += e[q];
             }
-            accumulateRow(job, k, j, job.spatial(i, j), cd - job.tx0, job.S + static_cast<ptrdiff_t>(r) * W);
+            const float spatial = job.spatial(i, j);
+            const float* cdl = cd - job.tx0;
+            accumulateRow<1>(job, k, j, &spatial, &cdl, job.S + static_cast<ptrdiff_t>(r) * W);
             if (cancelled(job.progress))
                 return false;
             step(job.progress);
@@ -437,56 +450,104 @@ bool nonLocalEdgeRow(const NonLocalJob& job, int k, float* cd, float* e)
 }
 
 // Rows [k0, k1) whose patches and partner patches all lie inside the buffer,
-// offset by offset. The squared differences of one offset are made once per
-// row of the block and its 2o rows of context; each row's column distances
-// sum 2o + 1 of them in the order of the edge rows' path, so both paths give
-// every pixel the same weights, accumulated in the same order of offsets.
-// e holds (k1 - k0 + 2o) rows of squared differences. False when cancelled.
-bool nonLocalBlock(const NonLocalJob& job, int k0, int k1, float* cd, float* e)
+// for the N offsets (i, j0) ... (i, j0 + N - 1) together. The first row's
+// column distances are summed down the patch as on the edge rows' path; each
+// further row's come from the row above by adding the squared differences of
+// the row entering the patch and taking those of the row leaving it. Per
+// offset, cd holds the column distances (stride apart) and ring the 2o + 1
+// rows of squared differences of the current patch and one more for the
+// entering row (stride apart, (2o + 2) x stride per offset).
+template <int N>
+void nonLocalBlockOffsets(const NonLocalJob& job, int k0, int k1, int i, int j0, float* cd, float* ring,
+                          size_t stride)
 {
     const int o = job.c.patchRadius;
-    const int m = job.c.searchRadius;
     const int patch = 2 * o + 1;
     const int W = job.W;
     const int cols = job.tx1 - job.tx0 + 2 * o;
-    const size_t eStride = static_cast<size_t>(cols) + 4;
+    // rows[n * (patch + 1) + u]: row u of offset n's ring.
+    std::vector<float*> ringRows(static_cast<size_t>(N) * static_cast<size_t>(patch + 1));
+    auto rows = [&](int n) { return ringRows.data() + static_cast<size_t>(n) * static_cast<size_t>(patch + 1); };
+    const float* cdl[N];
+    float spatial[N];
+    for (int n = 0; n < N; ++n) {
+        const int j = j0 + n;
+        const ColumnRange range(job, j);
+        float* c = cd + static_cast<size_t>(n) * stride;
+        cdl[n] = c - job.tx0;
+        spatial[n] = job.spatial(i, j);
+        for (int u = 0; u <= patch; ++u)
+            rows(n)[u] = ring + (static_cast<size_t>(n) * (patch + 1) + static_cast<size_t>(u)) * stride;
+        for (int u = 0; u < patch; ++u)
+            squaredDifferences(job, range, j, job.S + static_cast<ptrdiff_t>(k0 - o + u + i) * W,
+                               job.G + static_cast<ptrdiff_t>(k0 - o + u) * W, rows(n)[u]);
+        int q = 0;
+        for (; q + 4 <= cols; q += 4) {
+            __m128 sum = _mm_loadu_ps(rows(n)[0] + q);
+            for (int u = 1; u < patch; ++u)
+                sum = _mm_add_ps(sum, _mm_loadu_ps(rows(n)[u] + q));
+            _mm_storeu_ps(c + q, sum);
+        }
+        for (; q < cols; ++q) {
+            float sum = rows(n)[0][q];
+            for (int u = 1; u < patch; ++u)
+                sum += rows(n)[u][q];
+            c[q] = sum;
+        }
+    }
+    accumulateRow<N>(job, k0, j0, spatial, cdl, job.S + static_cast<ptrdiff_t>(k0 + i) * W);
+    for (int k = k0 + 1; k < k1; ++k) {
+        for (int n = 0; n < N; ++n) {
+            // rows(n)[0] leaves the patch, rows(n)[patch] receives the row entering it.
+            float* leaving = rows(n)[0];
+            float* entering = rows(n)[patch];
+            squaredDifferences(job, ColumnRange(job, j0 + n), j0 + n, job.S + static_cast<ptrdiff_t>(k + o + i) * W,
+                               job.G + static_cast<ptrdiff_t>(k + o) * W, entering);
+            float* c = cd + static_cast<size_t>(n) * stride;
+            int q = 0;
+            for (; q + 4 <= cols; q += 4)
+                _mm_storeu_ps(c + q, _mm_add_ps(_mm_loadu_ps(c + q),
+                                                _mm_sub_ps(_mm_loadu_ps(entering + q), _mm_loadu_ps(leaving + q))));
+            for (; q < cols; ++q)
+                c[q] += entering[q] - leaving[q];
+            for (int u = 0; u < patch; ++u)
+                rows(n)[u] = rows(n)[u + 1];
+            rows(n)[patch] = leaving;
+        }
+        accumulateRow<N>(job, k, j0, spatial, cdl, job.S + static_cast<ptrdiff_t>(k + i) * W);
+    }
+}
+
+// Offsets of the block path taken together (their accumulators are
+// loaded and stored once per row).
+constexpr int kOffsetsAtOnce = 2;
+
+// Rows [k0, k1) of the block path, offset by offset (in pairs along j).
+// False when cancelled.
+bool nonLocalBlock(const NonLocalJob& job, int k0, int k1, float* cd, float* ring, size_t stride)
+{
+    const int m = job.c.searchRadius;
     for (int i = -m; i <= m; ++i) {
-        for (int j = -m; j <= m; ++j) {
-            const ColumnRange range(job, j);
-            for (int kk = k0 - o; kk < k1 + o; ++kk)
-                squaredDifferences(job, range, j, job.S + static_cast<ptrdiff_t>(kk + i) * W,
-                                   job.G + static_cast<ptrdiff_t>(kk) * W, e + static_cast<size_t>(kk - k0 + o) * eStride);
-            const float spatial = job.spatial(i, j);
-            for (int k = k0; k < k1; ++k) {
-                const float* rows = e + static_cast<size_t>(k - k0) * eStride;
-                int q = 0;
-                for (; q + 4 <= cols; q += 4) {
-                    __m128 sum = _mm_loadu_ps(rows + q);
-                    for (int u = 1; u < patch; ++u)
-                        sum = _mm_add_ps(sum, _mm_loadu_ps(rows + static_cast<size_t>(u) * eStride + q));
-                    _mm_storeu_ps(cd + q, sum);
+        for (int j = -m; j <= m;) {
+            const int n = j + kOffsetsAtOnce - 1 <= m ? kOffsetsAtOnce : 1;
+            if (n == kOffsetsAtOnce)
+                nonLocalBlockOffsets<kOffsetsAtOnce>(job, k0, k1, i, j, cd, ring, stride);
+            else
+                nonLocalBlockOffsets<1>(job, k0, k1, i, j, cd, ring, stride);
+            // A step per row and offset, as the edge rows report.
+            for (int s = 0; s < n; ++s, ++j)
+                for (int k = k0; k < k1; ++k) {
+                    if (cancelled(job.progress))
+                        return false;
+                    step(job.progress);
                 }
-                for (; q < cols; ++q) {
-                    float sum = rows[q];
-                    for (int u = 1; u < patch; ++u)
-                        sum += rows[static_cast<size_t>(u) * eStride + q];
-                    cd[q] = sum;
-                }
-                accumulateRow(job, k, j, spatial, cd - job.tx0, job.S + static_cast<ptrdiff_t>(k + i) * W);
-            }
-            // A step per row, as the edge rows report.
-            for (int k = k0; k < k1; ++k) {
-                if (cancelled(job.progress))
-                    return false;
-                step(job.progress);
-            }
         }
     }
     return true;
 }
 
-// Rows of one block of the fast path.
-constexpr int kBlockRows = 16;
+// Rows of one block of the fast path: a worker's unit of rows.
+constexpr int kBlockRows = 32;
 
 // The rows [first, end) of one worker: their accumulators zeroed, every
 // offset accumulated, the quotient written. Rows at least o + m from the
@@ -502,9 +563,11 @@ void nonLocalRows(const NonLocalJob& job, int first, int end)
     }
     const int cols = job.tx1 - job.tx0 + 2 * o;
     const size_t eStride = static_cast<size_t>(cols) + 4;
-    // Column distances padded so that vector reads past the end stay inside.
-    std::vector<float> cd(eStride, 0.0f);
-    std::vector<float> e(eStride * static_cast<size_t>(kBlockRows + 2 * o), 0.0f);
+    // Column distances padded so that vector reads past the end stay inside,
+    // one row per offset taken at once.
+    std::vector<float> cd(eStride * kOffsetsAtOnce, 0.0f);
+    // Squared differences: one row on the edge rows' path, the block's rings.
+    std::vector<float> e(eStride * static_cast<size_t>(2 * o + 2) * kOffsetsAtOnce, 0.0f);
 
     const int fastFirst = std::min(end, std::max(first, o + m));
     const int fastEnd = std::max(fastFirst, std::min(end, H - o - m));
@@ -512,7 +575,7 @@ void nonLocalRows(const NonLocalJob& job, int first, int end)
         if (!nonLocalEdgeRow(job, k, cd.data(), e.data()))
             return;
     for (int k0 = fastFirst; k0 < fastEnd; k0 += kBlockRows)
-        if (!nonLocalBlock(job, k0, std::min(k0 + kBlockRows, fastEnd), cd.data(), e.data()))
+        if (!nonLocalBlock(job, k0, std::min(k0 + kBlockRows, fastEnd), cd.data(), e.data(), eStride))
             return;
     for (int k = fastEnd; k < end; ++k)
         if (!nonLocalEdgeRow(job, k, cd.data(), e.data()))
@@ -555,7 +618,7 @@ bool denoiseNonLocal(const NonLocalCoefficients& c, int32_t W, int32_t H, int32_
     // most one unit.
     const NonLocalJob job(c, W, H, tx0, tx1, S, G, weights, out, progress);
     const uint32_t threads = maxThreads ? maxThreads : JobsPool::maxThreads();
-    const int unit = 2 * kBlockRows;
+    const int unit = kBlockRows;
     std::atomic<int> next(ty0);
     parallel_for(0, threads,
                  [&](uint32_t, uint32_t) {

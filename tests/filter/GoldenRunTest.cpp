@@ -194,14 +194,14 @@ void expectStages(ChannelType type, const StageHashes& golden)
 
 TEST(GoldenRun, ClassicStagesAt8Bit)
 {
-    expectStages(ChannelType_UInt8, {"40f3d7f86be6b015", "700ea1bdadc41693", "dfe66d30d5df92a6", "636690b6e55f151b",
-                                     "bb5c67ea79ed92fc"});
+    expectStages(ChannelType_UInt8, {"40f3d7f86be6b015", "700ea1bdadc41693", "dfe66d30d5df92a6", "969b982112fc6d2c",
+                                     "f87d991f6a6a2f65"});
 }
 
 TEST(GoldenRun, ClassicStagesAt16Bit)
 {
-    expectStages(ChannelType_UInt16, {"7cf9aad81177f257", "e267419edf519d22", "98b3ac6aea3d3726", "c27f82026c001a4a",
-                                      "51fa8bf03908b24d"});
+    expectStages(ChannelType_UInt16, {"7cf9aad81177f257", "e267419edf519d22", "98b3ac6aea3d3726", "23f501c247748814",
+                                      "025609bd86995589"});
 }
 
 // The whole run through the host stand-in, the real plug-in and the real
@@ -237,12 +237,12 @@ std::string hostRun(int depth, const std::string& extension)
 
 TEST(GoldenRun, HostRunOfAn8BitPng)
 {
-    EXPECT_EQ(hostRun(8, ".png"), "ba8b35fd6f9e8193");
+    EXPECT_EQ(hostRun(8, ".png"), "681f4876456ef806");
 }
 
 TEST(GoldenRun, HostRunOfA16BitTiff)
 {
-    EXPECT_EQ(hostRun(16, ".tif"), "4fd0f88e3ecb1fcb");
+    EXPECT_EQ(hostRun(16, ".tif"), "95d130ab74569e9c");
 }
 
 } // namespace
