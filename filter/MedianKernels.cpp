@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace Vorla {
@@ -143,29 +144,134 @@ void median3Band(const U* P, int W, int y0, int y1, U* out, const BandProgress& 
 }
 
 // ---------------------------------------------------------------------------
-// Radius 2: the 25 window samples through a sorting network, 16 or 8 windows
-// at once. The network is Batcher's odd-even merge sort of 32 places with
-// the 7 places past the samples taken as holding the largest value; every
-// comparator that reaches those places changes nothing and is left out.
+// Radius 2: every padded column of five rows is sorted once per row (a
+// five-place sorting network); a window's 25 samples, its five sorted
+// columns one after another, then go through a selection network, 16 or 8
+// windows at once. The selection network is Batcher's odd-even merge sort
+// of 32 places, with the 7 places past the samples taken as holding the
+// largest value, reduced at compile time in three ways: a comparator that
+// reaches those places, or that never exchanges anything when the columns
+// come sorted (tried on every sorted column of zeros and ones, which by the
+// zero-one principle covers all inputs), changes nothing and goes; then,
+// going back from the middle place, a comparator neither of whose outputs
+// leads to it goes, and one with a single such output keeps only its min or
+// its max. The middle place gets the sample of rank 12, as after a full
+// sort.
 
 struct Comparator {
     uint8_t a, b;
+    uint8_t keep; // bit 0: the min (into a) is used; bit 1: the max (into b)
 };
 
-const std::vector<Comparator>& network25()
+constexpr int kMaxComparators = 160;
+
+struct Network25 {
+    Comparator c[kMaxComparators] = {};
+    int count = 0;
+};
+
+constexpr Network25 batcher25()
 {
-    static const std::vector<Comparator> net = [] {
-        std::vector<Comparator> v;
-        const int n = 32;
-        for (int p = 1; p < n; p <<= 1)
-            for (int k = p; k >= 1; k >>= 1)
-                for (int j = k % p; j + k < n; j += 2 * k)
-                    for (int i = 0; i < std::min(k, n - j - k); ++i)
-                        if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < 25)
-                            v.push_back({uint8_t(i + j), uint8_t(i + j + k)});
-        return v;
-    }();
+    Network25 net;
+    const int n = 32;
+    for (int p = 1; p < n; p <<= 1)
+        for (int k = p; k >= 1; k >>= 1)
+            for (int j = k % p; j + k < n; j += 2 * k)
+                for (int i = 0; i < (k < n - j - k ? k : n - j - k); ++i)
+                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < 25)
+                        net.c[net.count++] = {uint8_t(i + j), uint8_t(i + j + k), 3};
     return net;
+}
+
+// Drops the comparators that never exchange on sorted columns (column c in
+// places 5c .. 5c + 4, ascending): every pattern of zeros below ones per
+// column, 6^5 inputs, run side by side as bits (place p holds bit t of
+// pattern t's sample there).
+constexpr int kPatterns = 7776;
+constexpr int kPatternWords = (kPatterns + 63) / 64;
+
+constexpr Network25 withoutIdleComparators(const Network25& full)
+{
+    uint64_t x[25][kPatternWords] = {};
+    for (int pattern = 0; pattern < kPatterns; ++pattern) {
+        int rest = pattern;
+        for (int col = 0; col < 5; ++col, rest /= 6)
+            for (int row = 5 - rest % 6; row < 5; ++row)
+                x[col * 5 + row][pattern / 64] |= uint64_t(1) << (pattern % 64);
+    }
+    Network25 net;
+    for (int i = 0; i < full.count; ++i) {
+        const Comparator& c = full.c[i];
+        bool exchanges = false;
+        for (int w = 0; w < kPatternWords; ++w) {
+            const uint64_t a = x[c.a][w], b = x[c.b][w];
+            exchanges = exchanges || (a & ~b) != 0;
+            x[c.a][w] = a & b;
+            x[c.b][w] = a | b;
+        }
+        if (exchanges)
+            net.c[net.count++] = c;
+    }
+    return net;
+}
+
+// Keeps what leads to place 12.
+constexpr Network25 prunedToMiddle(const Network25& full)
+{
+    bool needed[25] = {};
+    needed[12] = true;
+    Network25 reversed;
+    for (int i = full.count - 1; i >= 0; --i) {
+        const Comparator& c = full.c[i];
+        const uint8_t keep = uint8_t((needed[c.a] ? 1 : 0) | (needed[c.b] ? 2 : 0));
+        if (!keep)
+            continue;
+        reversed.c[reversed.count++] = {c.a, c.b, keep};
+        needed[c.a] = needed[c.b] = true;
+    }
+    Network25 net;
+    for (int i = reversed.count - 1; i >= 0; --i)
+        net.c[net.count++] = reversed.c[i];
+    return net;
+}
+
+constexpr Network25 kMedian25 = prunedToMiddle(withoutIdleComparators(batcher25()));
+
+template <typename L, int I>
+inline void compareExchange(__m128i* v)
+{
+    constexpr Comparator c = kMedian25.c[I];
+    const __m128i a = v[c.a], b = v[c.b];
+    if constexpr ((c.keep & 1) != 0)
+        v[c.a] = L::mn(a, b);
+    if constexpr ((c.keep & 2) != 0)
+        v[c.b] = L::mx(a, b);
+}
+
+template <typename L, size_t... I>
+inline void median25(__m128i* v, std::index_sequence<I...>)
+{
+    (compareExchange<L, int(I)>(v), ...);
+}
+
+// Sorts five vectors lane by lane (nine comparators).
+template <typename L>
+inline void sort5(__m128i& a, __m128i& b, __m128i& c, __m128i& d, __m128i& e)
+{
+    auto cs = [](__m128i& x, __m128i& y) {
+        const __m128i lo = L::mn(x, y);
+        y = L::mx(x, y);
+        x = lo;
+    };
+    cs(a, b);
+    cs(d, e);
+    cs(c, e);
+    cs(c, d);
+    cs(b, e);
+    cs(a, d);
+    cs(a, c);
+    cs(b, d);
+    cs(b, c);
 }
 
 template <typename U>
@@ -173,23 +279,42 @@ void median5Band(const U* P, int W, int y0, int y1, U* out, const BandProgress& 
 {
     using L = Lanes<U>;
     const size_t pw = size_t(W) + 4;
-    const std::vector<Comparator>& net = network25();
+    // The sorted columns of the current row: rank q of column c at
+    // sorted[q * stride + c], with room for the last vector's reads.
+    const size_t stride = pw + L::N;
+    std::vector<U> sorted(5 * stride);
+    auto load = [](const U* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto store = [](U* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
     for (int y = y0; y < y1; ++y) {
         const U* top = P + size_t(y) * pw;
+        size_t c = 0;
+        for (; c + L::N <= pw; c += L::N) {
+            __m128i r0 = load(top + c), r1 = load(top + pw + c), r2 = load(top + 2 * pw + c),
+                    r3 = load(top + 3 * pw + c), r4 = load(top + 4 * pw + c);
+            sort5<L>(r0, r1, r2, r3, r4);
+            store(&sorted[c], r0);
+            store(&sorted[stride + c], r1);
+            store(&sorted[2 * stride + c], r2);
+            store(&sorted[3 * stride + c], r3);
+            store(&sorted[4 * stride + c], r4);
+        }
+        for (; c < pw; ++c) {
+            U col[5];
+            for (int q = 0; q < 5; ++q)
+                col[q] = top[size_t(q) * pw + c];
+            std::sort(col, col + 5);
+            for (int q = 0; q < 5; ++q)
+                sorted[size_t(q) * stride + c] = col[q];
+        }
         U* o = out + size_t(y) * size_t(W);
         int x = 0;
         for (; x + L::N <= W; x += L::N) {
             __m128i v[25];
-            for (int wy = 0; wy < 5; ++wy)
-                for (int wx = 0; wx < 5; ++wx)
-                    v[wy * 5 + wx] =
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + size_t(wy) * pw + size_t(x + wx)));
-            for (const Comparator& c : net) {
-                const __m128i lo = L::mn(v[c.a], v[c.b]);
-                v[c.b] = L::mx(v[c.a], v[c.b]);
-                v[c.a] = lo;
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), v[12]);
+            for (int wx = 0; wx < 5; ++wx)
+                for (int q = 0; q < 5; ++q)
+                    v[wx * 5 + q] = load(&sorted[size_t(q) * stride + size_t(x + wx)]);
+            median25<L>(v, std::make_index_sequence<size_t(kMedian25.count)>());
+            store(o + x, v[12]);
         }
         for (; x < W; ++x) {
             U w[25];
