@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -21,16 +22,17 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // The input with r samples of clamped context on every side, so that every
-// window lies inside it: (W + 2r) x (H + 2r).
+// window lies inside it: (W + 2r) x (H + 2r). Every sample is written here,
+// so the buffer is not zero-filled first.
 
 template <typename U>
-std::vector<U> padded(const U* in, int W, int H, int r)
+std::unique_ptr<U[]> padded(const U* in, int W, int H, int r)
 {
     const size_t pw = size_t(W) + 2 * size_t(r);
-    std::vector<U> p(pw * (size_t(H) + 2 * size_t(r)));
+    std::unique_ptr<U[]> p(new U[pw * (size_t(H) + 2 * size_t(r))]);
     for (int py = 0; py < H + 2 * r; ++py) {
         const U* src = in + size_t(std::min(std::max(py - r, 0), H - 1)) * size_t(W);
-        U* dst = p.data() + size_t(py) * pw;
+        U* dst = p.get() + size_t(py) * pw;
         std::fill(dst, dst + r, src[0]);
         std::memcpy(dst + r, src, size_t(W) * sizeof(U));
         std::fill(dst + r + W, dst + pw, src[W - 1]);
@@ -551,18 +553,18 @@ bool median(const U* in, int W, int H, int r, int levelCount, U* out, ProgressDa
     bp.start();
     if (W <= 0 || H <= 0)
         return !bp.cancelled();
-    const std::vector<U> P = padded(in, W, H, r);
+    const std::unique_ptr<U[]> P = padded(in, W, H, r);
     if (r == 1) {
-        forRowBands(H, maxThreads, [&](int y0, int y1) { median3Band(P.data(), W, y0, y1, out, bp); });
+        forRowBands(H, maxThreads, [&](int y0, int y1) { median3Band(P.get(), W, y0, y1, out, bp); });
     } else if (r == 2) {
-        forRowBands(H, maxThreads, [&](int y0, int y1) { median5Band(P.data(), W, y0, y1, out, bp); });
+        forRowBands(H, maxThreads, [&](int y0, int y1) { median5Band(P.get(), W, y0, y1, out, bp); });
     } else if (sizeof(U) == 1 && r <= 127) {
         forRowBands(H, maxThreads, [&](int y0, int y1) {
-            median8Band(reinterpret_cast<const uint8_t*>(P.data()), W, r, y0, y1, reinterpret_cast<uint8_t*>(out), bp);
+            median8Band(reinterpret_cast<const uint8_t*>(P.get()), W, r, y0, y1, reinterpret_cast<uint8_t*>(out), bp);
         });
     } else {
         forRowBands(H, maxThreads,
-                    [&](int y0, int y1) { medianHistogramBand(P.data(), W, r, levelCount, y0, y1, out, bp); });
+                    [&](int y0, int y1) { medianHistogramBand(P.get(), W, r, levelCount, y0, y1, out, bp); });
     }
     return !bp.cancelled();
 }
@@ -574,15 +576,15 @@ bool smoothedMedians(const U* in, int W, int H, U* out3, U* out5, ProgressData* 
         progress->setTotal(W);
     if (W <= 0 || H <= 0)
         return !(progress && progress->isCancelled());
-    const std::vector<U> P = padded(in, W, H, 2);
+    const std::unique_ptr<U[]> P = padded(in, W, H, 2);
     const size_t pw = size_t(W) + 4;
     for (int x = 0; x < W; ++x) {
         for (int y = 0; y < H; ++y) {
             U w9[9], w25[25], lo[2], mid, hi[2];
-            window(P.data(), pw, x, y, 3, 1, w9);
+            window(P.get(), pw, x, y, 3, 1, w9);
             around(w9, lo, &mid, hi, 1);
             out3[size_t(y) * size_t(W) + size_t(x)] = U((unsigned(lo[0]) + 2u * mid + hi[0] + 2u) / 4u);
-            window(P.data(), pw, x, y, 5, 0, w25);
+            window(P.get(), pw, x, y, 5, 0, w25);
             around(w25, lo, &mid, hi, 2);
             out5[size_t(y) * size_t(W) + size_t(x)] =
                 U((unsigned(lo[1]) + 2u * lo[0] + 4u * mid + 2u * hi[0] + hi[1] + 5u) / 10u);
