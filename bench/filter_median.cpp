@@ -3,10 +3,18 @@
 // blur of ksize 2r + 1 on the same pixels. Goal: faster at every radius 1-7
 // with all workers in use, and from radius 3 up a cost that does not grow
 // with the radius. The float pair of the pipeline is reported beside it.
+// The PerThread cases run the kernels on one thread beside OpenCV with one
+// thread (8-bit radius 1-10, 16-bit radius 1-10 where OpenCV has only 1 and
+// 2, the float pair (1, 2) against OpenCV's float 3 x 3 plus 5 x 5). Goals:
+// at least as fast as OpenCV where it has the size, 16-bit radius 10 at
+// most 1.2 x radius 3.
 #include "datastorage/ChannelTransfer.h"
 #include "datastorage/PixelPlane.h"
 #include "filter/Median.h"
+#include "filter/MedianKernels.h"
+#include "kernel/JobsPool.h"
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <benchmark/benchmark.h>
@@ -95,5 +103,107 @@ void BM_OpenCvMedianBlurFloat(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
 }
 BENCHMARK(BM_OpenCvMedianBlurFloat)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- One thread --------------------------------------------------------
+
+// Levels of the noisy picture: 8-bit as is, 16-bit spread over 16384 levels.
+const std::vector<uint16_t>& noisy16()
+{
+    static const std::vector<uint16_t> v = [] {
+        std::vector<uint16_t> n(noisy().size());
+        for (size_t i = 0; i < n.size(); ++i)
+            n[i] = uint16_t(noisy()[i] * 64 + (i * 7) % 64);
+        return n;
+    }();
+    return v;
+}
+
+void BM_PerThreadMedian8(benchmark::State& state)
+{
+    std::vector<uint8_t> out(noisy().size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Vorla::MedianKernels::median<uint8_t>(noisy().data(), side, side, int(state.range(0)),
+                                                                       256, out.data(), nullptr, 1));
+    state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
+}
+BENCHMARK(BM_PerThreadMedian8)->DenseRange(1, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PerThreadOpenCvMedian8(benchmark::State& state)
+{
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    const cv::Mat src(side, side, CV_8UC1, const_cast<uint8_t*>(noisy().data()));
+    cv::Mat out;
+    for (auto _ : state) {
+        cv::medianBlur(src, out, int(2 * state.range(0) + 1));
+        benchmark::DoNotOptimize(out.data);
+    }
+    cv::setNumThreads(threads);
+    state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
+}
+BENCHMARK(BM_PerThreadOpenCvMedian8)->DenseRange(1, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PerThreadMedian16(benchmark::State& state)
+{
+    std::vector<uint16_t> out(noisy16().size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Vorla::MedianKernels::median<uint16_t>(noisy16().data(), side, side,
+                                                                        int(state.range(0)), 16384, out.data(), nullptr, 1));
+    state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
+}
+BENCHMARK(BM_PerThreadMedian16)->DenseRange(1, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// OpenCV has 16-bit medians for ksize 3 and 5 only.
+void BM_PerThreadOpenCvMedian16(benchmark::State& state)
+{
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    const cv::Mat src(side, side, CV_16UC1, const_cast<uint16_t*>(noisy16().data()));
+    cv::Mat out;
+    for (auto _ : state) {
+        cv::medianBlur(src, out, int(2 * state.range(0) + 1));
+        benchmark::DoNotOptimize(out.data);
+    }
+    cv::setNumThreads(threads);
+    state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
+}
+BENCHMARK(BM_PerThreadOpenCvMedian16)->DenseRange(1, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pipeline's float pair (1, 2) through the stage on one worker, and
+// OpenCV's float 3 x 3 plus 5 x 5 on one thread.
+void BM_PerThreadMedianFloatPair(benchmark::State& state)
+{
+    PixelPlane src = plane(ChannelType_Float), a = plane(ChannelType_Float), b = plane(ChannelType_Float);
+    std::vector<float> f(noisy().size());
+    for (size_t i = 0; i < f.size(); ++i)
+        f[i] = float(noisy()[i]) / 255.0f;
+    setData(*src.channelForWrite(1), Vorla::IRect(0, 0, side, side), f.data(), side * sizeof(float));
+    JobsPool::overrideMaxThreads(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            Vorla::CalmoraFilter::makeMedian_v10(Vorla::IRect(0, 0, side, side), src, 1, a, 2, b, nullptr));
+    JobsPool::clearMaxThreadsOverride();
+    state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
+}
+BENCHMARK(BM_PerThreadMedianFloatPair)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PerThreadOpenCvMedianFloat3And5(benchmark::State& state)
+{
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    cv::Mat src(side, side, CV_32FC1);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            src.at<float>(y, x) = float(noisy()[size_t(y) * side + size_t(x)]) / 255.0f;
+    cv::Mat a, b;
+    for (auto _ : state) {
+        cv::medianBlur(src, a, 3);
+        cv::medianBlur(src, b, 5);
+        benchmark::DoNotOptimize(b.data);
+    }
+    cv::setNumThreads(threads);
+    state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
+}
+BENCHMARK(BM_PerThreadOpenCvMedianFloat3And5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
