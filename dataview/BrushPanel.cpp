@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Vorla {
 
@@ -94,6 +95,17 @@ VorlaParam* BrushTool::AddHardnessRow(QWidget* frame)
     return row;
 }
 
+VorlaParam* BrushTool::AddStrengthRow(QWidget* frame)
+{
+    auto* row = new VorlaParam(frame);
+    row->setRange(1, 100);
+    row->setIntValue(int(std::lround(strength * 100.0f)));
+    connect(row, QOverload<int>::of(&VorlaParam::valueChanged), this, &BrushTool::setStrength);
+    frame->layout()->addWidget(row);
+    strengthRow = row;
+    return row;
+}
+
 void BrushTool::FinishContextFrame(QWidget* frame)
 {
     auto* button = new QPushButton(frame);
@@ -113,6 +125,16 @@ void BrushTool::FinishContextFrame(QWidget* frame)
 
 void BrushTool::Retranslate()
 {
+    // The rows every brush shares; a brush words its own rows, and may
+    // word these differently, after this.
+    if (sizeRow) {
+        sizeRow->setText(QCoreApplication::translate("Brushes", "Brush size, px"));
+        sizeRow->setStatusTip(QCoreApplication::translate("Brushes", "BRUSH_SIZE_PARAM_HINT"));
+    }
+    if (hardnessRow) {
+        hardnessRow->setText(QCoreApplication::translate("Brushes", "Hardness, %", "Common"));
+        hardnessRow->setStatusTip(QCoreApplication::translate("Brushes", "All_HINT_Hardness", "Common"));
+    }
     if (defaultButton)
         defaultButton->setText(QCoreApplication::translate("OptionsUIClass", "Default"));
 }
@@ -121,12 +143,14 @@ void BrushTool::SaveContextValues()
 {
     savedSize = size;
     savedInnerSize = innerSize;
+    savedStrength = strength;
 }
 
 void BrushTool::RestoreContextValues()
 {
     size = savedSize;
     innerSize = savedInnerSize;
+    strength = savedStrength;
 }
 
 void BrushTool::ShowValuesInPanel()
@@ -135,6 +159,8 @@ void BrushTool::ShowValuesInPanel()
         sizeRow->setValue(size);
     if (hardnessRow)
         hardnessRow->setIntValue(innerSize);
+    if (strengthRow)
+        strengthRow->setIntValue(int(std::lround(strength * 100.0f)));
 }
 
 void BrushTool::setDefaults()
@@ -164,6 +190,7 @@ void BrushTool::AcceptContextUI(bool ok)
     panel = nullptr;
     sizeRow = nullptr;
     hardnessRow = nullptr;
+    strengthRow = nullptr;
     defaultButton = nullptr;
 }
 

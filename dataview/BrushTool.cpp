@@ -112,6 +112,8 @@ void BrushTool::SetAspectY(float aspect_y)
     UpdateOutline();
 }
 
+void BrushTool::setStrength(int n) { strength = float(qBound(1, n, 100)) / 100.0f; }
+
 void BrushTool::SetRotate(int r)
 {
     rotate = r;

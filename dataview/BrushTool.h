@@ -87,6 +87,7 @@ public:
     int minBrushSize() const { return minSize; }
     int maxBrushSize() const { return maxSize; }
     int innerBrushSize() const { return innerSize; }
+    float brushStrength() const { return strength; }
     bool isEllipse() const { return ellipse; }
     float aspectY() const { return aspect; }
     int rotation() const { return rotate; }
@@ -136,6 +137,9 @@ public slots:
     void setInnerSize(int n);
     void SetAspectY(float aspect_y);
     void SetRotate(int rotate);
+    // The strength of the brushes that have one: n clamped to 1..100, as a
+    // share (0.01..1).
+    void setStrength(int n);
 
 protected:
     // --- job context -------------------------------------------------------
@@ -176,11 +180,14 @@ protected:
     // each committing to its slot after 200 ms of rest.
     PowerParam* AddSizeRow(QWidget* frame);
     VorlaParam* AddHardnessRow(QWidget* frame);
+    // The strength row of the brushes that have one: 1..100 percent of the
+    // strength, committing to setStrength.
+    VorlaParam* AddStrengthRow(QWidget* frame);
     // Adds the "Default" button, installs the panel's answer filter,
     // translates the texts and makes the frame the brush's panel.
     void FinishContextFrame(QWidget* frame);
-    // The values a cancelled panel brings back; the base keeps size and
-    // inner size, a brush adds its own.
+    // The values a cancelled panel brings back; the base keeps size, inner
+    // size and strength, a brush adds its own.
     virtual void SaveContextValues();
     virtual void RestoreContextValues();
     // Shows the brush's current values in its panel rows.
@@ -188,7 +195,8 @@ protected:
 
 protected slots:
     virtual void ExecContextUI();
-    // The brushes set their panel texts; the base translates its button.
+    // The brushes set their panel texts; the base words the size and
+    // hardness rows and the button.
     virtual void Retranslate();
     virtual void SignalFromWorkThread(int tag, const void* nodeInfo);
     // The panel's answer: keep (true) or drop (false) its edits; either way
@@ -240,9 +248,11 @@ protected:
     QPointer<GUI::ContextUiEvent> panelFilter;
     QPointer<PowerParam> sizeRow;
     QPointer<VorlaParam> hardnessRow;
+    QPointer<VorlaParam> strengthRow;
     QPointer<QPushButton> defaultButton;
     int32_t savedSize = 100;
     int32_t savedInnerSize = 50;
+    float savedStrength = 1.0f;
 
 private:
     // The image point of a view point; false without a view or image.

@@ -370,4 +370,35 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>默认</translation>
     </message>
 </context>
+<context>
+    <name>Brushes</name>
+    <message>
+        <source>Brush size, px</source>
+        <translation>画笔大小，像素</translation>
+    </message>
+    <message>
+        <source>BRUSH_SIZE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;画笔大小&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;以图像像素为单位的画笔直径。</translation>
+    </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>Common</comment>
+        <translation>硬度，%</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;硬度&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;画笔从中心起保持完全效果、然后向边缘减弱的范围。数值越低，边缘越柔和。</translation>
+    </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>Common</comment>
+        <translation>强度，%</translation>
+    </message>
+    <message>
+        <source>All_HINT_Strength</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;强度&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;画笔在所绘之处作用的强弱。</translation>
+    </message>
+</context>
 </TS>

@@ -370,4 +370,35 @@ Bitte senden Sie uns die Protokolldatei &quot;VORLA.log&quot; an %1
         <translation>Standard</translation>
     </message>
 </context>
+<context>
+    <name>Brushes</name>
+    <message>
+        <source>Brush size, px</source>
+        <translation>Pinselgröße, px</translation>
+    </message>
+    <message>
+        <source>BRUSH_SIZE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Pinselgröße&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Der Durchmesser des Pinsels in Bildpixeln.</translation>
+    </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>Common</comment>
+        <translation>Härte, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Härte&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Wie weit der Pinsel von der Mitte aus seine volle Wirkung behält, bevor sie zum Rand hin nachlässt. Niedrige Werte ergeben einen weichen Rand.</translation>
+    </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>Common</comment>
+        <translation>Stärke, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Strength</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Stärke&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Wie stark der Pinsel dort wirkt, wo er malt.</translation>
+    </message>
+</context>
 </TS>

@@ -370,4 +370,35 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>Default</translation>
     </message>
 </context>
+<context>
+    <name>Brushes</name>
+    <message>
+        <source>Brush size, px</source>
+        <translation>Brush size, px</translation>
+    </message>
+    <message>
+        <source>BRUSH_SIZE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Brush size&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;The diameter of the brush in image pixels.</translation>
+    </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>Common</comment>
+        <translation>Hardness, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Hardness&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;How far from the centre the brush keeps its full effect before it fades towards the rim. Low values give a soft edge.</translation>
+    </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>Common</comment>
+        <translation>Strength, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Strength</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Strength&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;How strongly the brush acts where it paints.</translation>
+    </message>
+</context>
 </TS>

@@ -370,4 +370,35 @@ Envíenos el archivo de registro &quot;VORLA.log&quot; a %1
         <translation>Predeterminado</translation>
     </message>
 </context>
+<context>
+    <name>Brushes</name>
+    <message>
+        <source>Brush size, px</source>
+        <translation>Tamaño del pincel, px</translation>
+    </message>
+    <message>
+        <source>BRUSH_SIZE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Tamaño del pincel&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;El diámetro del pincel en píxeles de la imagen.</translation>
+    </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>Common</comment>
+        <translation>Dureza, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Dureza&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Hasta dónde conserva el pincel todo su efecto desde el centro antes de desvanecerse hacia el borde. Los valores bajos dan un borde suave.</translation>
+    </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>Common</comment>
+        <translation>Intensidad, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Strength</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensidad&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Con qué fuerza actúa el pincel donde pinta.</translation>
+    </message>
+</context>
 </TS>

@@ -370,4 +370,35 @@ Veuillez nous envoyer le fichier journal &quot;VORLA.log&quot; à %1
         <translation>Par défaut</translation>
     </message>
 </context>
+<context>
+    <name>Brushes</name>
+    <message>
+        <source>Brush size, px</source>
+        <translation>Taille du pinceau, px</translation>
+    </message>
+    <message>
+        <source>BRUSH_SIZE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Taille du pinceau&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Le diamètre du pinceau en pixels de l'image.</translation>
+    </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>Common</comment>
+        <translation>Dureté, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Dureté&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Jusqu'où le pinceau garde tout son effet à partir du centre avant de s'estomper vers le bord. Les valeurs basses donnent un bord doux.</translation>
+    </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>Common</comment>
+        <translation>Intensité, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Strength</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensité&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;La force avec laquelle le pinceau agit là où il peint.</translation>
+    </message>
+</context>
 </TS>

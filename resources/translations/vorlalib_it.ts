@@ -370,4 +370,35 @@ Inviateci il file di registro &quot;VORLA.log&quot; a %1
         <translation>Predefinito</translation>
     </message>
 </context>
+<context>
+    <name>Brushes</name>
+    <message>
+        <source>Brush size, px</source>
+        <translation>Dimensione pennello, px</translation>
+    </message>
+    <message>
+        <source>BRUSH_SIZE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Dimensione pennello&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Il diametro del pennello in pixel dell'immagine.</translation>
+    </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>Common</comment>
+        <translation>Durezza, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Durezza&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Fin dove il pennello mantiene il pieno effetto dal centro prima di sfumare verso il bordo. Valori bassi danno un bordo morbido.</translation>
+    </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>Common</comment>
+        <translation>Intensità, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Strength</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensità&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Quanto agisce il pennello dove dipinge.</translation>
+    </message>
+</context>
 </TS>

@@ -370,4 +370,35 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>デフォルト</translation>
     </message>
 </context>
+<context>
+    <name>Brushes</name>
+    <message>
+        <source>Brush size, px</source>
+        <translation>ブラシサイズ、px</translation>
+    </message>
+    <message>
+        <source>BRUSH_SIZE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;ブラシサイズ&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;画像のピクセル単位でのブラシの直径です。</translation>
+    </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>Common</comment>
+        <translation>硬さ、%</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;硬さ&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;ブラシが中心から縁に向かって弱まり始めるまで、効果を完全に保つ範囲です。値が小さいほど縁が柔らかくなります。</translation>
+    </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>Common</comment>
+        <translation>強さ、%</translation>
+    </message>
+    <message>
+        <source>All_HINT_Strength</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;強さ&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;ブラシが塗った場所でどれだけ強く働くかです。</translation>
+    </message>
+</context>
 </TS>

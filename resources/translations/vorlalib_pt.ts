@@ -370,4 +370,35 @@ Envie-nos o arquivo de registro &quot;VORLA.log&quot; para %1
         <translation>Padrão</translation>
     </message>
 </context>
+<context>
+    <name>Brushes</name>
+    <message>
+        <source>Brush size, px</source>
+        <translation>Tamanho do pincel, px</translation>
+    </message>
+    <message>
+        <source>BRUSH_SIZE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Tamanho do pincel&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;O diâmetro do pincel em pixels da imagem.</translation>
+    </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>Common</comment>
+        <translation>Dureza, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Dureza&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Até onde o pincel mantém todo o seu efeito a partir do centro antes de se desvanecer em direção à borda. Valores baixos dão uma borda suave.</translation>
+    </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>Common</comment>
+        <translation>Intensidade, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Strength</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensidade&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Com que força o pincel atua onde pinta.</translation>
+    </message>
+</context>
 </TS>

@@ -370,4 +370,35 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>По умолчанию</translation>
     </message>
 </context>
+<context>
+    <name>Brushes</name>
+    <message>
+        <source>Brush size, px</source>
+        <translation>Размер кисти, пикс.</translation>
+    </message>
+    <message>
+        <source>BRUSH_SIZE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Размер кисти&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Диаметр кисти в пикселях изображения.</translation>
+    </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>Common</comment>
+        <translation>Жёсткость, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Жёсткость&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Насколько далеко от центра кисть сохраняет полное действие, прежде чем оно ослабевает к краю. Малые значения дают мягкий край.</translation>
+    </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>Common</comment>
+        <translation>Сила, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Strength</source>
+        <comment>Common</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Сила&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Насколько сильно кисть действует там, где она рисует.</translation>
+    </message>
+</context>
 </TS>

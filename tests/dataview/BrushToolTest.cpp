@@ -4,7 +4,7 @@
 // settings panel. A test brush paints a known colour over each dab's
 // 64-pixel tile and records its hooks.
 
-#include "gpu/GpuTestSupport.h"
+#include "BrushWindowFixture.h"
 #include "gpu/GpuTestSupport.h"
 
 #include "dataview/BrushTool.h"
@@ -64,8 +64,6 @@ namespace {
 const bool quietThirdPartyThreads = [] { return qputenv("LP_NUM_THREADS", "0") && qputenv("QT_NO_GLIB", "1"); }();
 #endif
 
-constexpr uint32_t RGB = (1u << DataStorage::ChannelId_Red) | (1u << DataStorage::ChannelId_Green) |
-                         (1u << DataStorage::ChannelId_Blue);
 const uint8_t Paint[3] = {250, 30, 20};
 
 // What the hooks saw, in order.
@@ -213,141 +211,16 @@ bool nearColour(const QColor& c, int r, int g, int b)
     return std::abs(c.red() - r) <= 2 && std::abs(c.green() - g) <= 2 && std::abs(c.blue() - b) <= 2;
 }
 
-class BrushToolTest : public ::testing::Test {
+class BrushToolTest : public BrushTest::BrushWindowFixture {
 protected:
-    virtual bool modern() const { return false; }
-
     void SetUp() override
     {
-        GpuTest::ensureApp();
-        // Classic: Fusion, as the image window's own tests; modern: the
-        // program's default style.
-        Vorla::Style::applyStyle(modern() ? Vorla::Style::createStyle(QStringLiteral("ModernDarkShadow"))
-                                          : QStyleFactory::create(QStringLiteral("Fusion")),
-                                 1.0);
-        window = std::make_unique<ImageWindow>();
-        window->resize(500, 400);
-        window->move(40, 40);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QApplication::setActiveWindow(window.get());
-        QCoreApplication::processEvents();
-
-        // A 256 x 192 gradient; the display pyramid shows it through the
-        // post filter.
-        const ISize size{256, 192};
-        target = PixelPlane(RGB, ChannelType_UInt8, size, CMM::cProfile::ptr_t());
-        fill(DataStorage::ChannelId_Red, [](int x, int) { return uint8_t(x); });
-        fill(DataStorage::ChannelId_Green, [](int, int y) { return uint8_t(y); });
-        fill(DataStorage::ChannelId_Blue, [](int x, int y) { return uint8_t((x + y) / 2); });
-        original = target;
-        pyramid = std::make_unique<DataPyramid>(RGB, ChannelType_UInt8, size, CMM::cProfile::ptr_t());
-        post.attach(&target, pyramid.get());
-        post.processAll();
-        window->GetMasterViewport()->ConnectDataSource(pyramid.get(), DPoint(), 0);
-        window->SetImageZoom(1.0, false);
-        QCoreApplication::processEvents();
-
+        BrushWindowFixture::SetUp();
         brush = std::make_unique<TestBrush>(0);
         link(*brush);
     }
+    void releaseBrushes() override { brush.reset(); }
 
-    void TearDown() override
-    {
-        window->SetTool(nullptr);
-        brush.reset();
-        window->GetMasterViewport()->DisconnectDataSource(pyramid.get());
-        if (FastViewport* slave = window->GetSlaveViewport())
-            if (slave->IsConnected(pyramid.get()))
-                slave->DisconnectDataSource(pyramid.get());
-        GPU::GPUWidget* gpu = window->GetGPUWidget();
-        GpuTest::clearMonotoneCache(gpu);
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        post.detach();
-        pyramid.reset();
-    }
-
-    void fill(int id, const std::function<uint8_t(int, int)>& f)
-    {
-        const IRect r = target.planeSize().rect();
-        std::vector<uint8_t> v(size_t(r.width()) * size_t(r.height()));
-        for (int y = 0; y < r.height(); ++y)
-            for (int x = 0; x < r.width(); ++x)
-                v[size_t(y * r.width() + x)] = f(x, y);
-        setData(*target.channelForWrite(DataStorage::ChannelId(id)), r, v.data(), unsigned(r.width()));
-    }
-
-    void link(TestBrush& b)
-    {
-        b.target = &target;
-        b.postFilter = &post;
-        b.undoRedo = &history;
-    }
-
-    FastViewport* master() const { return window->GetMasterViewport(); }
-
-    // The view point of an image point of the brush's view.
-    QPoint at(double x, double y, FastViewport* v = nullptr) const
-    {
-        const DPoint p = (v ? v : master())->MapImageToViewport(DPoint(x, y), nullptr);
-        return QPoint(int(std::lround(p.x)), int(std::lround(p.y)));
-    }
-    QPoint global(const QPoint& viewPoint, FastViewport* v = nullptr) const
-    {
-        const IRect r = (v ? v : master())->GetViewportRect();
-        return window->GetGPUWidget()->mapToGlobal(viewPoint + QPoint(r.x0, r.y0));
-    }
-
-    bool press(TestBrush& b, QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier,
-               Qt::MouseButton button = Qt::LeftButton, Qt::MouseButtons buttons = Qt::LeftButton)
-    {
-        bool accepted = false;
-        b.OnMousePress(p, buttons, mods, button, &accepted, 0, nullptr);
-        return accepted;
-    }
-    bool move(TestBrush& b, QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        bool accepted = false;
-        b.OnMouseMove(p, Qt::LeftButton, mods, &accepted, 0, nullptr);
-        return accepted;
-    }
-    bool release(TestBrush& b, QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        bool accepted = false;
-        b.OnMouseRelease(p, Qt::NoButton, mods, Qt::LeftButton, &accepted, 0, nullptr);
-        return accepted;
-    }
-    bool key(TestBrush& b, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, bool down = true)
-    {
-        bool accepted = false;
-        if (down)
-            b.OnKeyPress(k, mods, false, &accepted, 0);
-        else
-            b.OnKeyRelease(k, mods, false, &accepted, 0);
-        return accepted;
-    }
-
-    // Frames until the views rest, then the GPU widget's picture.
-    QImage settle()
-    {
-        GpuTest::settleViews(window->GetGPUWidget(), {window->GetMasterViewport(), window->GetSlaveViewport()});
-        return GpuTest::readBack(window->GetGPUWidget());
-    }
-    // The view's colour at the image point's pixel centre.
-    QColor viewColour(const QImage& shot, double x, double y, FastViewport* v = nullptr)
-    {
-        const QPoint p = at(x + 0.5, y + 0.5, v);
-        const IRect r = (v ? v : master())->GetViewportRect();
-        return shot.pixelColor(p.x() + r.x0, p.y() + r.y0);
-    }
-
-    std::unique_ptr<ImageWindow> window;
-    PixelPlane target;
-    PixelPlane original;
-    std::unique_ptr<DataPyramid> pyramid;
-    GUI::PostFilter::BasePostFilter post;
-    BrushUndoRedo history;
     std::unique_ptr<TestBrush> brush;
 };
 

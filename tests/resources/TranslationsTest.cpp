@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -30,9 +32,20 @@ QString sourceFolder() { return QStringLiteral(CALMORA_SOURCE_DIR "/resources/tr
 struct Message {
     QString context;
     QString source;
+    QString comment; // the disambiguation, empty when none
     QString translation;
     bool finished = false;
 };
+
+// A message's identity: context, source text and disambiguation.
+using Key = std::tuple<QString, QString, QString>;
+Key keyOf(const Message& m) { return {m.context, m.source, m.comment}; }
+std::string nameOf(const Key& k)
+{
+    const QString comment = std::get<2>(k);
+    return (std::get<0>(k) + " / " + std::get<1>(k) + (comment.isEmpty() ? QString() : " (" + comment + ")"))
+        .toStdString();
+}
 
 // The messages of one Linguist source.
 QList<Message> readCatalogue(const QString& path, QString* error)
@@ -53,9 +66,11 @@ QList<Message> readCatalogue(const QString& path, QString* error)
         if (xml.name() == QLatin1String("name")) {
             context = xml.readElementText();
         } else if (xml.name() == QLatin1String("message")) {
-            m = Message{context, {}, {}, false};
+            m = Message{context, {}, {}, {}, false};
         } else if (xml.name() == QLatin1String("source")) {
             m.source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("comment")) {
+            m.comment = xml.readElementText();
         } else if (xml.name() == QLatin1String("translation")) {
             const QString type = xml.attributes().value("type").toString();
             m.translation = xml.readElementText();
@@ -109,19 +124,19 @@ TEST(Translations, SourcesTranslateEveryKeyInEveryLanguage)
         const QList<Message> english = readCatalogue(sourceFolder() + "/" + catalogue + "_en.ts", &error);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         ASSERT_FALSE(english.isEmpty());
-        std::map<std::pair<QString, QString>, int> expected;
+        std::map<Key, int> expected;
         for (const Message& m : english)
-            expected[{m.context, m.source}] = 0;
+            expected[keyOf(m)] = 0;
 
         for (const QString& language : kLanguages) {
             const QString path = sourceFolder() + "/" + catalogue + "_" + language + ".ts";
             SCOPED_TRACE(path.toStdString());
             const QList<Message> messages = readCatalogue(path, &error);
             ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-            std::map<std::pair<QString, QString>, int> seen = expected;
+            std::map<Key, int> seen = expected;
             for (const Message& m : messages) {
-                const std::string where = (m.context + " / " + m.source).toStdString();
-                auto it = seen.find({m.context, m.source});
+                const std::string where = nameOf(keyOf(m));
+                auto it = seen.find(keyOf(m));
                 EXPECT_NE(it, seen.end()) << "not in English: " << where;
                 if (it != seen.end())
                     ++it->second;
@@ -133,7 +148,7 @@ TEST(Translations, SourcesTranslateEveryKeyInEveryLanguage)
                 }
             }
             for (const auto& [key, count] : seen)
-                EXPECT_EQ(count, 1) << (key.first + " / " + key.second).toStdString();
+                EXPECT_EQ(count, 1) << nameOf(key);
         }
     }
 }
@@ -156,17 +171,16 @@ TEST(Translations, EveryTextOfTheSourcesIsInTheCatalogues)
     ASSERT_TRUE(lupdate.waitForFinished(120000));
     ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
 
-    std::map<std::pair<QString, QString>, int> known;
+    std::map<Key, int> known;
     QString error;
     for (const QString& catalogue : kCatalogues)
         for (const Message& m : readCatalogue(sourceFolder() + "/" + catalogue + "_en.ts", &error))
-            known[{m.context, m.source}] = 1;
+            known[keyOf(m)] = 1;
     const QList<Message> used = readCatalogue(extracted, &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_FALSE(used.isEmpty());
     for (const Message& m : used)
-        EXPECT_EQ(known.count({m.context, m.source}), 1u)
-            << "not in the catalogues: " << (m.context + " / " + m.source).toStdString();
+        EXPECT_EQ(known.count(keyOf(m)), 1u) << "not in the catalogues: " << nameOf(keyOf(m));
 }
 
 // The catalogues are compiled into the resources under the names the
@@ -195,7 +209,9 @@ TEST(Translations, EnglishResolvesEveryKeyToItsText)
         for (const Message& m : readCatalogue(sourceFolder() + "/" + catalogue + "_en.ts", &error)) {
             if (!isKey(m.source))
                 continue;
-            const QString text = QCoreApplication::translate(m.context.toUtf8().constData(), m.source.toUtf8().constData());
+            const QString text = QCoreApplication::translate(
+                m.context.toUtf8().constData(), m.source.toUtf8().constData(),
+                m.comment.isEmpty() ? nullptr : m.comment.toUtf8().constData());
             EXPECT_NE(text, m.source) << m.source.toStdString();
             if (isHintKey(m.source)) {
                 EXPECT_TRUE(text.contains("<FONT COLOR=\"#18115A\">")) << text.toStdString();
