@@ -400,5 +400,27 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <comment>Common</comment>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;强度&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;画笔在所绘之处作用的强弱。</translation>
     </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>HistoryBrush</comment>
+        <translation>硬度，%</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>HistoryBrush</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;硬度&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;历史画笔从中心起完全恢复、然后向边缘减弱的范围。数值越低，边缘越柔和。</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;强度&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;每一笔恢复先前状态的程度。</translation>
+    </message>
+    <message>
+        <source>Restore Original</source>
+        <translation>恢复原图</translation>
+    </message>
+    <message>
+        <source>RESTORE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;恢复原图&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;开启：画笔绘回未经滤镜处理的图像。关闭：绘回滤镜结果，并去除其他画笔的修改。</translation>
+    </message>
 </context>
 </TS>

@@ -400,5 +400,27 @@ Bitte senden Sie uns die Protokolldatei &quot;VORLA.log&quot; an %1
         <comment>Common</comment>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Stärke&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Wie stark der Pinsel dort wirkt, wo er malt.</translation>
     </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>HistoryBrush</comment>
+        <translation>Härte, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>HistoryBrush</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Härte&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Wie weit der Protokollpinsel von der Mitte aus voll wiederherstellt, bevor er zum Rand hin nachlässt. Niedrige Werte ergeben einen weichen Rand.</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Stärke&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Wie viel vom früheren Zustand jeder Strich zurückbringt.</translation>
+    </message>
+    <message>
+        <source>Restore Original</source>
+        <translation>Original wiederherstellen</translation>
+    </message>
+    <message>
+        <source>RESTORE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Original wiederherstellen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Ein: Der Pinsel malt das ungefilterte Bild zurück. Aus: Er malt das Filterergebnis zurück und entfernt andere Pinselarbeit.</translation>
+    </message>
 </context>
 </TS>

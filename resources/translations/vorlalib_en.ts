@@ -400,5 +400,27 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <comment>Common</comment>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Strength&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;How strongly the brush acts where it paints.</translation>
     </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>HistoryBrush</comment>
+        <translation>Hardness, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>HistoryBrush</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Hardness&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;How far from the centre the history brush restores fully before it fades towards the rim. Low values give a soft edge.</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Strength&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;How much of the earlier state each stroke brings back.</translation>
+    </message>
+    <message>
+        <source>Restore Original</source>
+        <translation>Restore Original</translation>
+    </message>
+    <message>
+        <source>RESTORE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Restore Original&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;On: the brush paints the unfiltered image back. Off: it paints the filter result back and takes other brush work away.</translation>
+    </message>
 </context>
 </TS>

@@ -400,5 +400,27 @@ Envíenos el archivo de registro &quot;VORLA.log&quot; a %1
         <comment>Common</comment>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensidad&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Con qué fuerza actúa el pincel donde pinta.</translation>
     </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>HistoryBrush</comment>
+        <translation>Dureza, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>HistoryBrush</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Dureza&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Hasta dónde restaura por completo el pincel de historial desde el centro antes de desvanecerse hacia el borde. Los valores bajos dan un borde suave.</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensidad&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Cuánto del estado anterior recupera cada trazo.</translation>
+    </message>
+    <message>
+        <source>Restore Original</source>
+        <translation>Restaurar original</translation>
+    </message>
+    <message>
+        <source>RESTORE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Restaurar original&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Activado: el pincel vuelve a pintar la imagen sin filtrar. Desactivado: vuelve a pintar el resultado del filtro y elimina otros retoques de pincel.</translation>
+    </message>
 </context>
 </TS>

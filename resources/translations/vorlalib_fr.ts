@@ -400,5 +400,27 @@ Veuillez nous envoyer le fichier journal &quot;VORLA.log&quot; à %1
         <comment>Common</comment>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensité&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;La force avec laquelle le pinceau agit là où il peint.</translation>
     </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>HistoryBrush</comment>
+        <translation>Dureté, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>HistoryBrush</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Dureté&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Jusqu'où le pinceau d'historique restaure entièrement à partir du centre avant de s'estomper vers le bord. Les valeurs basses donnent un bord doux.</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensité&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;La part de l'état antérieur que chaque trait ramène.</translation>
+    </message>
+    <message>
+        <source>Restore Original</source>
+        <translation>Restaurer l'original</translation>
+    </message>
+    <message>
+        <source>RESTORE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Restaurer l'original&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Activé : le pinceau repeint l'image non filtrée. Désactivé : il repeint le résultat du filtre et efface les autres retouches au pinceau.</translation>
+    </message>
 </context>
 </TS>

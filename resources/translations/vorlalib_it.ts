@@ -400,5 +400,27 @@ Inviateci il file di registro &quot;VORLA.log&quot; a %1
         <comment>Common</comment>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensità&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Quanto agisce il pennello dove dipinge.</translation>
     </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>HistoryBrush</comment>
+        <translation>Durezza, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>HistoryBrush</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Durezza&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Fin dove il pennello storia ripristina completamente dal centro prima di sfumare verso il bordo. Valori bassi danno un bordo morbido.</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensità&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Quanto dello stato precedente riporta ogni tratto.</translation>
+    </message>
+    <message>
+        <source>Restore Original</source>
+        <translation>Ripristina originale</translation>
+    </message>
+    <message>
+        <source>RESTORE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Ripristina originale&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Attivo: il pennello ridipinge l'immagine non filtrata. Disattivo: ridipinge il risultato del filtro e toglie gli altri ritocchi a pennello.</translation>
+    </message>
 </context>
 </TS>

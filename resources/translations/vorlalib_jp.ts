@@ -400,5 +400,27 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <comment>Common</comment>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;強さ&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;ブラシが塗った場所でどれだけ強く働くかです。</translation>
     </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>HistoryBrush</comment>
+        <translation>硬さ、%</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>HistoryBrush</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;硬さ&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;ヒストリーブラシが中心から縁に向かって弱まり始めるまで、完全に復元する範囲です。値が小さいほど縁が柔らかくなります。</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;強さ&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;各ストロークで以前の状態をどれだけ戻すかです。</translation>
+    </message>
+    <message>
+        <source>Restore Original</source>
+        <translation>元の画像を復元</translation>
+    </message>
+    <message>
+        <source>RESTORE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;元の画像を復元&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;オン：フィルター前の画像を塗り戻します。オフ：フィルター結果を塗り戻し、他のブラシ作業を取り除きます。</translation>
+    </message>
 </context>
 </TS>

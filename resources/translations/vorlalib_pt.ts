@@ -400,5 +400,27 @@ Envie-nos o arquivo de registro &quot;VORLA.log&quot; para %1
         <comment>Common</comment>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensidade&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Com que força o pincel atua onde pinta.</translation>
     </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>HistoryBrush</comment>
+        <translation>Dureza, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>HistoryBrush</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Dureza&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Até onde o pincel de histórico restaura totalmente a partir do centro antes de se desvanecer em direção à borda. Valores baixos dão uma borda suave.</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensidade&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Quanto do estado anterior cada traço traz de volta.</translation>
+    </message>
+    <message>
+        <source>Restore Original</source>
+        <translation>Restaurar original</translation>
+    </message>
+    <message>
+        <source>RESTORE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Restaurar original&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Ligado: o pincel repinta a imagem não filtrada. Desligado: repinta o resultado do filtro e remove outros retoques de pincel.</translation>
+    </message>
 </context>
 </TS>

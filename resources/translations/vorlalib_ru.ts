@@ -400,5 +400,27 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <comment>Common</comment>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Сила&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Насколько сильно кисть действует там, где она рисует.</translation>
     </message>
+    <message>
+        <source>Hardness, %</source>
+        <comment>HistoryBrush</comment>
+        <translation>Жёсткость, %</translation>
+    </message>
+    <message>
+        <source>All_HINT_Hardness</source>
+        <comment>HistoryBrush</comment>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Жёсткость&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Насколько далеко от центра кисть истории восстанавливает полностью, прежде чем действие ослабевает к краю. Малые значения дают мягкий край.</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Сила&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Какую долю прежнего состояния возвращает каждый мазок.</translation>
+    </message>
+    <message>
+        <source>Restore Original</source>
+        <translation>Восстановить оригинал</translation>
+    </message>
+    <message>
+        <source>RESTORE_PARAM_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Восстановить оригинал&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Включено: кисть возвращает нефильтрованное изображение. Выключено: возвращает результат фильтра и убирает другую работу кистей.</translation>
+    </message>
 </context>
 </TS>
