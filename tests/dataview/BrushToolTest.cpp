@@ -56,14 +56,6 @@ using Vorla::GPU::FastViewport;
 
 namespace {
 
-#if defined(VORLA_TSAN)
-// Mesa's software rasteriser and GLib's event loop hand data between
-// threads inside uninstrumented code, which the thread sanitizer reports
-// there: one rendering thread and Qt's own event dispatcher keep its
-// reports to our code.
-const bool quietThirdPartyThreads = [] { return qputenv("LP_NUM_THREADS", "0") && qputenv("QT_NO_GLIB", "1"); }();
-#endif
-
 const uint8_t Paint[3] = {250, 30, 20};
 
 // What the hooks saw, in order.

@@ -15,6 +15,7 @@
 #include "filter/BasePostFilter.h"
 #include "gpu/FastViewport.h"
 #include "gpu/GPUWidget.h"
+#include "kernel/SanitizerHandOff.h"
 #include "styles/Style.h"
 
 #include <QApplication>
@@ -35,6 +36,16 @@ using Vorla::DataStorage::DataPyramid;
 using Vorla::DataStorage::PixelPlane;
 using Vorla::GPU::DPoint;
 using Vorla::GPU::FastViewport;
+
+#if defined(VORLA_TSAN)
+// Mesa's software rasteriser and GLib's event loop hand data between
+// threads inside uninstrumented code, which the thread sanitizer reports
+// there: one rendering thread and Qt's own event dispatcher keep its
+// reports to our code.
+inline const bool quietThirdPartyThreads = [] {
+    return qputenv("LP_NUM_THREADS", "0") && qputenv("QT_NO_GLIB", "1");
+}();
+#endif
 
 constexpr uint32_t RGB = (1u << Vorla::DataStorage::ChannelId_Red) | (1u << Vorla::DataStorage::ChannelId_Green) |
                          (1u << Vorla::DataStorage::ChannelId_Blue);

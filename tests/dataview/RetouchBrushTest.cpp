@@ -41,11 +41,6 @@ using Vorla::DataStorage::DataChannel;
 
 namespace {
 
-#if defined(VORLA_TSAN)
-// As in the brush base's test: one Mesa thread and Qt's own dispatcher.
-const bool quietThirdPartyThreads = [] { return qputenv("LP_NUM_THREADS", "0") && qputenv("QT_NO_GLIB", "1"); }();
-#endif
-
 constexpr uint32_t RGBA = RGB | (1u << ChannelId_Alpha);
 const ChannelId Colours[3] = {ChannelId_Red, ChannelId_Green, ChannelId_Blue};
 
