@@ -422,5 +422,14 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <source>RESTORE_PARAM_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;恢复原图&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;开启：画笔绘回未经滤镜处理的图像。关闭：绘回滤镜结果，并去除其他画笔的修改。</translation>
     </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>SmudgeTool</comment>
+        <translation>强度, %</translation>
+    </message>
+    <message>
+        <source>SmudgeTool_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;强度&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;画笔在每一步保留多少拾取的颜色：数值越高，颜色沿笔画被拖得越远。</translation>
+    </message>
 </context>
 </TS>

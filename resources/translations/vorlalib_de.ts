@@ -422,5 +422,14 @@ Bitte senden Sie uns die Protokolldatei &quot;VORLA.log&quot; an %1
         <source>RESTORE_PARAM_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Original wiederherstellen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Ein: Der Pinsel malt das ungefilterte Bild zurück. Aus: Er malt das Filterergebnis zurück und entfernt andere Pinselarbeit.</translation>
     </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>SmudgeTool</comment>
+        <translation>Stärke, %</translation>
+    </message>
+    <message>
+        <source>SmudgeTool_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Stärke&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Wie viel der aufgenommenen Farbe der Pinsel bei jedem Schritt behält: Höhere Werte ziehen die Farbe weiter entlang des Strichs.</translation>
+    </message>
 </context>
 </TS>

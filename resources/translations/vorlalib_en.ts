@@ -422,5 +422,14 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <source>RESTORE_PARAM_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Restore Original&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;On: the brush paints the unfiltered image back. Off: it paints the filter result back and takes other brush work away.</translation>
     </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>SmudgeTool</comment>
+        <translation>Strength, %</translation>
+    </message>
+    <message>
+        <source>SmudgeTool_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Strength&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;How much of the picked-up colour the brush keeps at each step: higher values drag the colour further along the stroke.</translation>
+    </message>
 </context>
 </TS>

@@ -422,5 +422,14 @@ Envíenos el archivo de registro &quot;VORLA.log&quot; a %1
         <source>RESTORE_PARAM_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Restaurar original&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Activado: el pincel vuelve a pintar la imagen sin filtrar. Desactivado: vuelve a pintar el resultado del filtro y elimina otros retoques de pincel.</translation>
     </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>SmudgeTool</comment>
+        <translation>Intensidad, %</translation>
+    </message>
+    <message>
+        <source>SmudgeTool_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensidad&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Cuánto del color recogido conserva el pincel en cada paso: los valores altos arrastran el color más lejos a lo largo del trazo.</translation>
+    </message>
 </context>
 </TS>

@@ -422,5 +422,14 @@ Veuillez nous envoyer le fichier journal &quot;VORLA.log&quot; à %1
         <source>RESTORE_PARAM_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Restaurer l'original&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Activé : le pinceau repeint l'image non filtrée. Désactivé : il repeint le résultat du filtre et efface les autres retouches au pinceau.</translation>
     </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>SmudgeTool</comment>
+        <translation>Intensité, %</translation>
+    </message>
+    <message>
+        <source>SmudgeTool_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensité&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;La part de la couleur prélevée que le pinceau conserve à chaque pas : plus la valeur est élevée, plus la couleur est entraînée loin le long du tracé.</translation>
+    </message>
 </context>
 </TS>

@@ -422,5 +422,14 @@ Inviateci il file di registro &quot;VORLA.log&quot; a %1
         <source>RESTORE_PARAM_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Ripristina originale&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Attivo: il pennello ridipinge l'immagine non filtrata. Disattivo: ridipinge il risultato del filtro e toglie gli altri ritocchi a pennello.</translation>
     </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>SmudgeTool</comment>
+        <translation>Intensità, %</translation>
+    </message>
+    <message>
+        <source>SmudgeTool_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensità&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Quanto del colore raccolto il pennello conserva a ogni passo: valori alti trascinano il colore più lontano lungo il tratto.</translation>
+    </message>
 </context>
 </TS>

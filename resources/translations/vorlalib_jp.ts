@@ -422,5 +422,14 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <source>RESTORE_PARAM_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;元の画像を復元&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;オン：フィルター前の画像を塗り戻します。オフ：フィルター結果を塗り戻し、他のブラシ作業を取り除きます。</translation>
     </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>SmudgeTool</comment>
+        <translation>強さ, %</translation>
+    </message>
+    <message>
+        <source>SmudgeTool_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;強さ&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;各ステップでブラシが拾った色をどれだけ保持するかを決めます。値が大きいほど、色がストロークに沿って遠くまで引き延ばされます。</translation>
+    </message>
 </context>
 </TS>

@@ -422,5 +422,14 @@ Envie-nos o arquivo de registro &quot;VORLA.log&quot; para %1
         <source>RESTORE_PARAM_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Restaurar original&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Ligado: o pincel repinta a imagem não filtrada. Desligado: repinta o resultado do filtro e remove outros retoques de pincel.</translation>
     </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>SmudgeTool</comment>
+        <translation>Intensidade, %</translation>
+    </message>
+    <message>
+        <source>SmudgeTool_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensidade&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Quanto da cor recolhida o pincel mantém em cada passo: valores altos arrastam a cor mais longe ao longo do traço.</translation>
+    </message>
 </context>
 </TS>

@@ -422,5 +422,14 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <source>RESTORE_PARAM_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Восстановить оригинал&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Включено: кисть возвращает нефильтрованное изображение. Выключено: возвращает результат фильтра и убирает другую работу кистей.</translation>
     </message>
+    <message>
+        <source>Strength, %</source>
+        <comment>SmudgeTool</comment>
+        <translation>Сила, %</translation>
+    </message>
+    <message>
+        <source>SmudgeTool_HINT_Strength</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Сила&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Какую долю захваченного цвета кисть сохраняет на каждом шаге: чем больше значение, тем дальше цвет тянется вдоль мазка.</translation>
+    </message>
 </context>
 </TS>
