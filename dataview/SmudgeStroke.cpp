@@ -25,6 +25,10 @@ constexpr float CoordinateLimit = 1.0e8f;
 
 bool usable(float v) { return std::isfinite(v) && std::fabs(v) <= CoordinateLimit; }
 
+// The segment buffer is kept from one segment to the next up to this size
+// (a 300-pixel brush's diagonal moves in premultiplied RGBA need about 4 MB).
+constexpr size_t KeptSegmentBytes = size_t(16) << 20;
+
 // Below this alpha a premultiplied colour is left as it is.
 constexpr float LeastAlpha = 0.000001f;
 
@@ -252,6 +256,10 @@ void SmudgeStroke::smudgeSegment(float x0, float y0, float x1, float y1, float s
     batch.add(IRect(Tile::alignDown(rect.x0), Tile::alignDown(rect.y0), Tile::alignUp(rect.x1), Tile::alignUp(rect.y1))
                   .intersected(image.rect()));
     firstStep = false;
+    // A long jump (a Shift line across the image) may have needed a buffer
+    // the size of the image: it is not kept for the ordinary moves.
+    if (segment.capacity() > KeptSegmentBytes)
+        std::vector<unsigned char>().swap(segment);
 }
 
 // Bresenham's line from (sx, sy) to (ex, ey), without the start and with

@@ -684,3 +684,18 @@ TEST(SmudgeStroke, DoubleImagesAbandonedSegmentsAndRelease)
     stroke.smudgeSegment(10.0f, 10.0f, 30.0f, 20.0f, 0.5f, mask, plane, batch, nullptr);
     EXPECT_TRUE(batch.isEmpty());
 }
+
+TEST(SmudgeStroke, ALongJumpDoesNotKeepAnImageSizedBuffer)
+{
+    // A line across a 2048 x 2048 16-bit image reads a 25 MB rectangle.
+    PixelPlane plane(RGB, DataStorage::ChannelType_UInt16, ISize(2048, 2048), CMM::cProfile::ptr_t());
+    const BrushMask mask = makeMask(3, 50);
+    SmudgeStroke stroke;
+    stroke.pickUp(1.0f, 1.0f, 3, plane, plane);
+    Detail::RectList batch;
+    stroke.smudgeSegment(1.0f, 1.0f, 30.0f, 20.0f, 0.5f, mask, plane, batch, nullptr);
+    EXPECT_GT(stroke.segment.capacity(), 0u); // an ordinary move keeps it
+    stroke.smudgeSegment(30.0f, 20.0f, 2040.0f, 2030.0f, 0.5f, mask, plane, batch, nullptr);
+    EXPECT_EQ(stroke.segment.capacity(), 0u);
+    EXPECT_EQ(batch.bounds(), IRect(0, 0, 2048, 2048));
+}
