@@ -414,6 +414,11 @@ TEST(SmudgeStroke, StrokesMatchThePlainFormulas)
                                        b.strength, zigzag, premultiplied, true);
         }
         {
+            SCOPED_TRACE("float RGBA, uniform alpha: without alpha");
+            expectStrokeMatches<float>(RGBA, DataStorage::ChannelType_Float, uniformAlpha, b.size, b.inner,
+                                       b.strength, zigzag, f32, false);
+        }
+        {
             SCOPED_TRACE("16-bit RGBA, uniform alpha: without alpha");
             expectStrokeMatches<uint16_t>(RGBA, DataStorage::ChannelType_UInt16, uniformAlpha, b.size, b.inner,
                                           b.strength, zigzag, u16, false);
