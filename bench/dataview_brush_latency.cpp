@@ -1,6 +1,6 @@
 // Brush latency on the image window: an image window of 1400 x 900 whose
 // master view shows a 16-bit RGB result at 100 % through the post filter,
-// a retouching brush of size 100 attached. Each iteration paints one
+// a retouching brush of size 100 attached (the smudge brush also at 300). Each iteration paints one
 // scripted stroke: a press, then N = 200 mouse moves 15 image pixels apart
 // (one dab each) in a zigzag over the middle of the view, then the release,
 // every event sent through the window's event filter with events pumped
@@ -15,6 +15,7 @@
 //
 // Run under Xvfb by hand: xvfb-run -a -s '-screen 0 1920x1080x24'
 // build/bench/bench_dataview_brush_latency [--benchmark_filter=denoise]
+// (the brushes: denoise, history, smudge100, smudge300)
 // Goals: on 24 MP the median move-to-view at most 1.25 x the 1 MP figure
 // (the cost follows the stroke, not the image) and at most the view's
 // 32-ms repaint step; the first batch at most 2 x that step.
@@ -23,6 +24,7 @@
 #include "dataview/BrushUndoRedo.h"
 #include "dataview/DenoiseTool.h"
 #include "dataview/HistoryTool.h"
+#include "dataview/SmudgeTool.h"
 #include "dataview/ImageWindow.h"
 #include "datastorage/DataPyramid.h"
 #include "datastorage/PixelPlane.h"
@@ -232,6 +234,7 @@ double median(std::vector<double> v)
 struct BrushKind {
     const char* name;
     std::function<std::unique_ptr<BrushTool>(FlushClock&, Image&)> make;
+    int size = 100;
 };
 
 const std::vector<BrushKind>& brushKinds()
@@ -246,6 +249,12 @@ const std::vector<BrushKind>& brushKinds()
              b->result = &image.result;
              return b;
          }},
+        {"smudge100",
+         [](FlushClock& c, Image&) -> std::unique_ptr<BrushTool> { return std::make_unique<Timed<SmudgeTool>>(c); },
+         100},
+        {"smudge300",
+         [](FlushClock& c, Image&) -> std::unique_ptr<BrushTool> { return std::make_unique<Timed<SmudgeTool>>(c); },
+         300},
     };
     return kinds;
 }
@@ -261,7 +270,7 @@ void BM_BrushLatency(benchmark::State& state, const BrushKind& kind, ISize size)
     brush->target = &target;
     brush->postFilter = &image->post;
     brush->undoRedo = &image->history;
-    brush->setBrushSize(100);
+    brush->setBrushSize(kind.size);
     s.window->SetTool(brush.get());
 
     const std::vector<DPoint> points = strokePoints(size);

@@ -8,7 +8,6 @@
 #include "datastorage/PlaneTransfer.h"
 #include "gui/PowerParam.h"
 #include "gui/VorlaParam.h"
-#include "kernel/SanitizerHandOff.h"
 
 #include <QColor>
 #include <QCursor>
@@ -28,12 +27,6 @@ using namespace Vorla;
 using namespace BrushTest;
 
 namespace {
-
-#if defined(VORLA_TSAN)
-// As in the brush base's test: one Mesa rendering thread and Qt's own event
-// dispatcher keep the thread sanitizer's reports to our code.
-const bool quietThirdPartyThreads = [] { return qputenv("LP_NUM_THREADS", "0") && qputenv("QT_NO_GLIB", "1"); }();
-#endif
 
 // The smudge brush with its stroke state in reach.
 class Smudge : public SmudgeTool {
