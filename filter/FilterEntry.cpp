@@ -12,13 +12,14 @@
 #include "filter/FltOption.h"
 #include "filter/HostTransfer.h"
 #include "filter/NoiseEstimate.h"
-#include "filter/PluginUI.h"
+#include "filter/FilterWindow.h"
 #include "filter/ScriptParameters.h"
 #include "gui/VorlaProgressWindow.h"
 #include "hostbridge/HostCalls.h"
 #include "hostbridge/HostPlanes.h"
 #include "kernel/Product.h"
 #include "platform/Alert.h"
+#include "platform/X11RootWindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -52,15 +53,34 @@ void clearRects(FilterRecord* record)
     }
 }
 
-// Without a display (a server, CI) the program draws off screen.
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Without a display (a server, CI) the program draws off screen. A DISPLAY
+// that names no reachable X server counts as none: Qt's X platform would
+// end the process when the application object is made.
 void chooseOffscreenWithoutDisplay()
 {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
+    if (isSet("QT_QPA_PLATFORM"))
+        return;
+    if (isSet("DISPLAY")) {
+        if (Platform::X11RootWindow().isOpen())
             return;
+        qWarning("EP: no X server at DISPLAY, drawing off screen\n");
+    } else if (isSet("WAYLAND_DISPLAY")) {
+        return;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+// Whether someone can see and answer the filter window.
+bool windowCanBeShown()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 void showError(const QString& title, const QString& text)
@@ -122,17 +142,25 @@ void parameters(FilterRecord* record, int16* result)
     *result = kResultDone;
 }
 
-void runWithWindow(FilterRecord* record, ParameterBlock* block, int16* result)
+void runWithWindow(FilterRecord* record, ParameterBlock* block, const QString& title, int16* result)
 {
-    PluginUI window(nullptr, record, result);
+    const FilterWindowFactory factory = filterWindowFactory();
+    if (!factory || !windowCanBeShown()) {
+        // Nobody could answer the window: the run ends cancelled at once.
+        qWarning("UI.w0\n");
+        *result = kResultCancelled;
+        showError(title, QObject::tr("The filter window needs a display."));
+        return;
+    }
+    std::unique_ptr<FilterWindow> window = factory(record, result);
     if (block->dialogThisRun == 1)
-        window.setFilterSettings(block->settings);
-    window.show();
+        window->setFilterSettings(block->settings);
+    window->showWindow();
     QGuiApplication::setQuitOnLastWindowClosed(true);
     QApplication::exec();
     QCoreApplication::processEvents();
     if (*result == kResultDone) {
-        block->settings = window.getFilterSettings();
+        window->getFilterSettings(&block->settings);
         writeScriptParameters(*block);
     }
 }
@@ -266,7 +294,7 @@ void start(FilterRecord* record, int16* result)
             throw "parameters";
         readScriptParameters(*block);
         if (block->showDialog == 1)
-            runWithWindow(record, block, result);
+            runWithWindow(record, block, title, result);
         else
             runWithoutWindow(block, title, result);
         block->showDialog = 0;

@@ -30,6 +30,10 @@
         <source>Error saving image data back to host application</source>
         <translation>将图像数据写回宿主程序时出错</translation>
     </message>
+    <message>
+        <source>The filter window needs a display.</source>
+        <translation>滤镜窗口需要显示器。</translation>
+    </message>
 </context>
 <context>
     <name>CalmoraUIClass</name>
@@ -173,6 +177,97 @@
     <message>
         <source>HistogramTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;直方图&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;显示图像噪点的强度：灰色区域为亮度噪点，红色区域为彩色噪点。曲线越向右延伸，噪点越强。</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUIClass</name>
+    <message>
+        <source>Import presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>导入预设</translation>
+    </message>
+    <message>
+        <source>Export presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>导出预设</translation>
+    </message>
+    <message>
+        <source>BTN_LOAD_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;导入预设&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;从文件读取预设并添加到列表中。</translation>
+    </message>
+    <message>
+        <source>BTN_SAVE_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;导出预设&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;将您自己的预设写入文件。</translation>
+    </message>
+    <message>
+        <source>MAINVIEW_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;图像窗口&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;显示处理前（处理前标签）和处理后（处理后标签）的图像。左侧的工具作用于它。</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>预设</translation>
+    </message>
+    <message>
+        <source>button preset list TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;预设&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;选择一个预设：其设置将替换面板中的设置。</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>button save preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;保存预设&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;将当前设置保存为您自己的预设。</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>button delete preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;删除预设&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;从列表中删除所选的自定义预设。</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>重置</translation>
+    </message>
+    <message>
+        <source>button reset preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;重置&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;将设置恢复为所选预设的设置。</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUI</name>
+    <message>
+        <source>startTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;将指针移到控件上即可在此处查看其作用。处理前标签中的预览框显示滤镜后的图像；运行处理整幅图像，确定应用结果。</translation>
+    </message>
+</context>
+<context>
+    <name>DenoiseTools</name>
+    <message>
+        <source>Preview Box</source>
+        <translation>预览框</translation>
+    </message>
+    <message>
+        <source>btnPreviewBox_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;预览框&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;在处理前图像上拖动框以选择显示滤镜效果的部分；在其他位置双击可将框移到那里。</translation>
+    </message>
+    <message>
+        <source>Magic Blur</source>
+        <translation>魔术模糊</translation>
+    </message>
+    <message>
+        <source>MagicBlur_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;魔术模糊&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;在结果上涂抹以平滑残留的噪点。</translation>
+    </message>
+    <message>
+        <source>History Brush</source>
+        <translation>历史记录画笔</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;历史记录画笔&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;在结果上涂抹以恢复原始图像或未修饰的滤镜结果。</translation>
     </message>
 </context>
 </TS>

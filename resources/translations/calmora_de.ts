@@ -30,6 +30,10 @@
         <source>Error saving image data back to host application</source>
         <translation>Fehler beim Zurückschreiben der Bilddaten in das Host-Programm</translation>
     </message>
+    <message>
+        <source>The filter window needs a display.</source>
+        <translation>Das Filterfenster benötigt einen Bildschirm.</translation>
+    </message>
 </context>
 <context>
     <name>CalmoraUIClass</name>
@@ -173,6 +177,97 @@
     <message>
         <source>HistogramTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Histogramm&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Zeigt, wie stark das Bild rauscht: Die graue Fläche ist das Luminanzrauschen, die rote Fläche das Farbrauschen. Je weiter rechts eine Kurve reicht, desto stärker das Rauschen.</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUIClass</name>
+    <message>
+        <source>Import presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>Vorgaben importieren</translation>
+    </message>
+    <message>
+        <source>Export presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>Vorgaben exportieren</translation>
+    </message>
+    <message>
+        <source>BTN_LOAD_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Vorgaben importieren&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Liest Vorgaben aus einer Datei und fügt sie der Liste hinzu.</translation>
+    </message>
+    <message>
+        <source>BTN_SAVE_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Vorgaben exportieren&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Schreibt Ihre eigenen Vorgaben in eine Datei.</translation>
+    </message>
+    <message>
+        <source>MAINVIEW_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Bildfenster&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Zeigt das Bild vor der Bearbeitung (Reiter Vorher) und danach (Reiter Nachher). Die Werkzeuge links wirken darauf.</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Vorgaben</translation>
+    </message>
+    <message>
+        <source>button preset list TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Vorgaben&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Wählen Sie eine Vorgabe: Ihre Einstellungen ersetzen die des Bedienfelds.</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>button save preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Vorgabe speichern&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Speichert die aktuellen Einstellungen als eigene Vorgabe.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>button delete preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Vorgabe löschen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Entfernt die gewählte eigene Vorgabe aus der Liste.</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>button reset preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Zurücksetzen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Setzt die Einstellungen auf die der gewählten Vorgabe zurück.</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUI</name>
+    <message>
+        <source>startTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Zeigen Sie auf ein Bedienelement, um hier zu lesen, was es tut. Der Vorschaurahmen im Reiter Vorher zeigt das gefilterte Bild; Starten bearbeitet das ganze Bild, OK übernimmt das Ergebnis.</translation>
+    </message>
+</context>
+<context>
+    <name>DenoiseTools</name>
+    <message>
+        <source>Preview Box</source>
+        <translation>Vorschaurahmen</translation>
+    </message>
+    <message>
+        <source>btnPreviewBox_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Vorschaurahmen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Ziehen Sie den Rahmen über das Vorher-Bild, um den gefiltert gezeigten Teil zu wählen; ein Doppelklick daneben versetzt ihn dorthin.</translation>
+    </message>
+    <message>
+        <source>Magic Blur</source>
+        <translation>Magischer Weichzeichner</translation>
+    </message>
+    <message>
+        <source>MagicBlur_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Magischer Weichzeichner&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Malen Sie über das Ergebnis, um verbliebenes Rauschen zu glätten.</translation>
+    </message>
+    <message>
+        <source>History Brush</source>
+        <translation>Protokollpinsel</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Protokollpinsel&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Malen Sie über das Ergebnis, um das Originalbild oder das reine Filterergebnis zurückzuholen.</translation>
     </message>
 </context>
 </TS>

@@ -30,6 +30,10 @@
         <source>Error saving image data back to host application</source>
         <translation>Error saving image data back to host application</translation>
     </message>
+    <message>
+        <source>The filter window needs a display.</source>
+        <translation>The filter window needs a display.</translation>
+    </message>
 </context>
 <context>
     <name>CalmoraUIClass</name>
@@ -173,6 +177,97 @@
     <message>
         <source>HistogramTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Histogram&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Shows how strong the noise of the image is: the gray area is the luminance noise, the red area the color noise. The further right a curve reaches, the stronger the noise.</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUIClass</name>
+    <message>
+        <source>Import presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>Import presets</translation>
+    </message>
+    <message>
+        <source>Export presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>Export presets</translation>
+    </message>
+    <message>
+        <source>BTN_LOAD_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Import presets&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Reads presets from a file and adds them to the list.</translation>
+    </message>
+    <message>
+        <source>BTN_SAVE_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Export presets&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Writes your own presets to a file.</translation>
+    </message>
+    <message>
+        <source>MAINVIEW_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Image window&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Shows the image before processing (Before tab) and after it (After tab). The tools on the left act on it.</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Presets</translation>
+    </message>
+    <message>
+        <source>button preset list TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Presets&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Choose a preset: its settings replace those of the panel.</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>button save preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Save preset&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Saves the current settings as a preset of your own.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>button delete preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Delete preset&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Removes the selected preset of your own from the list.</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>button reset preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Reset&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Returns the settings to those of the selected preset.</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUI</name>
+    <message>
+        <source>startTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Move the pointer over a control to read what it does here. The preview box on the Before tab shows the filtered image; Run processes the whole image and OK applies the result.</translation>
+    </message>
+</context>
+<context>
+    <name>DenoiseTools</name>
+    <message>
+        <source>Preview Box</source>
+        <translation>Preview Box</translation>
+    </message>
+    <message>
+        <source>btnPreviewBox_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Preview Box&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Drag the frame over the Before image to choose the part shown filtered; double-click elsewhere to move it there.</translation>
+    </message>
+    <message>
+        <source>Magic Blur</source>
+        <translation>Magic Blur</translation>
+    </message>
+    <message>
+        <source>MagicBlur_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Magic Blur&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Paint over the result to smooth the noise that remains there.</translation>
+    </message>
+    <message>
+        <source>History Brush</source>
+        <translation>History Brush</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;History Brush&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Paint over the result to bring back the original image, or the plain filter result.</translation>
     </message>
 </context>
 </TS>

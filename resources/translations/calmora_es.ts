@@ -30,6 +30,10 @@
         <source>Error saving image data back to host application</source>
         <translation>Error al guardar los datos de imagen en la aplicación anfitriona</translation>
     </message>
+    <message>
+        <source>The filter window needs a display.</source>
+        <translation>La ventana del filtro necesita una pantalla.</translation>
+    </message>
 </context>
 <context>
     <name>CalmoraUIClass</name>
@@ -173,6 +177,97 @@
     <message>
         <source>HistogramTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Histograma&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Muestra la intensidad del ruido de la imagen: el área gris es el ruido de luminancia, el área roja el ruido de color. Cuanto más a la derecha llega una curva, más fuerte es el ruido.</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUIClass</name>
+    <message>
+        <source>Import presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>Importar ajustes preestablecidos</translation>
+    </message>
+    <message>
+        <source>Export presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>Exportar ajustes preestablecidos</translation>
+    </message>
+    <message>
+        <source>BTN_LOAD_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Importar ajustes preestablecidos&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Lee ajustes de un archivo y los añade a la lista.</translation>
+    </message>
+    <message>
+        <source>BTN_SAVE_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Exportar ajustes preestablecidos&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Guarda sus propios ajustes en un archivo.</translation>
+    </message>
+    <message>
+        <source>MAINVIEW_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Ventana de imagen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Muestra la imagen antes del proceso (pestaña Antes) y después (pestaña Después). Las herramientas de la izquierda actúan sobre ella.</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Ajustes preestablecidos</translation>
+    </message>
+    <message>
+        <source>button preset list TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Ajustes preestablecidos&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Elija un ajuste: sus valores sustituyen a los del panel.</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Guardar</translation>
+    </message>
+    <message>
+        <source>button save preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Guardar ajuste&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Guarda los valores actuales como un ajuste propio.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Eliminar</translation>
+    </message>
+    <message>
+        <source>button delete preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Eliminar ajuste&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Quita de la lista el ajuste propio seleccionado.</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Restablecer</translation>
+    </message>
+    <message>
+        <source>button reset preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Restablecer&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Devuelve los valores del ajuste seleccionado.</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUI</name>
+    <message>
+        <source>startTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Sitúe el puntero sobre un control para leer aquí lo que hace. El marco de vista previa de la pestaña Antes muestra la imagen filtrada; Ejecutar procesa toda la imagen y Aceptar aplica el resultado.</translation>
+    </message>
+</context>
+<context>
+    <name>DenoiseTools</name>
+    <message>
+        <source>Preview Box</source>
+        <translation>Marco de vista previa</translation>
+    </message>
+    <message>
+        <source>btnPreviewBox_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Marco de vista previa&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Arrastre el marco sobre la imagen Antes para elegir la parte que se muestra filtrada; un doble clic en otro lugar lo lleva allí.</translation>
+    </message>
+    <message>
+        <source>Magic Blur</source>
+        <translation>Desenfoque mágico</translation>
+    </message>
+    <message>
+        <source>MagicBlur_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Desenfoque mágico&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Pinte sobre el resultado para suavizar el ruido que queda.</translation>
+    </message>
+    <message>
+        <source>History Brush</source>
+        <translation>Pincel de historia</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Pincel de historia&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Pinte sobre el resultado para recuperar la imagen original o el resultado del filtro sin retoques.</translation>
     </message>
 </context>
 </TS>

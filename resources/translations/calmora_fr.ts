@@ -30,6 +30,10 @@
         <source>Error saving image data back to host application</source>
         <translation>Erreur lors de l'enregistrement des données d'image dans l'application hôte</translation>
     </message>
+    <message>
+        <source>The filter window needs a display.</source>
+        <translation>La fenêtre du filtre nécessite un écran.</translation>
+    </message>
 </context>
 <context>
     <name>CalmoraUIClass</name>
@@ -173,6 +177,97 @@
     <message>
         <source>HistogramTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Histogramme&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Montre la force du bruit de l&apos;image : la zone grise est le bruit de luminance, la zone rouge le bruit de couleur. Plus une courbe s&apos;étend vers la droite, plus le bruit est fort.</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUIClass</name>
+    <message>
+        <source>Import presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>Importer des préréglages</translation>
+    </message>
+    <message>
+        <source>Export presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>Exporter des préréglages</translation>
+    </message>
+    <message>
+        <source>BTN_LOAD_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Importer des préréglages&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Lit des préréglages dans un fichier et les ajoute à la liste.</translation>
+    </message>
+    <message>
+        <source>BTN_SAVE_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Exporter des préréglages&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Enregistre vos propres préréglages dans un fichier.</translation>
+    </message>
+    <message>
+        <source>MAINVIEW_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Fenêtre d&apos;image&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Affiche l&apos;image avant le traitement (onglet Avant) et après (onglet Après). Les outils de gauche agissent sur elle.</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Préréglages</translation>
+    </message>
+    <message>
+        <source>button preset list TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Préréglages&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Choisissez un préréglage : ses réglages remplacent ceux du panneau.</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>button save preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Enregistrer le préréglage&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Enregistre les réglages actuels comme préréglage personnel.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>button delete preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Supprimer le préréglage&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Retire de la liste le préréglage personnel sélectionné.</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Réinitialiser</translation>
+    </message>
+    <message>
+        <source>button reset preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Réinitialiser&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Rétablit les réglages du préréglage sélectionné.</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUI</name>
+    <message>
+        <source>startTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Placez le pointeur sur une commande pour lire ici ce qu&apos;elle fait. Le cadre d&apos;aperçu de l&apos;onglet Avant montre l&apos;image filtrée ; Exécuter traite toute l&apos;image et OK applique le résultat.</translation>
+    </message>
+</context>
+<context>
+    <name>DenoiseTools</name>
+    <message>
+        <source>Preview Box</source>
+        <translation>Cadre d&apos;aperçu</translation>
+    </message>
+    <message>
+        <source>btnPreviewBox_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Cadre d&apos;aperçu&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Faites glisser le cadre sur l&apos;image Avant pour choisir la partie montrée filtrée ; un double-clic ailleurs l&apos;y déplace.</translation>
+    </message>
+    <message>
+        <source>Magic Blur</source>
+        <translation>Flou magique</translation>
+    </message>
+    <message>
+        <source>MagicBlur_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Flou magique&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Peignez sur le résultat pour lisser le bruit qui y reste.</translation>
+    </message>
+    <message>
+        <source>History Brush</source>
+        <translation>Pinceau d&apos;historique</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Pinceau d&apos;historique&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Peignez sur le résultat pour retrouver l&apos;image d&apos;origine, ou le résultat brut du filtre.</translation>
     </message>
 </context>
 </TS>

@@ -30,6 +30,10 @@
         <source>Error saving image data back to host application</source>
         <translation>Errore durante il salvataggio dei dati dell'immagine nell'applicazione host</translation>
     </message>
+    <message>
+        <source>The filter window needs a display.</source>
+        <translation>La finestra del filtro richiede uno schermo.</translation>
+    </message>
 </context>
 <context>
     <name>CalmoraUIClass</name>
@@ -173,6 +177,97 @@
     <message>
         <source>HistogramTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Istogramma&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Mostra quanto è forte il rumore dell&apos;immagine: l&apos;area grigia è il rumore di luminanza, l&apos;area rossa il rumore di colore. Più una curva si estende a destra, più forte è il rumore.</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUIClass</name>
+    <message>
+        <source>Import presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>Importa preset</translation>
+    </message>
+    <message>
+        <source>Export presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>Esporta preset</translation>
+    </message>
+    <message>
+        <source>BTN_LOAD_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Importa preset&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Legge i preset da un file e li aggiunge all&apos;elenco.</translation>
+    </message>
+    <message>
+        <source>BTN_SAVE_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Esporta preset&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Scrive i tuoi preset in un file.</translation>
+    </message>
+    <message>
+        <source>MAINVIEW_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Finestra immagine&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Mostra l&apos;immagine prima dell&apos;elaborazione (scheda Prima) e dopo (scheda Dopo). Gli strumenti a sinistra agiscono su di essa.</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Preset</translation>
+    </message>
+    <message>
+        <source>button preset list TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Preset&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Scegli un preset: le sue impostazioni sostituiscono quelle del pannello.</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Salva</translation>
+    </message>
+    <message>
+        <source>button save preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Salva preset&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Salva le impostazioni attuali come preset personale.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Elimina</translation>
+    </message>
+    <message>
+        <source>button delete preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Elimina preset&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Rimuove dall&apos;elenco il preset personale selezionato.</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Ripristina</translation>
+    </message>
+    <message>
+        <source>button reset preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Ripristina&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Riporta le impostazioni a quelle del preset selezionato.</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUI</name>
+    <message>
+        <source>startTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Porta il puntatore su un controllo per leggere qui cosa fa. Il riquadro di anteprima nella scheda Prima mostra l&apos;immagine filtrata; Esegui elabora l&apos;intera immagine e OK applica il risultato.</translation>
+    </message>
+</context>
+<context>
+    <name>DenoiseTools</name>
+    <message>
+        <source>Preview Box</source>
+        <translation>Riquadro di anteprima</translation>
+    </message>
+    <message>
+        <source>btnPreviewBox_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Riquadro di anteprima&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Trascina il riquadro sull&apos;immagine Prima per scegliere la parte mostrata filtrata; un doppio clic altrove lo sposta lì.</translation>
+    </message>
+    <message>
+        <source>Magic Blur</source>
+        <translation>Sfocatura magica</translation>
+    </message>
+    <message>
+        <source>MagicBlur_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Sfocatura magica&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Dipingi sul risultato per levigare il rumore rimasto.</translation>
+    </message>
+    <message>
+        <source>History Brush</source>
+        <translation>Pennello storia</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Pennello storia&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Dipingi sul risultato per riportare l&apos;immagine originale o il risultato del filtro senza ritocchi.</translation>
     </message>
 </context>
 </TS>

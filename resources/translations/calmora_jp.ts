@@ -30,6 +30,10 @@
         <source>Error saving image data back to host application</source>
         <translation>画像データをホストアプリケーションに書き戻す際にエラーが発生しました</translation>
     </message>
+    <message>
+        <source>The filter window needs a display.</source>
+        <translation>フィルターウィンドウにはディスプレイが必要です。</translation>
+    </message>
 </context>
 <context>
     <name>CalmoraUIClass</name>
@@ -173,6 +177,97 @@
     <message>
         <source>HistogramTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;ヒストグラム&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;画像のノイズの強さを示します。灰色の領域は輝度ノイズ、赤い領域はカラーノイズです。曲線が右に伸びるほどノイズが強くなります。</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUIClass</name>
+    <message>
+        <source>Import presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>プリセットを読み込む</translation>
+    </message>
+    <message>
+        <source>Export presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>プリセットを書き出す</translation>
+    </message>
+    <message>
+        <source>BTN_LOAD_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;プリセットを読み込む&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;ファイルからプリセットを読み込み、一覧に追加します。</translation>
+    </message>
+    <message>
+        <source>BTN_SAVE_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;プリセットを書き出す&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;ユーザープリセットをファイルに書き出します。</translation>
+    </message>
+    <message>
+        <source>MAINVIEW_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;画像ウィンドウ&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;処理前（ビフォー）と処理後（アフター）の画像を表示します。左のツールで操作します。</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>プリセット</translation>
+    </message>
+    <message>
+        <source>button preset list TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;プリセット&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;プリセットを選ぶと、その設定がパネルの設定に置き換わります。</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>button save preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;プリセットを保存&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;現在の設定をユーザープリセットとして保存します。</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>button delete preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;プリセットを削除&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;選択したユーザープリセットを一覧から削除します。</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>リセット</translation>
+    </message>
+    <message>
+        <source>button reset preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;リセット&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;設定を選択中のプリセットの値に戻します。</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUI</name>
+    <message>
+        <source>startTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;コントロールにポインターを重ねると、ここに説明が表示されます。ビフォータブのプレビュー枠にはフィルター後の画像が表示されます。実行で画像全体を処理し、OKで結果を適用します。</translation>
+    </message>
+</context>
+<context>
+    <name>DenoiseTools</name>
+    <message>
+        <source>Preview Box</source>
+        <translation>プレビュー枠</translation>
+    </message>
+    <message>
+        <source>btnPreviewBox_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;プレビュー枠&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;ビフォー画像の上で枠をドラッグして、フィルター表示する部分を選びます。別の場所をダブルクリックすると枠がそこへ移動します。</translation>
+    </message>
+    <message>
+        <source>Magic Blur</source>
+        <translation>マジックぼかし</translation>
+    </message>
+    <message>
+        <source>MagicBlur_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;マジックぼかし&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;結果の上をなぞると、残ったノイズを滑らかにします。</translation>
+    </message>
+    <message>
+        <source>History Brush</source>
+        <translation>ヒストリーブラシ</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;ヒストリーブラシ&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;結果の上をなぞると、元の画像またはフィルターだけの結果に戻します。</translation>
     </message>
 </context>
 </TS>

@@ -30,6 +30,10 @@
         <source>Error saving image data back to host application</source>
         <translation>Erro ao salvar os dados da imagem no aplicativo hospedeiro</translation>
     </message>
+    <message>
+        <source>The filter window needs a display.</source>
+        <translation>A janela do filtro precisa de uma tela.</translation>
+    </message>
 </context>
 <context>
     <name>CalmoraUIClass</name>
@@ -173,6 +177,97 @@
     <message>
         <source>HistogramTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Histograma&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Mostra a intensidade do ruído da imagem: a área cinza é o ruído de luminância, a área vermelha o ruído de cor. Quanto mais à direita uma curva chega, mais forte é o ruído.</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUIClass</name>
+    <message>
+        <source>Import presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>Importar predefinições</translation>
+    </message>
+    <message>
+        <source>Export presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>Exportar predefinições</translation>
+    </message>
+    <message>
+        <source>BTN_LOAD_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Importar predefinições&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Lê predefinições de um arquivo e as adiciona à lista.</translation>
+    </message>
+    <message>
+        <source>BTN_SAVE_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Exportar predefinições&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Grava as suas próprias predefinições em um arquivo.</translation>
+    </message>
+    <message>
+        <source>MAINVIEW_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Janela da imagem&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Mostra a imagem antes do processamento (aba Antes) e depois (aba Depois). As ferramentas à esquerda atuam sobre ela.</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Predefinições</translation>
+    </message>
+    <message>
+        <source>button preset list TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Predefinições&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Escolha uma predefinição: as suas configurações substituem as do painel.</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Salvar</translation>
+    </message>
+    <message>
+        <source>button save preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Salvar predefinição&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Salva as configurações atuais como uma predefinição sua.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Excluir</translation>
+    </message>
+    <message>
+        <source>button delete preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Excluir predefinição&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Remove da lista a predefinição sua selecionada.</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Redefinir</translation>
+    </message>
+    <message>
+        <source>button reset preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Redefinir&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Restaura as configurações da predefinição selecionada.</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUI</name>
+    <message>
+        <source>startTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Passe o ponteiro sobre um controle para ler aqui o que ele faz. A caixa de pré-visualização na aba Antes mostra a imagem filtrada; Executar processa a imagem inteira e OK aplica o resultado.</translation>
+    </message>
+</context>
+<context>
+    <name>DenoiseTools</name>
+    <message>
+        <source>Preview Box</source>
+        <translation>Caixa de pré-visualização</translation>
+    </message>
+    <message>
+        <source>btnPreviewBox_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Caixa de pré-visualização&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Arraste a caixa sobre a imagem Antes para escolher a parte mostrada filtrada; um clique duplo em outro lugar a leva para lá.</translation>
+    </message>
+    <message>
+        <source>Magic Blur</source>
+        <translation>Desfoque mágico</translation>
+    </message>
+    <message>
+        <source>MagicBlur_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Desfoque mágico&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Pinte sobre o resultado para suavizar o ruído que restou.</translation>
+    </message>
+    <message>
+        <source>History Brush</source>
+        <translation>Pincel de histórico</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Pincel de histórico&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Pinte sobre o resultado para recuperar a imagem original ou o resultado puro do filtro.</translation>
     </message>
 </context>
 </TS>

@@ -30,6 +30,10 @@
         <source>Error saving image data back to host application</source>
         <translation>Ошибка сохранения данных изображения в основное приложение</translation>
     </message>
+    <message>
+        <source>The filter window needs a display.</source>
+        <translation>Окну фильтра нужен дисплей.</translation>
+    </message>
 </context>
 <context>
     <name>CalmoraUIClass</name>
@@ -173,6 +177,97 @@
     <message>
         <source>HistogramTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Гистограмма&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Показывает силу шума изображения: серая область — яркостный шум, красная — цветовой шум. Чем дальше вправо доходит кривая, тем сильнее шум.</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUIClass</name>
+    <message>
+        <source>Import presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>Импорт пресетов</translation>
+    </message>
+    <message>
+        <source>Export presets</source>
+        <comment>TOOLTIP</comment>
+        <translation>Экспорт пресетов</translation>
+    </message>
+    <message>
+        <source>BTN_LOAD_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Импорт пресетов&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Загружает пресеты из файла и добавляет их в список.</translation>
+    </message>
+    <message>
+        <source>BTN_SAVE_PRESET_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Экспорт пресетов&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Записывает ваши пресеты в файл.</translation>
+    </message>
+    <message>
+        <source>MAINVIEW_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Окно изображения&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Показывает изображение до обработки (вкладка До) и после неё (вкладка После). Инструменты слева работают с ним.</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>Пресеты</translation>
+    </message>
+    <message>
+        <source>button preset list TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Пресеты&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Выберите пресет: его настройки заменят настройки панели.</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>button save preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Сохранить пресет&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Сохраняет текущие настройки как ваш пресет.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>button delete preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Удалить пресет&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Удаляет выбранный пресет пользователя из списка.</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Сбросить</translation>
+    </message>
+    <message>
+        <source>button reset preset TEXT hint</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Сбросить&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Возвращает настройки выбранного пресета.</translation>
+    </message>
+</context>
+<context>
+    <name>PluginUI</name>
+    <message>
+        <source>startTEXT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Наведите указатель на элемент управления, чтобы прочитать здесь, что он делает. Рамка просмотра на вкладке До показывает отфильтрованное изображение; Запуск обрабатывает всё изображение, OK применяет результат.</translation>
+    </message>
+</context>
+<context>
+    <name>DenoiseTools</name>
+    <message>
+        <source>Preview Box</source>
+        <translation>Рамка просмотра</translation>
+    </message>
+    <message>
+        <source>btnPreviewBox_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Рамка просмотра&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Перетащите рамку по изображению До, чтобы выбрать часть, показанную с фильтром; двойной щелчок в другом месте переносит её туда.</translation>
+    </message>
+    <message>
+        <source>Magic Blur</source>
+        <translation>Волшебное размытие</translation>
+    </message>
+    <message>
+        <source>MagicBlur_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Волшебное размытие&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Рисуйте по результату, чтобы сгладить оставшийся шум.</translation>
+    </message>
+    <message>
+        <source>History Brush</source>
+        <translation>Архивная кисть</translation>
+    </message>
+    <message>
+        <source>HistoryBrush_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Архивная кисть&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Рисуйте по результату, чтобы вернуть исходное изображение или чистый результат фильтра.</translation>
     </message>
 </context>
 </TS>

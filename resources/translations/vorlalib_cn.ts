@@ -432,4 +432,42 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;强度&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;画笔在每一步保留多少拾取的颜色：数值越高，颜色沿笔画被拖得越远。</translation>
     </message>
 </context>
+<context>
+    <name>UndoRedo</name>
+    <message>
+        <source>Smudge Tool</source>
+        <translation>涂抹工具</translation>
+    </message>
+    <message>
+        <source>Crop Tool</source>
+        <translation>裁剪工具</translation>
+    </message>
+    <message>
+        <source>Hand Tool</source>
+        <translation>抓手工具</translation>
+    </message>
+    <message>
+        <source>Zoom Tool</source>
+        <translation>缩放工具</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentTools</name>
+    <message>
+        <source>SmudgeTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;涂抹工具&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;拖动以沿笔画推动颜色。</translation>
+    </message>
+    <message>
+        <source>CropTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;裁剪工具&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;拖出一个框来选择要保留的图像部分。</translation>
+    </message>
+    <message>
+        <source>HandTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;抓手工具&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;拖动以移动视图。双击该按钮使图像适合视图。</translation>
+    </message>
+    <message>
+        <source>ZoomTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;缩放工具&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;单击放大，按住 Alt 单击缩小，拖出一个框可放大该区域。双击该按钮显示 100 %。</translation>
+    </message>
+</context>
 </TS>

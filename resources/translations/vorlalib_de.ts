@@ -432,4 +432,42 @@ Bitte senden Sie uns die Protokolldatei &quot;VORLA.log&quot; an %1
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Stärke&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Wie viel der aufgenommenen Farbe der Pinsel bei jedem Schritt behält: Höhere Werte ziehen die Farbe weiter entlang des Strichs.</translation>
     </message>
 </context>
+<context>
+    <name>UndoRedo</name>
+    <message>
+        <source>Smudge Tool</source>
+        <translation>Wischfinger</translation>
+    </message>
+    <message>
+        <source>Crop Tool</source>
+        <translation>Freistellungswerkzeug</translation>
+    </message>
+    <message>
+        <source>Hand Tool</source>
+        <translation>Hand-Werkzeug</translation>
+    </message>
+    <message>
+        <source>Zoom Tool</source>
+        <translation>Zoom-Werkzeug</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentTools</name>
+    <message>
+        <source>SmudgeTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Wischfinger&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Ziehen Sie, um Farben entlang des Strichs zu verschieben.</translation>
+    </message>
+    <message>
+        <source>CropTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Freistellungswerkzeug&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Ziehen Sie einen Rahmen auf, um den zu behaltenden Bildteil zu wählen.</translation>
+    </message>
+    <message>
+        <source>HandTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Hand-Werkzeug&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Ziehen Sie, um die Ansicht zu verschieben. Ein Doppelklick auf die Schaltfläche passt das Bild in die Ansicht ein.</translation>
+    </message>
+    <message>
+        <source>ZoomTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Zoom-Werkzeug&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Klicken vergrößert, Alt-Klick verkleinert, ein aufgezogener Rahmen wird eingepasst. Ein Doppelklick auf die Schaltfläche zeigt 100 %.</translation>
+    </message>
+</context>
 </TS>

@@ -432,4 +432,42 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Strength&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;How much of the picked-up colour the brush keeps at each step: higher values drag the colour further along the stroke.</translation>
     </message>
 </context>
+<context>
+    <name>UndoRedo</name>
+    <message>
+        <source>Smudge Tool</source>
+        <translation>Smudge Tool</translation>
+    </message>
+    <message>
+        <source>Crop Tool</source>
+        <translation>Crop Tool</translation>
+    </message>
+    <message>
+        <source>Hand Tool</source>
+        <translation>Hand Tool</translation>
+    </message>
+    <message>
+        <source>Zoom Tool</source>
+        <translation>Zoom Tool</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentTools</name>
+    <message>
+        <source>SmudgeTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Smudge Tool&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Drag to push colours along the stroke.</translation>
+    </message>
+    <message>
+        <source>CropTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Crop Tool&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Drag a frame to choose the part of the image to keep.</translation>
+    </message>
+    <message>
+        <source>HandTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Hand Tool&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Drag to move the view. Double-click the button to fit the image into the view.</translation>
+    </message>
+    <message>
+        <source>ZoomTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Zoom Tool&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Click to zoom in, Alt-click to zoom out, drag a frame to zoom into it. Double-click the button for 100 %.</translation>
+    </message>
+</context>
 </TS>

@@ -432,4 +432,42 @@ Envíenos el archivo de registro &quot;VORLA.log&quot; a %1
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensidad&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Cuánto del color recogido conserva el pincel en cada paso: los valores altos arrastran el color más lejos a lo largo del trazo.</translation>
     </message>
 </context>
+<context>
+    <name>UndoRedo</name>
+    <message>
+        <source>Smudge Tool</source>
+        <translation>Herramienta Dedo</translation>
+    </message>
+    <message>
+        <source>Crop Tool</source>
+        <translation>Herramienta Recortar</translation>
+    </message>
+    <message>
+        <source>Hand Tool</source>
+        <translation>Herramienta Mano</translation>
+    </message>
+    <message>
+        <source>Zoom Tool</source>
+        <translation>Herramienta Zoom</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentTools</name>
+    <message>
+        <source>SmudgeTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Herramienta Dedo&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Arrastre para extender los colores a lo largo del trazo.</translation>
+    </message>
+    <message>
+        <source>CropTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Herramienta Recortar&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Trace un marco para elegir la parte de la imagen que se conserva.</translation>
+    </message>
+    <message>
+        <source>HandTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Herramienta Mano&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Arrastre para mover la vista. Un doble clic en el botón ajusta la imagen a la vista.</translation>
+    </message>
+    <message>
+        <source>ZoomTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Herramienta Zoom&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Haga clic para acercar, Alt-clic para alejar, trace un marco para ampliarlo. Un doble clic en el botón muestra el 100 %.</translation>
+    </message>
+</context>
 </TS>

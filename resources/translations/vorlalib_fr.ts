@@ -432,4 +432,42 @@ Veuillez nous envoyer le fichier journal &quot;VORLA.log&quot; à %1
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensité&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;La part de la couleur prélevée que le pinceau conserve à chaque pas : plus la valeur est élevée, plus la couleur est entraînée loin le long du tracé.</translation>
     </message>
 </context>
+<context>
+    <name>UndoRedo</name>
+    <message>
+        <source>Smudge Tool</source>
+        <translation>Outil Doigt</translation>
+    </message>
+    <message>
+        <source>Crop Tool</source>
+        <translation>Outil Recadrage</translation>
+    </message>
+    <message>
+        <source>Hand Tool</source>
+        <translation>Outil Main</translation>
+    </message>
+    <message>
+        <source>Zoom Tool</source>
+        <translation>Outil Zoom</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentTools</name>
+    <message>
+        <source>SmudgeTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Outil Doigt&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Faites glisser pour étaler les couleurs le long du trait.</translation>
+    </message>
+    <message>
+        <source>CropTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Outil Recadrage&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Tracez un cadre pour choisir la partie de l&apos;image à conserver.</translation>
+    </message>
+    <message>
+        <source>HandTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Outil Main&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Faites glisser pour déplacer la vue. Un double-clic sur le bouton ajuste l&apos;image à la vue.</translation>
+    </message>
+    <message>
+        <source>ZoomTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Outil Zoom&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Cliquez pour agrandir, Alt-clic pour réduire, tracez un cadre pour l&apos;agrandir. Un double-clic sur le bouton affiche 100 %.</translation>
+    </message>
+</context>
 </TS>

@@ -432,4 +432,42 @@ Inviateci il file di registro &quot;VORLA.log&quot; a %1
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensità&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Quanto del colore raccolto il pennello conserva a ogni passo: valori alti trascinano il colore più lontano lungo il tratto.</translation>
     </message>
 </context>
+<context>
+    <name>UndoRedo</name>
+    <message>
+        <source>Smudge Tool</source>
+        <translation>Strumento Sfumino</translation>
+    </message>
+    <message>
+        <source>Crop Tool</source>
+        <translation>Strumento Taglierina</translation>
+    </message>
+    <message>
+        <source>Hand Tool</source>
+        <translation>Strumento Mano</translation>
+    </message>
+    <message>
+        <source>Zoom Tool</source>
+        <translation>Strumento Zoom</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentTools</name>
+    <message>
+        <source>SmudgeTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Strumento Sfumino&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Trascina per spingere i colori lungo il tratto.</translation>
+    </message>
+    <message>
+        <source>CropTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Strumento Taglierina&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Traccia un riquadro per scegliere la parte dell&apos;immagine da tenere.</translation>
+    </message>
+    <message>
+        <source>HandTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Strumento Mano&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Trascina per spostare la vista. Un doppio clic sul pulsante adatta l&apos;immagine alla vista.</translation>
+    </message>
+    <message>
+        <source>ZoomTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Strumento Zoom&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Fai clic per ingrandire, Alt-clic per ridurre, traccia un riquadro per ingrandirlo. Un doppio clic sul pulsante mostra il 100 %.</translation>
+    </message>
+</context>
 </TS>

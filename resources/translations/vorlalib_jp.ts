@@ -432,4 +432,42 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;強さ&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;各ステップでブラシが拾った色をどれだけ保持するかを決めます。値が大きいほど、色がストロークに沿って遠くまで引き延ばされます。</translation>
     </message>
 </context>
+<context>
+    <name>UndoRedo</name>
+    <message>
+        <source>Smudge Tool</source>
+        <translation>指先ツール</translation>
+    </message>
+    <message>
+        <source>Crop Tool</source>
+        <translation>切り抜きツール</translation>
+    </message>
+    <message>
+        <source>Hand Tool</source>
+        <translation>手のひらツール</translation>
+    </message>
+    <message>
+        <source>Zoom Tool</source>
+        <translation>ズームツール</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentTools</name>
+    <message>
+        <source>SmudgeTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;指先ツール&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;ドラッグすると、ストロークに沿って色を押し広げます。</translation>
+    </message>
+    <message>
+        <source>CropTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;切り抜きツール&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;枠をドラッグして、残す画像の部分を選びます。</translation>
+    </message>
+    <message>
+        <source>HandTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;手のひらツール&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;ドラッグして表示を移動します。ボタンをダブルクリックすると画像を表示に合わせます。</translation>
+    </message>
+    <message>
+        <source>ZoomTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;ズームツール&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;クリックで拡大、Altキーを押しながらクリックで縮小、枠をドラッグするとその範囲を拡大します。ボタンをダブルクリックすると100 %表示になります。</translation>
+    </message>
+</context>
 </TS>

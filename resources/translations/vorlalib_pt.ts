@@ -432,4 +432,42 @@ Envie-nos o arquivo de registro &quot;VORLA.log&quot; para %1
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Intensidade&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Quanto da cor recolhida o pincel mantém em cada passo: valores altos arrastam a cor mais longe ao longo do traço.</translation>
     </message>
 </context>
+<context>
+    <name>UndoRedo</name>
+    <message>
+        <source>Smudge Tool</source>
+        <translation>Ferramenta Borrar</translation>
+    </message>
+    <message>
+        <source>Crop Tool</source>
+        <translation>Ferramenta Cortar</translation>
+    </message>
+    <message>
+        <source>Hand Tool</source>
+        <translation>Ferramenta Mão</translation>
+    </message>
+    <message>
+        <source>Zoom Tool</source>
+        <translation>Ferramenta Zoom</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentTools</name>
+    <message>
+        <source>SmudgeTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Ferramenta Borrar&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Arraste para espalhar as cores ao longo do traço.</translation>
+    </message>
+    <message>
+        <source>CropTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Ferramenta Cortar&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Desenhe uma moldura para escolher a parte da imagem a manter.</translation>
+    </message>
+    <message>
+        <source>HandTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Ferramenta Mão&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Arraste para mover a visualização. Um clique duplo no botão ajusta a imagem à visualização.</translation>
+    </message>
+    <message>
+        <source>ZoomTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Ferramenta Zoom&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Clique para ampliar, Alt-clique para reduzir, desenhe uma moldura para ampliá-la. Um clique duplo no botão mostra 100 %.</translation>
+    </message>
+</context>
 </TS>

@@ -432,4 +432,42 @@ Please send us the log file &quot;VORLA.log&quot; to %1
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Сила&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Какую долю захваченного цвета кисть сохраняет на каждом шаге: чем больше значение, тем дальше цвет тянется вдоль мазка.</translation>
     </message>
 </context>
+<context>
+    <name>UndoRedo</name>
+    <message>
+        <source>Smudge Tool</source>
+        <translation>Палец</translation>
+    </message>
+    <message>
+        <source>Crop Tool</source>
+        <translation>Рамка</translation>
+    </message>
+    <message>
+        <source>Hand Tool</source>
+        <translation>Рука</translation>
+    </message>
+    <message>
+        <source>Zoom Tool</source>
+        <translation>Масштаб</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentTools</name>
+    <message>
+        <source>SmudgeTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Палец&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Перетаскивайте, чтобы размазать цвета вдоль мазка.</translation>
+    </message>
+    <message>
+        <source>CropTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Рамка&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Нарисуйте рамку, чтобы выбрать оставляемую часть изображения.</translation>
+    </message>
+    <message>
+        <source>HandTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Рука&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Перетаскивайте, чтобы сдвинуть вид. Двойной щелчок по кнопке вписывает изображение в окно.</translation>
+    </message>
+    <message>
+        <source>ZoomTool_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Масштаб&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Щелчок увеличивает, щелчок с Alt уменьшает, рамка увеличивает выделенную часть. Двойной щелчок по кнопке даёт 100 %.</translation>
+    </message>
+</context>
 </TS>

@@ -389,6 +389,24 @@ TEST_F(FilterRun, ADialogRunClosesTheWindowWithoutApplying)
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(run.log.find("WSP."), std::string::npos) << run.log;
     EXPECT_NE(run.log.find("UI9"), std::string::npos) << run.log;
+    // Without a display nobody could answer the window.
+    EXPECT_NE((run.out + run.log).find("The filter window needs a display."), std::string::npos) << run.out;
+}
+
+// A display that names no X server counts as none: the program draws off
+// screen, where nobody could answer the filter window, so it says so and
+// the run ends cancelled instead of the X platform ending the program.
+TEST_F(FilterRun, ADisplayWithoutAServerEndsTheDialogRunWithAnAlert)
+{
+    write(root() + "/small.png", host::cleanPicture(40, 30, 8));
+    const std::string out = root() + "/nodisplay-out.png";
+    setenv("DISPLAY", ":4711", 1);
+    HostResult run = runHost(root() + "/small.png", out, "", "--selectors parameters,run");
+    unsetenv("DISPLAY");
+    EXPECT_NE(run.out.find("selector Start (3) -> -128"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_NE((run.out + run.log).find("The filter window needs a display."), std::string::npos) << run.out;
+    EXPECT_NE(run.log.find("EP+"), std::string::npos) << run.log;
 }
 
 // A stop variable left in a user's environment stops nothing: without the

@@ -1,0 +1,228 @@
+#pragma once
+// The filter window: the one top-level window of an interactive filter run.
+// It shows the host image in the image view (Before/After tabs or two views
+// side by side) with the navigator and the tool strip, the settings panel
+// with the preset bar, the top bar's commands and two hint boxes, and owns
+// the run context, the view tools, the brushes with their shared history,
+// the full-image thread and the progress bar. GUI thread only.
+
+#include "app/PluginUIForm.h"
+#include "app/Preset.h"
+#include "dataview/BrushTool.h"
+#include "dataview/BrushUndoRedo.h"
+#include "dataview/MoveTool.h"
+#include "dataview/ZoomTool.h"
+#include "datastorage/Rect.h"
+#include "filter/DenoiseContext.h"
+#include "filter/FilterWindow.h"
+#include "filter/FltOption.h"
+#include "gpu/FastViewport.h"
+#include "gpu/GPUWidget.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QObject>
+#include <QRect>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class QToolButton;
+class TCalmoraActionSet;
+struct FilterRecord;
+
+namespace Vorla {
+class CalcThread;
+class SettingsGroupRW;
+namespace Document {
+class EvalProgressBar;
+}
+namespace GUI {
+class SplitPanel;
+}
+
+// The preview box's place in the tool table until its own tool class is
+// part of the program: a tool of the slave view that draws nothing.
+class PreviewBoxPlaceholder : public DataView::AbstractTool {
+public:
+    int ViewportMask() override { return 2; }
+    void UpdateCursor(DataView::ToolCursorState) override {}
+};
+
+} // namespace Vorla
+
+class PluginUI : public QMainWindow, public Ui_PluginUIClass, public Vorla::FilterWindow {
+    Q_OBJECT
+public:
+    // Tool ids of the table; 5 is kept for a crop tool and never used.
+    enum ToolId : int {
+        ToolNone = 0,
+        ToolPreviewBox = 1,
+        ToolSmudge = 2,
+        ToolHistory = 3,
+        ToolDenoise = 4,
+        ToolCrop = 5,
+        ToolHand = 6,
+        ToolZoom = 7,
+    };
+    // Where a tool works: kind 1 on "Before" in tab mode, kind 2 where
+    // "Before" is not shown and only with a full result, kind 3 everywhere.
+    struct ToolEntry {
+        Vorla::DataView::AbstractTool* tool = nullptr;
+        Vorla::BrushTool* brush = nullptr;
+        QToolButton* button = nullptr;
+        int kind = 3;
+    };
+
+    // Builds the window and sets *resultCode to -128. Throws when the run
+    // context cannot start the neural framework.
+    PluginUI(QWidget* parent, FilterRecord* filterRecord, int16_t* resultCode);
+    ~PluginUI() override;
+
+    // --- the filter entry's operations ---------------------------------------
+    void getFilterSettings(FltOption* out) override;
+    void setFilterSettings(const FltOption& in) override;
+    void showWindow() override { show(); }
+
+    // --- tools ---------------------------------------------------------------
+    // Selects (checked) or deselects the tool; -1 stands for the checked one.
+    void setToolMode(int id, bool checked);
+    // Shows the tool strip's parts for the shown view and re-attaches the
+    // checked tool there.
+    void updateToolPanel();
+    // The first checked tool in id order (crop aside); 0 when none.
+    int checkedTool() const;
+    // The table's entry; a missing id reads as kind 3 with null pointers.
+    ToolEntry toolEntry(int id) const;
+    // An image is loaded: the source pyramid has a level.
+    bool hasImage() const;
+
+    // --- state the other parts of the window and tests read --------------------
+    Vorla::NN::DenoiseContext& denoiseContext() { return denoiseContext_; }
+    Vorla::BrushUndoRedo& undoRedo() { return undoRedo_; }
+    TCalmoraActionSet* actions() const { return actions_; }
+    Vorla::CalcThread* calcThread() const { return calcThr_; }
+    Vorla::Document::EvalProgressBar* progressBar() const { return progressBar_; }
+    Vorla::GUI::SplitPanel* splitPanel() const { return splitPanel_; }
+    bool fullResultValid() const { return fullResultValid_ != 0; }
+    void setFullResultValid(bool valid) { fullResultValid_ = valid ? 1 : 0; }
+    const QList<Vorla::Preset>& presets() const { return presets_; }
+    // The file-name part of the host document's title.
+    const QString& documentName() const { return documentName_; }
+    // The window title for the current document and source image.
+    QString titleText() const;
+    // Hint placement and palettes, as at construction (the options dialog
+    // runs them again).
+    void placeHints();
+    void applyPalettes();
+
+    // Preset-bar state.
+    int currentPreset = -1;
+    int lastBuiltinPreset = -1;
+    bool presetChanged = false;
+    int screenPreset = -1;
+
+public slots:
+    void setBefore();
+    void setAfter();
+    void mainViewInit();
+    void setLang(const QString& lang);
+    void showBatch();
+    void showOption();
+    void runFilter(bool force = true);
+    void exitCancel();
+    void stopFilter();
+    void undo();
+    void redo();
+    void checkUndoRedo();
+    void saveChanges();
+    void OnStopActionTriggered(bool checked);
+    void toolBtnClick(bool checked);
+    void keyBraceLeft();
+    void keyBraceRight();
+    void zoomIn();
+    void zoomOut();
+    void zoomFitToView();
+    void zoomScaleToOne();
+    void zoomInit();
+    void my_tabbedIndexChanged(int tabIndex);
+    void my_splitModeChanged(int splitMode);
+    void recalcPreview();
+    Vorla::IRect recalcPreviewSize(Vorla::IRect oldPreviewRect, bool do_center = false);
+    void my_effectRectChanged(QRect rect);
+    void previewFinishEvent();
+    void viewAreaChanged();
+    void hostLoadFinishEvent();
+    void my_comboPresets_changed(int index);
+    void my_savePreset_clicked();
+    void my_deletePreset_clicked();
+    void my_resetParam_clicked();
+    void my_blendValueChanged();
+    void my_btnLoadPresets_clicked();
+    void my_btnSavePresets_clicked();
+    void my_optionValueChanged();
+    void my_btnFileLoad_clicked();
+    void my_btnFileSave_clicked();
+    void my_btnPrint_clicked();
+    void my_PrintDlg_called();
+    void my_PrintDlg_closed();
+    void loadFinishEvent();
+    void saveFinishEvent();
+    void OnOpenRecentTriggered();
+    void downCropTool(bool ok);
+    void onNotificationsPressed();
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    Vorla::SettingsGroupRW settings() const;
+    void registerShortcuts();
+    void wireTools();
+    // Selects a preset of the bar without restarting the preview.
+    void selectPreset(int index, bool restart);
+    void loadPresets();
+    void savePresets();
+    // Whether kind allows a tool in the view shown now.
+    bool kindAllowsShownView(int kind) const;
+    bool beforeShown() const;
+    bool tabMode() const;
+    void setHintHtml(const QString& html);
+
+    Vorla::NN::DenoiseContext denoiseContext_;
+    // The tools. The preview box and the three brushes stand on the tool
+    // interface and the brush base until their own classes are part of the
+    // program; each is replaced by changing its type here (and the history
+    // brush's sources in wireTools).
+    Vorla::PreviewBoxPlaceholder previewRectTool_;
+    Vorla::DataView::MoveTool moveTool_;
+    Vorla::DataView::ZoomTool zoomTool_;
+    Vorla::BrushTool smudgeTool_{0};
+    Vorla::BrushTool historyTool_{0};
+    Vorla::BrushTool denoiseTool_{0};
+    Vorla::BrushUndoRedo undoRedo_;
+    std::map<int, ToolEntry> tools_;
+    FilterRecord* filterRecord_ = nullptr;
+    int16_t* resultCode_ = nullptr;
+    QString documentName_;
+    Vorla::CalcThread* calcThr_ = nullptr;
+    Vorla::Document::EvalProgressBar* progressBar_ = nullptr;
+    Vorla::GUI::SplitPanel* splitPanel_ = nullptr;
+    uint8_t fullResultValid_ = 0;
+    uint8_t suppressPanelSignals_ = 0;
+    QList<Vorla::Preset> presets_;
+    uint8_t oldAlgorithm_ = 0;
+    TCalmoraActionSet* actions_ = nullptr;
+    // The first show of this window starts the host load.
+    bool shownOnce_ = false;
+    bool filterInstalled_ = false;
+};
+
+// Hands the filter entry the maker of this window (the program's main calls
+// it once at start-up).
+void registerPluginUI();
