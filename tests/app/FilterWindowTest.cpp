@@ -397,6 +397,14 @@ TEST_F(Window, DestructionKeepsTheStateAndASecondWindowStartsAfresh)
     QSignalSpy runs(second.actions()->runAction(), &QAction::triggered);
     QTest::keyClick(&second, Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(runs.count(), 1);
+    // No command while a mouse button is held.
+    QTest::mousePress(second.frameRight, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    ASSERT_EQ(QGuiApplication::mouseButtons(), Qt::LeftButton);
+    QTest::keyClick(&second, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(runs.count(), 1);
+    QTest::mouseRelease(second.frameRight, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::keyClick(&second, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(runs.count(), 2);
     window.reset();
     settings().remove("boxNavgExpanded");
 }

@@ -404,7 +404,8 @@ TEST(FilterEntry, AboutMakesNoHandle)
 }
 
 // Asked for by a replayed step, or by a Parameters call before an
-// unrecorded Start: the placeholder window closes without applying.
+// unrecorded Start: this library makes no window (the program hands the
+// maker in), so the run ends cancelled with an alert and writes nothing.
 TEST_F(EntryRun, TheWindowClosedWithoutApplyingWritesNothing)
 {
     FltOption recorded = classic();
@@ -420,6 +421,7 @@ TEST_F(EntryRun, TheWindowClosedWithoutApplyingWritesNothing)
     EXPECT_EQ(stored.showDialog, 0);
     EXPECT_EQ(stored.dialogThisRun, 1);
     EXPECT_EQ(stored.settings.LmAmount, 42); // the replayed settings, not the window's
+    EXPECT_TRUE(host->alerted("The filter window needs a display."));
     EXPECT_EQ(host->handles.locks, host->handles.unlocks);
     EXPECT_TRUE(sameRect(host->record().inRect, PIRect{}));
 }
