@@ -11,6 +11,7 @@
 #include "dataview/Navigator.h"
 #include "dataview/SplitPanel.h"
 #include "filter/SettingsCompare.h"
+#include "gpu/DrawItemWO.h"
 #include "gpu/GpuTestSupport.h"
 #include "gpu/ZoomSteps.h"
 #include "gui/RollupBar.h"
@@ -463,6 +464,24 @@ TEST_F(Window, ToolsAttachWhereTheirKindAllows)
     loadImage(ISize(640, 480));
     showWindow();
     ASSERT_TRUE(w.hasImage());
+    // The first show: tabs on "After"; "After" shows the result, "Before"
+    // the source, the navigator both, each fully opaque.
+    EXPECT_EQ(w.mainView->GetSplitType(), 1);
+    EXPECT_EQ(w.mainView->GetTabbedIndex(), 0);
+    EXPECT_EQ(w.mainView->GetNavigator(), w.mainNavigator);
+    const struct {
+        GPU::FastViewport* view;
+        DataPyramid* pyramid;
+    } sources[] = {{w.mainView->GetMasterViewport(), &w.denoiseContext().displayPyramid},
+                   {w.mainView->GetSlaveViewport(), &w.denoiseContext().sourcePyramid},
+                   {w.mainNavigator->GetViewport(), &w.denoiseContext().displayPyramid},
+                   {w.mainNavigator->GetViewport(), &w.denoiseContext().sourcePyramid}};
+    for (const auto& c : sources) {
+        ASSERT_NE(c.view->FindItem(c.pyramid), nullptr);
+        EXPECT_FLOAT_EQ(c.view->FindItem(c.pyramid)->opacity(), 1.0f);
+    }
+    EXPECT_EQ(w.mainView->GetMasterViewport()->FindItem(&w.denoiseContext().sourcePyramid), nullptr);
+
     const int direction = w.mainView->GetSplitDirection();
     w.mainView->SetSplitMode(1, direction);
     const auto tool = [&](int id) { return w.toolEntry(id).tool; };
