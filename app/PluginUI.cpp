@@ -235,7 +235,8 @@ PluginUI::PluginUI(QWidget* parent, FilterRecord* filterRecord, int16_t* resultC
         *resultCode_ = kResultCancelled;
     documentName_ = QFileInfo(hostDocumentTitle()).fileName();
 
-    // 20. Split modes.
+    // 20. The preview box's moves, split modes.
+    connect(&previewRectTool_, &DataView::PreviewRectTool::effectRectChanged, this, &PluginUI::my_effectRectChanged);
     splitPanel_ = new GUI::SplitPanel(this);
     splitPanel_->Init(toolsPanel, mainView, QString());
     connect(mainView, &DataView::ImageWindow::SplitModeChanged, this, &PluginUI::my_splitModeChanged);
@@ -855,7 +856,9 @@ void PluginUI::OnStopActionTriggered(bool) {}
 
 void PluginUI::recalcPreview()
 {
-    my_effectRectChanged(QRect());
+    // The current box again, as an inclusive rectangle.
+    const IRect& box = previewRectTool_.GetImageRect();
+    my_effectRectChanged(QRect(QPoint(box.x0, box.y0), QPoint(box.x1 - 1, box.y1 - 1)));
 }
 
 IRect PluginUI::recalcPreviewSize(IRect oldPreviewRect, bool)

@@ -11,6 +11,7 @@
 #include "dataview/BrushTool.h"
 #include "dataview/BrushUndoRedo.h"
 #include "dataview/MoveTool.h"
+#include "dataview/PreviewRectTool.h"
 #include "dataview/ZoomTool.h"
 #include "datastorage/Rect.h"
 #include "filter/DenoiseContext.h"
@@ -41,14 +42,6 @@ class EvalProgressBar;
 namespace GUI {
 class SplitPanel;
 }
-
-// The preview box's place in the tool table until its own tool class is
-// part of the program: a tool of the slave view that draws nothing.
-class PreviewBoxPlaceholder : public DataView::AbstractTool {
-public:
-    int ViewportMask() override { return 2; }
-    void UpdateCursor(DataView::ToolCursorState) override {}
-};
 
 } // namespace Vorla
 
@@ -195,11 +188,10 @@ private:
     void setHintHtml(const QString& html);
 
     Vorla::NN::DenoiseContext denoiseContext_;
-    // The tools. The preview box and the three brushes stand on the tool
-    // interface and the brush base until their own classes are part of the
-    // program; each is replaced by changing its type here (and the history
-    // brush's sources in wireTools).
-    Vorla::PreviewBoxPlaceholder previewRectTool_;
+    // The tools. The three brushes stand on the brush base until their own
+    // classes are part of the program; each is replaced by changing its type
+    // here (and the history brush's sources in wireTools).
+    Vorla::DataView::PreviewRectTool previewRectTool_{1};
     Vorla::DataView::MoveTool moveTool_;
     Vorla::DataView::ZoomTool zoomTool_;
     Vorla::BrushTool smudgeTool_{0};
