@@ -326,11 +326,15 @@ void PluginUI::wireTools()
     tools_[ToolZoom] = ToolEntry{&zoomTool_, nullptr, btnZoomTool, 3};
     // Every brush retouches the edit plane, which the post filter copies
     // into the result pyramid, and records into the one history.
-    for (BrushTool* brush : {&smudgeTool_, &historyTool_, &denoiseTool_}) {
+    for (BrushTool* brush : std::initializer_list<BrushTool*>{&smudgeTool_, &historyTool_, &denoiseTool_}) {
         brush->target = &denoiseContext_.post;
         brush->postFilter = &denoiseContext_.postFilter;
         brush->undoRedo = &undoRedo_;
     }
+    // The history brush paints back the unfiltered source or the filter's
+    // result; both are rewritten only while its job thread is idle.
+    historyTool_.sourceImage = &denoiseContext_.sourcePyramid;
+    historyTool_.result = &denoiseContext_.result;
     for (const auto& entry : tools_)
         connect(entry.second.button, &QToolButton::clicked, this, &PluginUI::toolBtnClick);
     connect(btnCropTool, &QToolButton::clicked, this, &PluginUI::toolBtnClick);

@@ -10,8 +10,11 @@
 #include "app/Preset.h"
 #include "dataview/BrushTool.h"
 #include "dataview/BrushUndoRedo.h"
+#include "dataview/DenoiseTool.h"
+#include "dataview/HistoryTool.h"
 #include "dataview/MoveTool.h"
 #include "dataview/PreviewRectTool.h"
+#include "dataview/SmudgeTool.h"
 #include "dataview/ZoomTool.h"
 #include "datastorage/Rect.h"
 #include "filter/DenoiseContext.h"
@@ -188,15 +191,13 @@ private:
     void setHintHtml(const QString& html);
 
     Vorla::NN::DenoiseContext denoiseContext_;
-    // The tools. The three brushes stand on the brush base until their own
-    // classes are part of the program; each is replaced by changing its type
-    // here (and the history brush's sources in wireTools).
+    // The tools.
     Vorla::DataView::PreviewRectTool previewRectTool_{1};
     Vorla::DataView::MoveTool moveTool_;
     Vorla::DataView::ZoomTool zoomTool_;
-    Vorla::BrushTool smudgeTool_{0};
-    Vorla::BrushTool historyTool_{0};
-    Vorla::BrushTool denoiseTool_{0};
+    Vorla::SmudgeTool smudgeTool_{0};
+    Vorla::HistoryTool historyTool_{0};
+    Vorla::DenoiseTool denoiseTool_{0};
     Vorla::BrushUndoRedo undoRedo_;
     std::map<int, ToolEntry> tools_;
     FilterRecord* filterRecord_ = nullptr;
