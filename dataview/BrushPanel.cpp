@@ -95,6 +95,17 @@ VorlaParam* BrushTool::AddHardnessRow(QWidget* frame)
     return row;
 }
 
+QWidget* BrushTool::MakeStrengthBrushFrame()
+{
+    QWidget* frame = MakeContextFrame();
+    if (!frame)
+        return nullptr;
+    AddSizeRow(frame);
+    AddHardnessRow(frame);
+    AddStrengthRow(frame);
+    return frame;
+}
+
 VorlaParam* BrushTool::AddStrengthRow(QWidget* frame)
 {
     auto* row = new VorlaParam(frame);

@@ -183,6 +183,9 @@ protected:
     // The strength row of the brushes that have one: 1..100 percent of the
     // strength, committing to setStrength.
     VorlaParam* AddStrengthRow(QWidget* frame);
+    // A new panel with the size, hardness and strength rows, not yet
+    // finished (a brush may add rows of its own); null while detached.
+    QWidget* MakeStrengthBrushFrame();
     // Adds the "Default" button, installs the panel's answer filter,
     // translates the texts and makes the frame the brush's panel.
     void FinishContextFrame(QWidget* frame);

@@ -44,12 +44,9 @@ QWidget* DenoiseTool::GetContextUI()
 {
     if (panel)
         return panel;
-    QWidget* frame = MakeContextFrame();
+    QWidget* frame = MakeStrengthBrushFrame();
     if (!frame)
         return nullptr;
-    AddSizeRow(frame);
-    AddHardnessRow(frame);
-    AddStrengthRow(frame);
     FinishContextFrame(frame);
     return frame;
 }

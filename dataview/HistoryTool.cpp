@@ -44,12 +44,9 @@ QWidget* HistoryTool::GetContextUI()
 {
     if (panel)
         return panel;
-    QWidget* frame = MakeContextFrame();
+    QWidget* frame = MakeStrengthBrushFrame();
     if (!frame)
         return nullptr;
-    AddSizeRow(frame);
-    AddHardnessRow(frame);
-    AddStrengthRow(frame);
     auto* box = new QCheckBox(frame);
     box->setChecked(sourceOne.load());
     connect(box, &QCheckBox::toggled, this, &HistoryTool::setSourceOne);

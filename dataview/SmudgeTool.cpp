@@ -29,12 +29,9 @@ QWidget* SmudgeTool::GetContextUI()
 {
     if (panel)
         return panel;
-    QWidget* frame = MakeContextFrame();
+    QWidget* frame = MakeStrengthBrushFrame();
     if (!frame)
         return nullptr;
-    AddSizeRow(frame);
-    AddHardnessRow(frame);
-    AddStrengthRow(frame);
     FinishContextFrame(frame);
     return frame;
 }
