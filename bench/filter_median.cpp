@@ -118,21 +118,24 @@ const std::vector<uint16_t>& noisy16()
     return v;
 }
 
-void BM_PerThreadMedian8(benchmark::State& state)
+// One plane of samples through our median on one worker, or through
+// OpenCV's medianBlur with one thread.
+template <typename T>
+void perThreadMedian(benchmark::State& state, const std::vector<T>& in, int levels)
 {
-    std::vector<uint8_t> out(noisy().size());
+    std::vector<T> out(in.size());
     for (auto _ : state)
-        benchmark::DoNotOptimize(Vorla::MedianKernels::median<uint8_t>(noisy().data(), side, side, int(state.range(0)),
-                                                                       256, out.data(), nullptr, 1));
+        benchmark::DoNotOptimize(
+            Vorla::MedianKernels::median<T>(in.data(), side, side, int(state.range(0)), levels, out.data(), nullptr, 1));
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
 }
-BENCHMARK(BM_PerThreadMedian8)->DenseRange(1, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PerThreadOpenCvMedian8(benchmark::State& state)
+template <typename T>
+void perThreadOpenCvMedian(benchmark::State& state, const std::vector<T>& in, int cvType)
 {
     const int threads = cv::getNumThreads();
     cv::setNumThreads(1);
-    const cv::Mat src(side, side, CV_8UC1, const_cast<uint8_t*>(noisy().data()));
+    const cv::Mat src(side, side, cvType, const_cast<T*>(in.data()));
     cv::Mat out;
     for (auto _ : state) {
         cv::medianBlur(src, out, int(2 * state.range(0) + 1));
@@ -141,32 +144,18 @@ void BM_PerThreadOpenCvMedian8(benchmark::State& state)
     cv::setNumThreads(threads);
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
 }
+
+void BM_PerThreadMedian8(benchmark::State& state) { perThreadMedian(state, noisy(), 256); }
+BENCHMARK(BM_PerThreadMedian8)->DenseRange(1, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PerThreadOpenCvMedian8(benchmark::State& state) { perThreadOpenCvMedian(state, noisy(), CV_8UC1); }
 BENCHMARK(BM_PerThreadOpenCvMedian8)->DenseRange(1, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PerThreadMedian16(benchmark::State& state)
-{
-    std::vector<uint16_t> out(noisy16().size());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Vorla::MedianKernels::median<uint16_t>(noisy16().data(), side, side,
-                                                                        int(state.range(0)), 16384, out.data(), nullptr, 1));
-    state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
-}
+void BM_PerThreadMedian16(benchmark::State& state) { perThreadMedian(state, noisy16(), 16384); }
 BENCHMARK(BM_PerThreadMedian16)->DenseRange(1, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // OpenCV has 16-bit medians for ksize 3 and 5 only.
-void BM_PerThreadOpenCvMedian16(benchmark::State& state)
-{
-    const int threads = cv::getNumThreads();
-    cv::setNumThreads(1);
-    const cv::Mat src(side, side, CV_16UC1, const_cast<uint16_t*>(noisy16().data()));
-    cv::Mat out;
-    for (auto _ : state) {
-        cv::medianBlur(src, out, int(2 * state.range(0) + 1));
-        benchmark::DoNotOptimize(out.data);
-    }
-    cv::setNumThreads(threads);
-    state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
-}
+void BM_PerThreadOpenCvMedian16(benchmark::State& state) { perThreadOpenCvMedian(state, noisy16(), CV_16UC1); }
 BENCHMARK(BM_PerThreadOpenCvMedian16)->DenseRange(1, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The pipeline's float pair (1, 2) through the stage on one worker, and
