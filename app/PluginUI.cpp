@@ -5,6 +5,9 @@
 
 #include "app/CalmoraActionSet.h"
 #include "app/CalmoraUI.h"
+#include "app/NewsButton.h"
+#include "app/NewsWidgetsContainer.h"
+#include "app/Notifications.h"
 #include "app/ShortcutRegistry.h"
 #include "dataview/EvalProgressBar.h"
 #include "dataview/ImageWindow.h"
@@ -15,6 +18,7 @@
 #include "gpu/FastViewport.h"
 #include "gpu/ZoomSteps.h"
 #include "gui/CommonText.h"
+#include "gui/PopupDialog.h"
 #include "gui/QuitDialog.h"
 #include "gui/RollupBar.h"
 #include "gui/RollupBox.h"
@@ -41,7 +45,9 @@
 #include <QStyle>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Vorla;
@@ -109,8 +115,9 @@ PluginUI::PluginUI(QWidget* parent, FilterRecord* filterRecord, int16_t* resultC
     currentPreset = -1;
     qWarning("PU.2");
 
-    // 3. The commands.
+    // 3. The commands and the news feed.
     actions_ = new TCalmoraActionSet(this);
+    notifications_ = new GUI::Notifications();
     qWarning("PU.3");
 
     // 4-5. Every key of the window lives in the root group.
@@ -242,6 +249,20 @@ PluginUI::PluginUI(QWidget* parent, FilterRecord* filterRecord, int16_t* resultC
     connect(mainView, &DataView::ImageWindow::SplitModeChanged, this, &PluginUI::my_splitModeChanged);
     connect(mainView, &DataView::ImageWindow::SplitTabbedIndexChanged, this, &PluginUI::my_tabbedIndexChanged);
 
+    // 21. The news button at the end of the top bar's right group, and the
+    // news list in a pop-up under the top bar.
+    newsButton_ = new GUI::NewsButton(rightTopPanelFrame, QSize());
+    newsButton_->setObjectName(QStringLiteral("newsButton"));
+    newsButton_->setFocusPolicy(Qt::NoFocus);
+    newsPopup_ = new GUI::PopupDialog(this, false);
+    newsPopup_->setDeferredClose();
+    auto* newsLayout = new QVBoxLayout(newsPopup_);
+    newsLayout->setContentsMargins(1, 1, 5, 5);
+    newsLayout->addWidget(notifications_->newsPanel(nullptr));
+    connect(newsButton_, &QToolButton::pressed, this, &PluginUI::onNotificationsPressed);
+    connect(notifications_, &GUI::Notifications::stateChanged, newsButton_, &GUI::NewsButton::setState);
+    rightButtonsLayout->addWidget(newsButton_);
+
     // 22. Hints, texts, palettes, the application's events.
     placeHints();
     VorlaApplication* app = VorlaApplication::instance();
@@ -282,7 +303,11 @@ PluginUI::~PluginUI()
             view->DisconnectAll();
     progressBar_->setProgressData(nullptr);
     qWarning("PU.!2");
-    // 7. A later window of this process registers its keys afresh.
+    // 7. The news panel keeps its share of the store, which saves the read
+    // markers when the panel goes with the other children. A later window of
+    // this process registers its keys afresh.
+    delete notifications_;
+    notifications_ = nullptr;
     clearShortcuts();
 }
 
@@ -436,6 +461,7 @@ void PluginUI::setLang(const QString& lang)
     setHintHtml(start);
     // 7.
     progressBar_->retranslateUi();
+    newsButton_->retranslateUi();
     qWarning("PUI.sl-");
 }
 
@@ -894,7 +920,22 @@ void PluginUI::loadFinishEvent() {}
 void PluginUI::saveFinishEvent() {}
 void PluginUI::OnOpenRecentTriggered() {}
 void PluginUI::downCropTool(bool) {}
-void PluginUI::onNotificationsPressed() {}
+
+// ---- news ---------------------------------------------------------------------------
+
+// The pop-up lies under the top bar along the window's right edge, down to
+// the bottom of the contents. While it is closing (the press that took the
+// activation away from it), the press only lets it close.
+void PluginUI::onNotificationsPressed()
+{
+    if (!newsPopup_ || !newsPopup_->isCloseIdle())
+        return;
+    const QRect contents = contentsRect();
+    const int width = std::min(contents.width(), int(300 * Style::scaleFactor()));
+    const int top = serviceTopPanel->mapTo(this, QPoint(0, serviceTopPanel->height())).y();
+    newsPopup_->resize(width, contents.bottom() + 1 - top);
+    newsPopup_->showAt(mapToGlobal(QPoint(contents.right() + 1 - width, top)));
+}
 
 // ---- the entry's maker ----------------------------------------------------------------
 

@@ -43,8 +43,11 @@ namespace Document {
 class EvalProgressBar;
 }
 namespace GUI {
+class NewsButton;
+class Notifications;
+class PopupDialog;
 class SplitPanel;
-}
+} // namespace GUI
 
 } // namespace Vorla
 
@@ -101,6 +104,9 @@ public:
     Vorla::CalcThread* calcThread() const { return calcThr_; }
     Vorla::Document::EvalProgressBar* progressBar() const { return progressBar_; }
     Vorla::GUI::SplitPanel* splitPanel() const { return splitPanel_; }
+    Vorla::GUI::Notifications* notifications() const { return notifications_; }
+    Vorla::GUI::NewsButton* newsButton() const { return newsButton_; }
+    Vorla::GUI::PopupDialog* newsPopup() const { return newsPopup_; }
     bool fullResultValid() const { return fullResultValid_ != 0; }
     void setFullResultValid(bool valid) { fullResultValid_ = valid ? 1 : 0; }
     const QList<Vorla::Preset>& presets() const { return presets_; }
@@ -211,6 +217,10 @@ private:
     QList<Vorla::Preset> presets_;
     uint8_t oldAlgorithm_ = 0;
     TCalmoraActionSet* actions_ = nullptr;
+    // The news feed (deleted by the window), its button and pop-up panel.
+    Vorla::GUI::Notifications* notifications_ = nullptr;
+    Vorla::GUI::NewsButton* newsButton_ = nullptr;
+    Vorla::GUI::PopupDialog* newsPopup_ = nullptr;
     // The first show of this window starts the host load.
     bool shownOnce_ = false;
     bool filterInstalled_ = false;

@@ -52,16 +52,23 @@ QString homePageUrl()
     return url;
 }
 
-QString newsFeedUrl()
+QString newsFeedQuery()
 {
-    QUrl url(QStringLiteral("https://") + webSiteHost() + QStringLiteral("/rss.php"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("lang"), currentLanguage());
     query.addQueryItem(QStringLiteral("appid"), QString::number(id()));
     query.addQueryItem(QStringLiteral("platform"), platformName());
     query.addQueryItem(QStringLiteral("os"), QSysInfo::prettyProductName());
     query.addQueryItem(QStringLiteral("ver"), version());
+    QUrl url;
     url.setQuery(query);
+    return url.query(QUrl::FullyEncoded);
+}
+
+QString newsFeedUrl()
+{
+    QUrl url(QStringLiteral("https://") + webSiteHost() + QStringLiteral("/rss.php"));
+    url.setQuery(newsFeedQuery(), QUrl::StrictMode);
     return url.toString(QUrl::FullyEncoded);
 }
 

@@ -22,8 +22,12 @@ QString supportEmail();
 
 // The product page in the current interface language.
 QString homePageUrl();
-// The news-feed request address.
+// The news-feed request address: "https://" + webSiteHost() + "/rss.php"
+// with newsFeedQuery().
 QString newsFeedUrl();
+// The feed request's query, fully encoded: "lang" (the interface language),
+// "appid", "platform", "os" (the system's pretty name) and "ver".
+QString newsFeedQuery();
 
 // The application object's current interface language, "en" without one.
 QString currentLanguage();

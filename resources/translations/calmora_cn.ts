@@ -270,4 +270,15 @@
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;历史记录画笔&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;在结果上涂抹以恢复原始图像或未修饰的滤镜结果。</translation>
     </message>
 </context>
+<context>
+    <name>NewsButton</name>
+    <message>
+        <source>Notifications</source>
+        <translation>通知</translation>
+    </message>
+    <message>
+        <source>Notifications_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;通知&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;来自 VORLA 的新闻。有未读新闻时按钮会发光；点击即可打开列表。</translation>
+    </message>
+</context>
 </TS>

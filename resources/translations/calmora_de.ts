@@ -270,4 +270,15 @@
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Protokollpinsel&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Malen Sie über das Ergebnis, um das Originalbild oder das reine Filterergebnis zurückzuholen.</translation>
     </message>
 </context>
+<context>
+    <name>NewsButton</name>
+    <message>
+        <source>Notifications</source>
+        <translation>Benachrichtigungen</translation>
+    </message>
+    <message>
+        <source>Notifications_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Benachrichtigungen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Neuigkeiten von VORLA. Die Schaltfläche leuchtet, solange ungelesene Neuigkeiten vorliegen; klicken Sie darauf, um die Liste zu öffnen.</translation>
+    </message>
+</context>
 </TS>

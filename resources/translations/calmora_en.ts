@@ -270,4 +270,15 @@
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;History Brush&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Paint over the result to bring back the original image, or the plain filter result.</translation>
     </message>
 </context>
+<context>
+    <name>NewsButton</name>
+    <message>
+        <source>Notifications</source>
+        <translation>Notifications</translation>
+    </message>
+    <message>
+        <source>Notifications_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Notifications&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;News from VORLA. The button glows while there is news you have not read; click it to open the list.</translation>
+    </message>
+</context>
 </TS>

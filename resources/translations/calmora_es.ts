@@ -270,4 +270,15 @@
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Pincel de historia&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Pinte sobre el resultado para recuperar la imagen original o el resultado del filtro sin retoques.</translation>
     </message>
 </context>
+<context>
+    <name>NewsButton</name>
+    <message>
+        <source>Notifications</source>
+        <translation>Notificaciones</translation>
+    </message>
+    <message>
+        <source>Notifications_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Notificaciones&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Noticias de VORLA. El botón se ilumina mientras haya noticias sin leer; haga clic en él para abrir la lista.</translation>
+    </message>
+</context>
 </TS>

@@ -270,4 +270,15 @@
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Pinceau d&apos;historique&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Peignez sur le résultat pour retrouver l&apos;image d&apos;origine, ou le résultat brut du filtre.</translation>
     </message>
 </context>
+<context>
+    <name>NewsButton</name>
+    <message>
+        <source>Notifications</source>
+        <translation>Notifications</translation>
+    </message>
+    <message>
+        <source>Notifications_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Notifications&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Les actualités de VORLA. Le bouton s’illumine tant qu’il reste des actualités non lues ; cliquez dessus pour ouvrir la liste.</translation>
+    </message>
+</context>
 </TS>

@@ -270,4 +270,15 @@
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Pennello storia&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Dipingi sul risultato per riportare l&apos;immagine originale o il risultato del filtro senza ritocchi.</translation>
     </message>
 </context>
+<context>
+    <name>NewsButton</name>
+    <message>
+        <source>Notifications</source>
+        <translation>Notifiche</translation>
+    </message>
+    <message>
+        <source>Notifications_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Notifiche&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Le novità di VORLA. Il pulsante si illumina finché ci sono novità non lette; fai clic per aprire l’elenco.</translation>
+    </message>
+</context>
 </TS>

@@ -270,4 +270,15 @@
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;ヒストリーブラシ&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;結果の上をなぞると、元の画像またはフィルターだけの結果に戻します。</translation>
     </message>
 </context>
+<context>
+    <name>NewsButton</name>
+    <message>
+        <source>Notifications</source>
+        <translation>お知らせ</translation>
+    </message>
+    <message>
+        <source>Notifications_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;お知らせ&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;VORLAからのお知らせです。未読のお知らせがある間、ボタンが光ります。クリックすると一覧が開きます。</translation>
+    </message>
+</context>
 </TS>

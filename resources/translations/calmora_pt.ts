@@ -270,4 +270,15 @@
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Pincel de histórico&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Pinte sobre o resultado para recuperar a imagem original ou o resultado puro do filtro.</translation>
     </message>
 </context>
+<context>
+    <name>NewsButton</name>
+    <message>
+        <source>Notifications</source>
+        <translation>Notificações</translation>
+    </message>
+    <message>
+        <source>Notifications_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Notificações&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Novidades da VORLA. O botão acende enquanto houver novidades não lidas; clique nele para abrir a lista.</translation>
+    </message>
+</context>
 </TS>

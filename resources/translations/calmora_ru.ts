@@ -270,4 +270,15 @@
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Архивная кисть&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Рисуйте по результату, чтобы вернуть исходное изображение или чистый результат фильтра.</translation>
     </message>
 </context>
+<context>
+    <name>NewsButton</name>
+    <message>
+        <source>Notifications</source>
+        <translation>Уведомления</translation>
+    </message>
+    <message>
+        <source>Notifications_HINT</source>
+        <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Уведомления&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Новости VORLA. Кнопка светится, пока есть непрочитанные новости; нажмите её, чтобы открыть список.</translation>
+    </message>
+</context>
 </TS>
