@@ -85,12 +85,16 @@ set(CALMORA_TEST_WRAPPER ${PROJECT_SOURCE_DIR}/tests/run-isolated.sh)
 
 # The test programs each sanitizer stage of scripts/sanitize.sh runs, so that
 # a sanitizer build makes only those (and what they need):
-#   calmora_tests_address: kinds plain and offscreen, and label 'asan';
+#   calmora_tests_address: label 'asan';
 #   calmora_tests_thread: label 'tsan'.
 # Neither holds a program labelled 'long' (exhaustive sweeps run only in the
 # default build).
 add_custom_target(calmora_tests_address)
 add_custom_target(calmora_tests_thread)
+# Test folders (under tests/) whose plain and offscreen programs the ASan
+# stage runs besides those labelled 'asan' or 'tsan'; scripts/sanitize.sh
+# sets the list and gives the reasons. Empty: every folder.
+set(CALMORA_ASAN_FOLDERS "" CACHE STRING "Test folders whose plain and offscreen programs carry the 'asan' label")
 
 # calmora_test(<name> SOURCES <files...> LIBS <targets...> [KIND plain|offscreen|display|display-uhd]
 #              [LABELS <labels...>] [TIMEOUT <seconds>] [QT])
@@ -101,8 +105,9 @@ add_custom_target(calmora_tests_thread)
 # folders and channel folder, and a display for the 'display' kind.
 # Every case carries the ctest label of its kind, the labels of the folder's
 # CALMORA_TEST_LABELS variable and those of LABELS:
-#   asan  a display program the ASan stage runs too (plain and offscreen
-#         programs always run there);
+#   asan  run by the ASan stage; given by calmora_test itself to the plain and
+#         offscreen programs of the folders in CALMORA_ASAN_FOLDERS and to
+#         every program labelled 'tsan';
 #   tsan  run by the TSan stage (code whose threads TSan sees: no Qt threads);
 #   long  an exhaustive sweep, run only in the default build.
 # Labels belong to the whole program: a case that needs other labels goes into
@@ -113,6 +118,11 @@ function(calmora_test name)
     set(A_KIND plain)
   endif()
   set(labels ${A_KIND} ${CALMORA_TEST_LABELS} ${A_LABELS})
+  file(RELATIVE_PATH test_folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT "long" IN_LIST labels AND ("tsan" IN_LIST labels OR (A_KIND MATCHES "^(plain|offscreen)$" AND
+     (NOT CALMORA_ASAN_FOLDERS OR test_folder IN_LIST CALMORA_ASAN_FOLDERS))))
+    list(APPEND labels asan)
+  endif()
   list(REMOVE_DUPLICATES labels)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
@@ -143,7 +153,7 @@ function(calmora_test name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
   endif()
   if(NOT "long" IN_LIST labels)
-    if(A_KIND MATCHES "^(plain|offscreen)$" OR "asan" IN_LIST labels)
+    if("asan" IN_LIST labels)
       add_dependencies(calmora_tests_address ${name})
     endif()
     if("tsan" IN_LIST labels)

@@ -22,6 +22,11 @@ CALMORA_TEST_TOKEN=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n') || exit 1
 chmod 600 "$root/test-hooks"
 export CALMORA_TEST_HOOKS="$root/test-hooks" CALMORA_TEST_TOKEN
 unset VORLA_RPC_LOG VORLA_LOG_RULES VORLA_OVERRIDE_THREADS
+# Listing a program's cases (ctest's discovery, once per program) shows no
+# window: it needs no X server of its own.
+case " $* " in
+  *" --gtest_list_tests "*) [ "$kind" = plain ] || kind=offscreen ;;
+esac
 case "$kind" in
   plain)
     unset DISPLAY
