@@ -32,7 +32,8 @@ asan_folders=(
 # Tests labelled 'long' run only in the default build. Only the test programs
 # the stage runs are built, with what they need (ccache shares the objects
 # between runs). JOBS sets the parallelism of the build and of ctest (default:
-# the cores this process may use). Further arguments go to ctest, e.g.
+# the cores this process may use). TARGETS="a b" builds only those programs
+# (with -R to run only their cases). Further arguments go to ctest, e.g.
 # -R <pattern>. The exit status is ctest's.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -62,7 +63,8 @@ folders=$(IFS=';'; echo "${asan_folders[*]}")
 # Line tables are enough for the reports' stacks (-g1).
 cmake -S . -B "$dir" "${generator[@]}" "${launcher[@]}" -DCALMORA_SANITIZE="$kind" \
   -DCALMORA_ASAN_FOLDERS="$folders" -DCALMORA_DEBUG_INFO=lines
-cmake --build "$dir" -j "$jobs" --target "calmora_tests_$kind"
+read -r -a targets <<< "${TARGETS:-calmora_tests_$kind}"
+cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
 built=$(date +%s)
 
 supp="$root/tests/sanitizers"
