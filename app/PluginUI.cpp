@@ -8,6 +8,7 @@
 #include "app/NewsButton.h"
 #include "app/NewsWidgetsContainer.h"
 #include "app/Notifications.h"
+#include "app/PluginUIThreads.h"
 #include "app/ShortcutRegistry.h"
 #include "dataview/EvalProgressBar.h"
 #include "dataview/ImageWindow.h"
@@ -197,6 +198,8 @@ PluginUI::PluginUI(QWidget* parent, FilterRecord* filterRecord, int16_t* resultC
         hidden->hide();
     actions_->applyAction()->forceEnabled(true);
     actions_->runAction()->forceEnabled(true);
+    // Checked while a full run is in progress.
+    actions_->runAction()->setCheckable(true);
 
     // 13. The full-image thread and the progress bar.
     calcThr_ = new CalcThread(&denoiseContext_, this);
@@ -206,6 +209,13 @@ PluginUI::PluginUI(QWidget* parent, FilterRecord* filterRecord, int16_t* resultC
     connect(progressBar_, &Document::EvalProgressBar::Commited, this, &PluginUI::stopFilter);
     connect(actions_->cancelAction(), &QAction::triggered, this, &PluginUI::exitCancel);
     qWarning("PU.13");
+
+    // 14. The preview and loader threads report their finish queued.
+    previewThr_ = new FilterPreviewThread(this);
+    previewThr_->data_ = &denoiseContext_;
+    connect(previewThr_, &QThread::finished, this, &PluginUI::previewFinishEvent, Qt::QueuedConnection);
+    loadThr_ = new HostLoadThread(this);
+    connect(loadThr_, &QThread::finished, this, &PluginUI::hostLoadFinishEvent, Qt::QueuedConnection);
     qWarning("PU.14");
 
     // 15. Keys.
@@ -281,10 +291,18 @@ PluginUI::~PluginUI()
     if (filterInstalled_)
         qApp->removeEventFilter(this);
     // 2. No thread may outlive what it uses.
-    if (calcThr_ && calcThr_->isRunning()) {
-        calcThr_->setCancel();
-        calcThr_->wait();
+    for (QThread* thread : std::initializer_list<QThread*>{previewThr_, calcThr_, loadThr_}) {
+        if (!thread || !thread->isRunning())
+            continue;
+        if (thread == previewThr_)
+            previewThr_->progress.setCancel();
+        else if (thread == loadThr_)
+            loadThr_->progress.setCancel();
+        else
+            calcThr_->setCancel();
+        thread->wait();
     }
+    waitForBrushes();
     // 3.
     SettingsGroupRW store = settings();
     store.setValue(QStringLiteral("geometry"), saveGeometry());
@@ -600,6 +618,7 @@ void PluginUI::showEvent(QShowEvent* e)
     mainView->SetTabSwitchOnPress(false);
     QMetaObject::invokeMethod(this, "mainViewInit", Qt::QueuedConnection);
     setToolMode(ToolNone, false);
+    startHostLoad();
 }
 
 void PluginUI::closeEvent(QCloseEvent* e)
@@ -609,19 +628,33 @@ void PluginUI::closeEvent(QCloseEvent* e)
         if (calcThr_->isRunning()) {
             // The run ends on its own or by the interrupt; the user closes
             // again then.
+            confirmInterrupt();
             close = false;
-        } else if ((resultCode_ && *resultCode_ == 0) || !fullResultValid_) {
-            close = true;
         } else {
-            const int answer = GUI::showQuitDialog(this, QString());
-            if (answer == QMessageBox::Save)
-                saveChanges();
-            close = answer != QMessageBox::Cancel;
+            waitForPreview();
+            if ((resultCode_ && *resultCode_ == 0) || !fullResultValid_) {
+                close = true;
+            } else {
+                const int answer = GUI::showQuitDialog(this, QString());
+                if (answer == QMessageBox::Save) {
+                    // A failed write has told the user; the result stays.
+                    saveChanges();
+                    close = resultCode_ && *resultCode_ == 0;
+                } else {
+                    close = answer != QMessageBox::Cancel;
+                }
+            }
         }
     }
     if (!close) {
         e->ignore();
         return;
+    }
+    // A load still running is abandoned: its finish changes nothing.
+    closing_ = true;
+    if (loadThr_->isRunning()) {
+        loadThr_->progress.setCancel();
+        loadThr_->wait();
     }
     e->accept();
     QCoreApplication::quit();
@@ -869,41 +902,9 @@ void PluginUI::savePresets() {}
 void PluginUI::showBatch() {}
 void PluginUI::showOption() {}
 
-void PluginUI::runFilter(bool force)
-{
-    Q_UNUSED(force);
-    if (!hasImage())
-        return;
-    qWarning("PUI.R");
-}
 
-void PluginUI::exitCancel() {}
-void PluginUI::stopFilter() {}
-void PluginUI::undo() {}
-void PluginUI::redo() {}
-void PluginUI::saveChanges() {}
-void PluginUI::OnStopActionTriggered(bool) {}
 
-void PluginUI::recalcPreview()
-{
-    // The current box again, as an inclusive rectangle.
-    const IRect& box = previewRectTool_.GetImageRect();
-    my_effectRectChanged(QRect(QPoint(box.x0, box.y0), QPoint(box.x1 - 1, box.y1 - 1)));
-}
-
-IRect PluginUI::recalcPreviewSize(IRect oldPreviewRect, bool)
-{
-    return oldPreviewRect;
-}
-
-void PluginUI::my_effectRectChanged(QRect)
-{
-    qWarning("my_effectRectChanged() exec");
-}
-
-void PluginUI::previewFinishEvent() {}
 void PluginUI::viewAreaChanged() {}
-void PluginUI::hostLoadFinishEvent() {}
 void PluginUI::my_comboPresets_changed(int) {}
 void PluginUI::my_savePreset_clicked() {}
 void PluginUI::my_deletePreset_clicked() {}

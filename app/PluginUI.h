@@ -32,6 +32,8 @@
 #include <map>
 #include <memory>
 
+class FilterPreviewThread;
+class HostLoadThread;
 class QToolButton;
 class TCalmoraActionSet;
 struct FilterRecord;
@@ -83,6 +85,16 @@ public:
     void getFilterSettings(FltOption* out) override;
     void setFilterSettings(const FltOption& in) override;
     void showWindow() override { show(); }
+    // The host image could not be loaded: the window has closed with -128
+    // and the run ends with an error.
+    bool loadFailed() const override { return loadFailed_; }
+
+    // --- running --------------------------------------------------------------
+    // Asks whether to interrupt a running, uncancelled full run; Yes sets its
+    // cancel byte.
+    void confirmInterrupt();
+    // A full run is in progress (a nested runFilter returns at once).
+    bool isRunActive() const { return runActive_; }
 
     // --- tools ---------------------------------------------------------------
     // Selects (checked) or deselects the tool; -1 stands for the checked one.
@@ -102,6 +114,9 @@ public:
     Vorla::BrushUndoRedo& undoRedo() { return undoRedo_; }
     TCalmoraActionSet* actions() const { return actions_; }
     Vorla::CalcThread* calcThread() const { return calcThr_; }
+    HostLoadThread* loadThread() const { return loadThr_; }
+    FilterPreviewThread* previewThread() const { return previewThr_; }
+    Vorla::DataView::PreviewRectTool& previewRectTool() { return previewRectTool_; }
     Vorla::Document::EvalProgressBar* progressBar() const { return progressBar_; }
     Vorla::GUI::SplitPanel* splitPanel() const { return splitPanel_; }
     Vorla::GUI::Notifications* notifications() const { return notifications_; }
@@ -195,6 +210,20 @@ private:
     bool beforeShown() const;
     bool tabMode() const;
     void setHintHtml(const QString& html);
+    // The load, the preview cycle and the full run.
+    void startHostLoad();
+    // Cancels a running preview and waits, handling its finish, until none
+    // runs or is pending.
+    void waitForPreview();
+    // Waits until no brush's job thread works on the edit plane or reads
+    // the history brush's sources.
+    void waitForBrushes();
+    // Writes the result pyramid to the host document; false at the first
+    // channel that fails.
+    bool writeResultToHost();
+    // One step of the brush history back or forward on the edit plane,
+    // unless "Before" is shown or a stroke is open.
+    void stepHistory(bool forward);
 
     Vorla::NN::DenoiseContext denoiseContext_;
     // The tools.
@@ -209,8 +238,10 @@ private:
     FilterRecord* filterRecord_ = nullptr;
     int16_t* resultCode_ = nullptr;
     QString documentName_;
+    HostLoadThread* loadThr_ = nullptr;
     Vorla::CalcThread* calcThr_ = nullptr;
     Vorla::Document::EvalProgressBar* progressBar_ = nullptr;
+    FilterPreviewThread* previewThr_ = nullptr;
     Vorla::GUI::SplitPanel* splitPanel_ = nullptr;
     uint8_t fullResultValid_ = 0;
     uint8_t suppressPanelSignals_ = 0;
@@ -224,6 +255,14 @@ private:
     // The first show of this window starts the host load.
     bool shownOnce_ = false;
     bool filterInstalled_ = false;
+    // runFilter is active; a window's own flag, so that a run that never
+    // finished cannot refuse the runs of a later window.
+    bool runActive_ = false;
+    // The host image could not be loaded.
+    bool loadFailed_ = false;
+    // The window has accepted its close: finishes arriving later change
+    // nothing.
+    bool closing_ = false;
 };
 
 // Hands the filter entry the maker of this window (the program's main calls

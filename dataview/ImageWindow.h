@@ -73,6 +73,7 @@ public:
     int GetTabbedIndex() const { return m_layout ? m_layout->GetTabbedIndex() : 0; }
     void SetTabbedIndex(int tabIndex, bool emitSignal);
     void SetTabSwitchOnPress(bool on) { m_tabSwitchOnPress = on; }
+    bool GetTabSwitchOnPress() const { return m_tabSwitchOnPress; }
     void SetBackgroundColor(const QColor& colour);
     void SetProgressWidget(QWidget* widget, int delayMs);
     QWidget* GetProgressWidget() const { return m_layout ? m_layout->GetProgressWidget() : nullptr; }

@@ -26,6 +26,21 @@ void clearClassicFields(FltOption& o)
 
 } // namespace
 
+int aiCacheIndex(int curAImode)
+{
+    return curAImode < 0 || curAImode > 2 ? 0 : curAImode;
+}
+
+s_denoiseSharp postAiSharpening(const FltOption& settings)
+{
+    s_denoiseSharp sharp;
+    sharp.sharpenEnabled = 1;
+    sharp.unsharpAmount = settings.ap_post_sharpen;
+    sharp.unsharpRadius = 20;
+    sharp.refineEdges = settings.ap_post_refineEdges;
+    return sharp;
+}
+
 CalcThread::CalcThread(NN::DenoiseContext* context, QObject* parent) : QThread(parent), m_context(context)
 {
     clearClassicFields(m_previous);
@@ -89,8 +104,7 @@ bool CalcThread::filter()
     } else if (m_current.currMode == 0) {
         DataStorage::ProgressScope scope(&m_progress);
         const double w = m_current.postAI ? 0.8 : 1.0;
-        if (m_current.curAImode < 0 || m_current.curAImode > 2)
-            m_current.curAImode = 0;
+        m_current.curAImode = aiCacheIndex(m_current.curAImode);
         m_progress.setStageWeight(w);
         const IRect rect = ctx.result.planeSize().rect();
         DataUtils::sCache& cache = *ctx.aiCaches[m_current.curAImode];
@@ -102,12 +116,7 @@ bool CalcThread::filter()
         ctx.result.convertFrom(cache.result, rect, IPoint(rect.x0, rect.y0));
         if (m_current.postAI == 1) {
             m_progress.setStageWeight(1.0 - w);
-            s_denoiseSharp sharp;
-            sharp.sharpenEnabled = 1;
-            sharp.unsharpAmount = m_current.ap_post_sharpen;
-            sharp.unsharpRadius = 20;
-            sharp.refineEdges = m_current.ap_post_refineEdges;
-            if (!CalmoraFilter::OnlySharp(sharp, rect, ctx.result, ctx.result, &m_progress)) {
+            if (!CalmoraFilter::OnlySharp(postAiSharpening(m_current), rect, ctx.result, ctx.result, &m_progress)) {
                 if (!m_progress.isCancelled())
                     qCritical("thread::run(): sharpening the AI result failed\n");
                 return false;

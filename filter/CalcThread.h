@@ -18,6 +18,12 @@ namespace NN {
 class DenoiseContext;
 }
 
+// The AI cache a record's curAImode names: any value outside 0-2 is model 0.
+int aiCacheIndex(int curAImode);
+// The sharpening that follows the AI pass when post-processing is on: the
+// record's post-sharpen amount and edge refinement at radius 20.
+s_denoiseSharp postAiSharpening(const FltOption& settings);
+
 class CalcThread : public QThread {
     Q_OBJECT
 public:

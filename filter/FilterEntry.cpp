@@ -159,6 +159,12 @@ void runWithWindow(FilterRecord* record, ParameterBlock* block, const QString& t
     QGuiApplication::setQuitOnLastWindowClosed(true);
     QApplication::exec();
     QCoreApplication::processEvents();
+    // Raised here, after the loop: nothing may be thrown through Qt's
+    // event loop.
+    if (window->loadFailed()) {
+        *result = kResultCancelled;
+        throw "getFromHost";
+    }
     if (*result == kResultDone) {
         window->getFilterSettings(&block->settings);
         writeScriptParameters(*block);

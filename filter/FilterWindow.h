@@ -27,6 +27,9 @@ public:
     // Shows the window; the entry then runs the event loop until the window
     // accepts its close.
     virtual void showWindow() = 0;
+    // After the event loop: the host image could not be loaded. The window
+    // has told the user and closed; the entry ends the run with an error.
+    virtual bool loadFailed() const = 0;
 };
 
 // Makes the window for one Start: the host's record and the result word,

@@ -239,6 +239,10 @@
 <context>
     <name>PluginUI</name>
     <message>
+        <source>Error loading image data from host application</source>
+        <translation>从宿主程序加载图像数据时出错</translation>
+    </message>
+    <message>
         <source>startTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;将指针移到控件上即可在此处查看其作用。处理前标签中的预览框显示滤镜后的图像；运行处理整幅图像，确定应用结果。</translation>
     </message>
@@ -279,6 +283,28 @@
     <message>
         <source>Notifications_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;通知&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;来自 VORLA 的新闻。有未读新闻时按钮会发光；点击即可打开列表。</translation>
+    </message>
+</context>
+<context>
+    <name>Calmora</name>
+    <message>
+        <source>Change the result by brushes will be lost, continue?</source>
+        <translation>画笔所做的更改将丢失，是否继续？</translation>
+    </message>
+    <message>
+        <source>Interrupt image processing?</source>
+        <translation>中断图像处理？</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Error saving image data back to host application</source>
+        <translation>将图像数据写回宿主程序时出错</translation>
     </message>
 </context>
 </TS>

@@ -239,6 +239,10 @@
 <context>
     <name>PluginUI</name>
     <message>
+        <source>Error loading image data from host application</source>
+        <translation>Fehler beim Laden der Bilddaten aus dem Host-Programm</translation>
+    </message>
+    <message>
         <source>startTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Zeigen Sie auf ein Bedienelement, um hier zu lesen, was es tut. Der Vorschaurahmen im Reiter Vorher zeigt das gefilterte Bild; Starten bearbeitet das ganze Bild, OK übernimmt das Ergebnis.</translation>
     </message>
@@ -279,6 +283,28 @@
     <message>
         <source>Notifications_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Benachrichtigungen&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Neuigkeiten von VORLA. Die Schaltfläche leuchtet, solange ungelesene Neuigkeiten vorliegen; klicken Sie darauf, um die Liste zu öffnen.</translation>
+    </message>
+</context>
+<context>
+    <name>Calmora</name>
+    <message>
+        <source>Change the result by brushes will be lost, continue?</source>
+        <translation>Die mit den Pinseln vorgenommenen Änderungen gehen verloren. Fortfahren?</translation>
+    </message>
+    <message>
+        <source>Interrupt image processing?</source>
+        <translation>Bildverarbeitung abbrechen?</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Error saving image data back to host application</source>
+        <translation>Fehler beim Zurückschreiben der Bilddaten in das Host-Programm</translation>
     </message>
 </context>
 </TS>

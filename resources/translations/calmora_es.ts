@@ -239,6 +239,10 @@
 <context>
     <name>PluginUI</name>
     <message>
+        <source>Error loading image data from host application</source>
+        <translation>Error al cargar los datos de imagen desde la aplicación anfitriona</translation>
+    </message>
+    <message>
         <source>startTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Sitúe el puntero sobre un control para leer aquí lo que hace. El marco de vista previa de la pestaña Antes muestra la imagen filtrada; Ejecutar procesa toda la imagen y Aceptar aplica el resultado.</translation>
     </message>
@@ -279,6 +283,28 @@
     <message>
         <source>Notifications_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Notificaciones&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Noticias de VORLA. El botón se ilumina mientras haya noticias sin leer; haga clic en él para abrir la lista.</translation>
+    </message>
+</context>
+<context>
+    <name>Calmora</name>
+    <message>
+        <source>Change the result by brushes will be lost, continue?</source>
+        <translation>Los cambios hechos con los pinceles se perderán. ¿Continuar?</translation>
+    </message>
+    <message>
+        <source>Interrupt image processing?</source>
+        <translation>¿Interrumpir el procesamiento de la imagen?</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Advertencia</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Error saving image data back to host application</source>
+        <translation>Error al guardar los datos de imagen en la aplicación anfitriona</translation>
     </message>
 </context>
 </TS>

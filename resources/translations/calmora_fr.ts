@@ -239,6 +239,10 @@
 <context>
     <name>PluginUI</name>
     <message>
+        <source>Error loading image data from host application</source>
+        <translation>Erreur lors du chargement des données d&apos;image depuis l&apos;application hôte</translation>
+    </message>
+    <message>
         <source>startTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Placez le pointeur sur une commande pour lire ici ce qu&apos;elle fait. Le cadre d&apos;aperçu de l&apos;onglet Avant montre l&apos;image filtrée ; Exécuter traite toute l&apos;image et OK applique le résultat.</translation>
     </message>
@@ -279,6 +283,28 @@
     <message>
         <source>Notifications_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Notifications&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Les actualités de VORLA. Le bouton s’illumine tant qu’il reste des actualités non lues ; cliquez dessus pour ouvrir la liste.</translation>
+    </message>
+</context>
+<context>
+    <name>Calmora</name>
+    <message>
+        <source>Change the result by brushes will be lost, continue?</source>
+        <translation>Les modifications faites au pinceau seront perdues. Continuer ?</translation>
+    </message>
+    <message>
+        <source>Interrupt image processing?</source>
+        <translation>Interrompre le traitement de l&apos;image ?</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Error saving image data back to host application</source>
+        <translation>Erreur lors de l&apos;enregistrement des données d&apos;image dans l&apos;application hôte</translation>
     </message>
 </context>
 </TS>

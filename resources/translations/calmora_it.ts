@@ -239,6 +239,10 @@
 <context>
     <name>PluginUI</name>
     <message>
+        <source>Error loading image data from host application</source>
+        <translation>Errore durante il caricamento dei dati dell&apos;immagine dall&apos;applicazione host</translation>
+    </message>
+    <message>
         <source>startTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Porta il puntatore su un controllo per leggere qui cosa fa. Il riquadro di anteprima nella scheda Prima mostra l&apos;immagine filtrata; Esegui elabora l&apos;intera immagine e OK applica il risultato.</translation>
     </message>
@@ -279,6 +283,28 @@
     <message>
         <source>Notifications_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Notifiche&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Le novità di VORLA. Il pulsante si illumina finché ci sono novità non lette; fai clic per aprire l’elenco.</translation>
+    </message>
+</context>
+<context>
+    <name>Calmora</name>
+    <message>
+        <source>Change the result by brushes will be lost, continue?</source>
+        <translation>Le modifiche fatte con i pennelli andranno perse. Continuare?</translation>
+    </message>
+    <message>
+        <source>Interrupt image processing?</source>
+        <translation>Interrompere l&apos;elaborazione dell&apos;immagine?</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avviso</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Error saving image data back to host application</source>
+        <translation>Errore durante il salvataggio dei dati dell&apos;immagine nell&apos;applicazione host</translation>
     </message>
 </context>
 </TS>

@@ -239,6 +239,10 @@
 <context>
     <name>PluginUI</name>
     <message>
+        <source>Error loading image data from host application</source>
+        <translation>ホストアプリケーションから画像データを読み込む際にエラーが発生しました</translation>
+    </message>
+    <message>
         <source>startTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;コントロールにポインターを重ねると、ここに説明が表示されます。ビフォータブのプレビュー枠にはフィルター後の画像が表示されます。実行で画像全体を処理し、OKで結果を適用します。</translation>
     </message>
@@ -279,6 +283,28 @@
     <message>
         <source>Notifications_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;お知らせ&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;VORLAからのお知らせです。未読のお知らせがある間、ボタンが光ります。クリックすると一覧が開きます。</translation>
+    </message>
+</context>
+<context>
+    <name>Calmora</name>
+    <message>
+        <source>Change the result by brushes will be lost, continue?</source>
+        <translation>ブラシによる変更は失われます。続行しますか？</translation>
+    </message>
+    <message>
+        <source>Interrupt image processing?</source>
+        <translation>画像処理を中断しますか？</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Error saving image data back to host application</source>
+        <translation>画像データをホストアプリケーションに書き戻す際にエラーが発生しました</translation>
     </message>
 </context>
 </TS>

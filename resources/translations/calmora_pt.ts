@@ -239,6 +239,10 @@
 <context>
     <name>PluginUI</name>
     <message>
+        <source>Error loading image data from host application</source>
+        <translation>Erro ao carregar os dados da imagem do aplicativo hospedeiro</translation>
+    </message>
+    <message>
         <source>startTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Passe o ponteiro sobre um controle para ler aqui o que ele faz. A caixa de pré-visualização na aba Antes mostra a imagem filtrada; Executar processa a imagem inteira e OK aplica o resultado.</translation>
     </message>
@@ -279,6 +283,28 @@
     <message>
         <source>Notifications_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Notificações&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Novidades da VORLA. O botão acende enquanto houver novidades não lidas; clique nele para abrir a lista.</translation>
+    </message>
+</context>
+<context>
+    <name>Calmora</name>
+    <message>
+        <source>Change the result by brushes will be lost, continue?</source>
+        <translation>As alterações feitas com os pincéis serão perdidas. Continuar?</translation>
+    </message>
+    <message>
+        <source>Interrupt image processing?</source>
+        <translation>Interromper o processamento da imagem?</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Aviso</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Error saving image data back to host application</source>
+        <translation>Erro ao salvar os dados da imagem no aplicativo hospedeiro</translation>
     </message>
 </context>
 </TS>

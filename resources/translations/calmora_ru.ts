@@ -239,6 +239,10 @@
 <context>
     <name>PluginUI</name>
     <message>
+        <source>Error loading image data from host application</source>
+        <translation>Ошибка загрузки данных изображения из основного приложения</translation>
+    </message>
+    <message>
         <source>startTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Наведите указатель на элемент управления, чтобы прочитать здесь, что он делает. Рамка просмотра на вкладке До показывает отфильтрованное изображение; Запуск обрабатывает всё изображение, OK применяет результат.</translation>
     </message>
@@ -279,6 +283,28 @@
     <message>
         <source>Notifications_HINT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Уведомления&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Новости VORLA. Кнопка светится, пока есть непрочитанные новости; нажмите её, чтобы открыть список.</translation>
+    </message>
+</context>
+<context>
+    <name>Calmora</name>
+    <message>
+        <source>Change the result by brushes will be lost, continue?</source>
+        <translation>Изменения, сделанные кистями, будут потеряны. Продолжить?</translation>
+    </message>
+    <message>
+        <source>Interrupt image processing?</source>
+        <translation>Прервать обработку изображения?</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Предупреждение</translation>
+    </message>
+</context>
+<context>
+    <name>QApplication</name>
+    <message>
+        <source>Error saving image data back to host application</source>
+        <translation>Ошибка сохранения данных изображения в основное приложение</translation>
     </message>
 </context>
 </TS>

@@ -30,6 +30,7 @@ void UrlCatcher::open(const QUrl& url)
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 
 namespace AppTest {
 
@@ -55,16 +56,33 @@ void ModalAnswerer::poll()
         return;
     Seen s;
     s.title = modal->windowTitle();
-    auto* box = qobject_cast<VorlaMessageBox*>(modal);
-    if (box) {
+    QList<QAbstractButton*> buttons;
+    if (auto* box = qobject_cast<VorlaMessageBox*>(modal)) {
         s.text = box->textArea()->text();
         s.iconKind = box->iconKind();
-        for (QAbstractButton* b : box->buttons()->buttons())
-            s.buttons << b->text();
+        buttons = box->buttons()->buttons();
+    } else {
+        for (QLabel* label : modal->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                s.text += label->text();
+        if (auto* row = modal->findChild<QDialogButtonBox*>())
+            buttons = row->buttons();
+        else
+            for (QPushButton* b : modal->findChildren<QPushButton*>())
+                buttons << b;
     }
+    for (QAbstractButton* b : buttons)
+        s.buttons << b->text();
     seen << s;
-    if (box && !box->buttons()->buttons().isEmpty())
-        box->buttons()->buttons().first()->click();
+    QAbstractButton* press = buttons.isEmpty() ? nullptr : buttons.first();
+    if (!answers.isEmpty()) {
+        const QStringList wanted = answers.takeFirst().split(QLatin1Char('|'));
+        for (QAbstractButton* b : buttons)
+            if (wanted.contains(QString(b->text()).remove(QLatin1Char('&'))))
+                press = b;
+    }
+    if (press)
+        press->click();
     else
         modal->close();
 }

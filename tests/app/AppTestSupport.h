@@ -50,8 +50,11 @@ public slots:
 
 namespace AppTest {
 
-// Answers every modal dialog shown while it lives: records its title and
-// message and presses its first button (or closes it).
+// Answers every modal dialog shown while it lives: records its title, its
+// message and its buttons, and presses the button named first in `answers`
+// (its text without '&'; alternatives split by '|'; taken off the list),
+// else the first button (or
+// closes a dialog without buttons).
 class ModalAnswerer : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +68,7 @@ public:
         QStringList buttons;
     };
     QList<Seen> seen;
+    QStringList answers;
 
 private slots:
     void poll();

@@ -2,7 +2,7 @@
 // The filter window in this process over a fake host document: the
 // program's application object in English at interface scale 1 with the
 // program's default style, the bundle's engine for the run context, and a
-// host whose document may carry a title.
+// host whose document may carry a title and holds a generated photo.
 
 #include "hostbridge/HostCalls.h" // before Qt: the suite tables have members named "slots"
 
@@ -12,7 +12,9 @@
 
 #include "AppTestSupport.h"
 #include "app/PluginUI.h"
+#include "app/PluginUIThreads.h"
 #include "datastorage/DataPyramid.h"
+#include "gpu/GpuTestSupport.h"
 #include "gpu/OGL.h"
 #include "gui/KernelServices.h"
 #include "kernel/SettingsGroup.h"
@@ -26,8 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -79,6 +84,43 @@ inline OSErr getProperty(PIType, PIType, int32, intptr_t*, Handle* complex)
     return 0;
 }
 
+// Pumps events until done() holds; false after timeoutMs.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 120000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// An 8-bit RGB photo for the host: a colour chart over gradients, with
+// seeded noise, so that filtering visibly changes it.
+inline void fillPhoto(FakeHost& host)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(-14, 14);
+    const QColor chart[] = {Qt::red,       Qt::green,      Qt::blue,  Qt::cyan,     Qt::magenta,  Qt::yellow,
+                            Qt::darkRed,   Qt::darkGreen,  Qt::darkBlue, Qt::darkCyan, Qt::darkMagenta, Qt::darkYellow,
+                            Qt::white,     Qt::lightGray,  Qt::gray,  Qt::darkGray, Qt::black,    QColor(200, 150, 110)};
+    const int cell = host.width / 12;
+    for (int y = 0; y < host.height; ++y)
+        for (int x = 0; x < host.width; ++x) {
+            int rgb[3] = {40 + x * 170 / host.width, 40 + y * 170 / host.height, 40 + (x + y) * 170 / (host.width + host.height)};
+            const int cx = (x - cell) / cell, cy = (y - cell) / cell;
+            if (x >= cell && y >= cell && cx < 6 && cy < 3 && (x - cell) % cell > 6 && (y - cell) % cell > 6) {
+                const QColor c = chart[cy * 6 + cx];
+                rgb[0] = c.red();
+                rgb[1] = c.green();
+                rgb[2] = c.blue();
+            }
+            for (int p = 0; p < 3 && p < int(host.planes.size()); ++p)
+                *host.at(p, x, y) = uint8_t(std::clamp(rgb[p] + noise(random), 0, 255));
+        }
+}
+
 class Window : public ::testing::Test {
 protected:
     void SetUp() override
@@ -87,7 +129,15 @@ protected:
         documentTitle().clear();
         log = std::make_unique<TestSupport::LogCapture>("default");
         handles = std::make_unique<Handles>();
-        host = std::make_unique<FakeHost>(3, 640, 480, 3);
+        makeHost(640, 480);
+    }
+
+    // A new host document of that size holding the photo.
+    void makeHost(int width, int height)
+    {
+        host.reset();
+        host = std::make_unique<FakeHost>(3, width, height, 3);
+        fillPhoto(*host);
         host->record.handleProcs = &handles->procs;
         properties.propertyProcsVersion = kCurrentPropertyProcsVersion;
         properties.numPropertyProcs = kCurrentPropertyProcsCount;
@@ -111,18 +161,56 @@ protected:
         return *window;
     }
 
-    // Shows the window active and lets its first show's queued work run.
+    // Shows the window active and lets its first show's queued work run:
+    // the host load and the preview that follows it.
     void showWindow()
     {
         window->show();
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QTest::qWait(50);
+        ASSERT_TRUE(waitLoaded());
+    }
+
+    // The load finished, and the preview it queues too.
+    bool waitLoaded()
+    {
+        if (!waitIdle())
+            return false;
+        QTest::qWait(50);
+        return waitIdle();
+    }
+
+    // No load, preview or full run in progress.
+    bool waitIdle()
+    {
+        return waitUntil([this] {
+            return !window->loadThread()->isRunning() && window->isEnabled() && !window->previewThread()->inProgress &&
+                   !window->isRunActive();
+        });
     }
 
     // An image of the size in the window's source and result pyramids, as a
     // finished load leaves them; 8-bit channels carry a pattern.
-    void loadImage(Vorla::ISize size, uint32_t mask = 0x1C, Vorla::DataStorage::ChannelType type = -1);
+    void loadImage(Vorla::ISize size, uint32_t mask = 0x1C, Vorla::DataStorage::ChannelType type = -1)
+    {
+        using namespace Vorla::DataStorage;
+        DataPyramid pyramid(mask, type, size, nullptr);
+        if (type == ChannelType_UInt8)
+            for (int id = 1; id <= 12; ++id)
+                if (mask & channelBit(id))
+                    GpuTest::fillChannel(pyramid, id, Vorla::IRect(0, 0, size.width, size.height),
+                                         [id, size](int x, int y) {
+                                             // Red across, green down, blue in 32-pixel squares.
+                                             if (id == ChannelId_Red)
+                                                 return uint8_t(40 + x * 180 / size.width);
+                                             if (id == ChannelId_Green)
+                                                 return uint8_t(40 + y * 180 / size.height);
+                                             return uint8_t((x / 32 + y / 32) % 2 ? 170 : 70);
+                                         });
+        window->denoiseContext().sourcePyramid = pyramid;
+        window->denoiseContext().displayPyramid = pyramid;
+    }
 
     std::unique_ptr<TestSupport::LogCapture> log;
     std::unique_ptr<Handles> handles;

@@ -63,27 +63,6 @@ void settle(int ms = 30)
 
 } // namespace
 
-namespace {
-
-void Window::loadImage(ISize size, uint32_t mask, ChannelType type)
-{
-    DataPyramid pyramid(mask, type, size, nullptr);
-    if (type == ChannelType_UInt8)
-        for (int id = 1; id <= 12; ++id)
-            if (mask & channelBit(id))
-                GpuTest::fillChannel(pyramid, id, IRect(0, 0, size.width, size.height), [id, size](int x, int y) {
-                    // Red across, green down, blue in 32-pixel squares.
-                    if (id == ChannelId_Red)
-                        return uint8_t(40 + x * 180 / size.width);
-                    if (id == ChannelId_Green)
-                        return uint8_t(40 + y * 180 / size.height);
-                    return uint8_t((x / 32 + y / 32) % 2 ? 170 : 70);
-                });
-    window->denoiseContext().sourcePyramid = pyramid;
-    window->denoiseContext().displayPyramid = pyramid;
-}
-
-} // namespace
 
 // ---- structure --------------------------------------------------------------------
 
