@@ -290,18 +290,10 @@ PluginUI::~PluginUI()
     // 1.
     if (filterInstalled_)
         qApp->removeEventFilter(this);
-    // 2. No thread may outlive what it uses.
-    for (QThread* thread : std::initializer_list<QThread*>{previewThr_, calcThr_, loadThr_}) {
-        if (!thread || !thread->isRunning())
-            continue;
-        if (thread == previewThr_)
-            previewThr_->progress.setCancel();
-        else if (thread == loadThr_)
-            loadThr_->progress.setCancel();
-        else
-            calcThr_->setCancel();
-        thread->wait();
-    }
+    // 2. No thread may outlive what it uses. Their finishes, served while
+    // waiting, change nothing any more.
+    closing_ = true;
+    stopThreads();
     waitForBrushes();
     // 3.
     SettingsGroupRW store = settings();
@@ -652,10 +644,7 @@ void PluginUI::closeEvent(QCloseEvent* e)
     }
     // A load still running is abandoned: its finish changes nothing.
     closing_ = true;
-    if (loadThr_->isRunning()) {
-        loadThr_->progress.setCancel();
-        loadThr_->wait();
-    }
+    stopThreads();
     e->accept();
     QCoreApplication::quit();
 }

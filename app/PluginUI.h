@@ -215,6 +215,8 @@ private:
     // Cancels a running preview and waits, handling its finish, until none
     // runs or is pending.
     void waitForPreview();
+    // Cancels every running thread and waits for them all.
+    void stopThreads();
     // Waits until no brush's job thread works on the edit plane or reads
     // the history brush's sources.
     void waitForBrushes();
@@ -260,8 +262,8 @@ private:
     bool runActive_ = false;
     // The host image could not be loaded.
     bool loadFailed_ = false;
-    // The window has accepted its close: finishes arriving later change
-    // nothing.
+    // The window has accepted its close, or is being destroyed: finishes
+    // arriving later change nothing and no preview starts.
     bool closing_ = false;
 };
 

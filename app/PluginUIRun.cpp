@@ -48,6 +48,15 @@ QString calmoraText(const char* text)
     return QCoreApplication::translate("Calmora", text);
 }
 
+// Waits for a thread on the GUI thread, serving the events meanwhile (user
+// input aside): a worker may itself wait for the GUI thread, e.g. to show
+// a model's error message.
+void waitForThread(QThread* thread)
+{
+    while (!thread->wait(10))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 // Clears a flag when the block ends, however it ends.
 struct FlagReset {
     bool& flag;
@@ -183,7 +192,7 @@ void PluginUI::waitForPreview()
     while (previewThr_->isRunning() || previewThr_->inProgress) {
         if (!previewThr_->progress.isCancelled())
             previewThr_->progress.setCancel();
-        previewThr_->wait();
+        waitForThread(previewThr_);
         // Delivers the superseded run's finish, which clears inProgress.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
@@ -192,7 +201,7 @@ void PluginUI::waitForPreview()
 void PluginUI::my_effectRectChanged(QRect r)
 {
     qWarning("my_effectRectChanged() exec");
-    if (!hasImage())
+    if (!hasImage() || closing_)
         return;
     const bool boxRequest = checkedTool() == ToolPreviewBox && tabMode();
     const int split = mainView->GetSplitType();
@@ -252,6 +261,18 @@ void PluginUI::previewFinishEvent()
 }
 
 // ---- the full run ---------------------------------------------------------------------
+
+void PluginUI::stopThreads()
+{
+    if (previewThr_->isRunning())
+        previewThr_->progress.setCancel();
+    if (loadThr_->isRunning())
+        loadThr_->progress.setCancel();
+    if (calcThr_->isRunning())
+        calcThr_->setCancel();
+    for (QThread* thread : std::initializer_list<QThread*>{previewThr_, calcThr_, loadThr_})
+        waitForThread(thread);
+}
 
 void PluginUI::waitForBrushes()
 {

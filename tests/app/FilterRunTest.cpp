@@ -111,6 +111,20 @@ std::vector<uint8_t> samples(const PixelPlane& plane, ChannelId id, const IRect&
     return samples(plane.channel(id), rect);
 }
 
+// The mean difference of horizontally neighbouring samples of rows width
+// wide.
+double roughness(const std::vector<uint8_t>& v, int width)
+{
+    double sum = 0;
+    int n = 0;
+    for (size_t i = 0; i + 1 < v.size(); ++i)
+        if ((i + 1) % size_t(width)) {
+            sum += std::abs(int(v[i]) - int(v[i + 1]));
+            ++n;
+        }
+    return n ? sum / n : 0;
+}
+
 std::vector<uint8_t> hostPlane(FakeHost& host, int plane, const IRect& rect)
 {
     std::vector<uint8_t> v;
@@ -156,6 +170,15 @@ protected:
         Window::TearDown();
         settings().remove("OldAlgorithm");
         settings().remove("Denoise/Option/PreviewSize");
+    }
+
+    // The window with the settings' defaults in its panel (no preset list
+    // here gives it any).
+    PluginUI& makeWindow()
+    {
+        PluginUI& w = Window::makeWindow();
+        w.setFilterSettings(FltOption());
+        return w;
     }
 
     // The window shown, the photo loaded and its first preview finished.
@@ -252,6 +275,10 @@ TEST_F(Run, TheFirstShowLoadsTheImageAndPreviewsTheBox)
               samples(source, ChannelId_Green, IRect(400, 200, 800, 600)));
     EXPECT_EQ(samples(preview, ChannelId_Green, IRect(0, 0, 400, 800)),
               samples(source, ChannelId_Green, IRect(0, 0, 400, 800)));
+    // Smoother: neighbouring samples differ less than in the noisy source.
+    const IRect middle(500, 450, 700, 550);
+    EXPECT_LT(roughness(samples(preview, ChannelId_Green, middle), middle.width()),
+              0.7 * roughness(samples(source, ChannelId_Green, middle), middle.width()));
     EXPECT_TRUE(w.isEnabled());
     EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(w.actions()->runState(), 0);
@@ -488,7 +515,8 @@ TEST_F(Run, APanelEditRestartsThePreviewOnce)
     }
 }
 
-// An AI model index outside 0-2 previews with model 0.
+// An AI model index outside 0-2 previews with model 0 (the only model the
+// test installs).
 TEST_F(Run, AnAiModelOutOfRangePreviewsWithModelZero)
 {
     settings().setValue("OldAlgorithm", false);
@@ -504,7 +532,7 @@ TEST_F(Run, AnAiModelOutOfRangePreviewsWithModelZero)
         thread.settings.curAImode = mode;
         thread.rect = IRect(200, 200, 264, 264);
         thread.start();
-        thread.wait();
+        ASSERT_TRUE(waitUntil([&thread] { return thread.isFinished(); }));
         QCoreApplication::processEvents();
         ASSERT_EQ(thread.ok, 1);
         const auto pixels = samples(thread.result, ChannelId_Red, thread.rect);
@@ -512,8 +540,7 @@ TEST_F(Run, AnAiModelOutOfRangePreviewsWithModelZero)
             first = pixels;
         EXPECT_EQ(pixels, first);
     }
-    const PixelPlane source(w.denoiseContext().sourcePyramid);
-    EXPECT_NE(first, samples(source, ChannelId_Red, IRect(200, 200, 264, 264)));
+    EXPECT_FALSE(log->contains("cache.StartTileProcess() FAILED!"));
 }
 
 // ---- the full run ------------------------------------------------------------------------
@@ -534,7 +561,7 @@ TEST_F(Run, CtrlRRunsAndAfterShowsTheResult)
     EXPECT_TRUE(w.toolsPanel->isEnabled());
     const PixelPlane source(w.denoiseContext().sourcePyramid);
     const std::vector<uint8_t> after = samples(w.denoiseContext().displayPyramid.channel(ChannelId_Green), kWhole);
-    EXPECT_NE(after, samples(source, ChannelId_Green, kWhole));
+    EXPECT_LT(roughness(after, 1200), 0.7 * roughness(samples(source, ChannelId_Green, kWhole), 1200));
     EXPECT_EQ(after, samples(w.denoiseContext().result, ChannelId_Green, kWhole));
     screenshot(w, "app_filter_run_after");
 
@@ -787,15 +814,22 @@ TEST_F(Run, ClosingWithAnUnappliedResultAsks)
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(result, -128);
 
+    // The accepted closes end the event loop.
     HostWatch::instance().failWritePlane = -1;
     seen.answers = QStringList{"Don't apply|Don't save"};
-    EXPECT_TRUE(w.close());
+    bool closed = false;
+    QTimer::singleShot(0, &w, [&] { closed = w.close(); });
+    EXPECT_EQ(runEventLoop(), 0);
+    EXPECT_TRUE(closed);
     EXPECT_EQ(result, -128);
     EXPECT_TRUE(HostWatch::instance().writtenPlanes.empty());
 
     w.show();
     seen.answers = QStringList{"Apply|Save"};
-    EXPECT_TRUE(w.close());
+    closed = false;
+    QTimer::singleShot(0, &w, [&] { closed = w.close(); });
+    EXPECT_EQ(runEventLoop(), 0);
+    EXPECT_TRUE(closed);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(HostWatch::instance().writtenPlanes, (std::vector<int>{0, 1, 2}));
 }

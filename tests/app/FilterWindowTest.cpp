@@ -395,6 +395,9 @@ TEST_F(Window, ToolsWithoutAnImage)
 {
     PluginUI& w = makeWindow();
     showWindow();
+    // The loaded image taken away again.
+    w.denoiseContext().sourcePyramid = PixelPlane();
+    w.setToolMode(PluginUI::ToolNone, false);
     QTest::mouseClick(w.btnHandTool, Qt::LeftButton);
     EXPECT_EQ(w.checkedTool(), PluginUI::ToolHand);
     for (QToolButton* b : {w.btnMoveTool, w.btnSmudgeTool, w.btnHistoryTool, w.btnDenoiseTool, w.btnZoomTool})
@@ -443,10 +446,12 @@ TEST_F(Window, ToolsAttachWhereTheirKindAllows)
     loadImage(ISize(640, 480));
     showWindow();
     ASSERT_TRUE(w.hasImage());
-    // The first show: tabs on "After"; "After" shows the result, "Before"
-    // the source, the navigator both, each fully opaque.
+    // The first show: tabs, on "Before" with the preview box once the image
+    // has loaded; "After" shows the result, "Before" the source, the
+    // navigator both, each fully opaque.
     EXPECT_EQ(w.mainView->GetSplitType(), 1);
-    EXPECT_EQ(w.mainView->GetTabbedIndex(), 0);
+    EXPECT_EQ(w.mainView->GetTabbedIndex(), 1);
+    EXPECT_EQ(w.checkedTool(), PluginUI::ToolPreviewBox);
     EXPECT_EQ(w.mainView->GetNavigator(), w.mainNavigator);
     const struct {
         GPU::FastViewport* view;
@@ -481,8 +486,10 @@ TEST_F(Window, ToolsAttachWhereTheirKindAllows)
     w.setBefore();
     EXPECT_EQ(w.mainView->GetTool(), tool(PluginUI::ToolPreviewBox));
 
-    // A brush needs a full result and never works on "Before".
+    // A brush needs a full result and never works on "Before". ("After"
+    // computed one on demand; it is taken back here.)
     w.setAfter();
+    w.setFullResultValid(false);
     w.setToolMode(PluginUI::ToolSmudge, true);
     w.updateToolPanel();
     EXPECT_EQ(w.mainView->GetTool(), nullptr);
