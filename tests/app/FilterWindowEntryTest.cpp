@@ -8,8 +8,11 @@
 
 #include "hostbridge/FakeHostDocument.h"
 
+#include "IdentityModels.h"
+
 #include "app/CalmoraUI.h"
 #include "app/PluginUI.h"
+#include "app/PluginUIThreads.h"
 #include "filter/EngineSetting.h"
 #include "filter/FilterEntry.h"
 #include "filter/FilterWindow.h"
@@ -24,16 +27,23 @@
 #include "platform/Alert.h"
 #include "RPC/GlueAPI.h"
 #include "RPC/GlueParameters.h"
+#include "gui/VorlaParam.h"
+#include "support/LogCapture.h"
+
+#include <boost/property_tree/info_parser.hpp>
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -129,6 +139,61 @@ void startWatch()
     windows->start(50);
 }
 
+// What the script watch does with the loaded window.
+enum class Plan { TypeRunApply, TypeRunDiscard };
+Plan plan = Plan::TypeRunApply;
+
+// Started by the entry's application object: once the window has loaded
+// its image, types 80 as the luminance noise, runs the filter with Ctrl+R,
+// then applies the result with OK or closes the window (the box watch
+// answers the quit prompt).
+void startScriptWatch()
+{
+    auto* timer = new QTimer(QCoreApplication::instance());
+    auto step = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [step] {
+        PluginUI* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<PluginUI*>(w); p && p->isVisible())
+                window = p;
+        if (!window || !window->hasImage() || !window->isEnabled() || window->previewThread()->inProgress)
+            return;
+        QApplication::setActiveWindow(window);
+        if (*step == 0) {
+            *step = 1;
+            QSpinBox* spin = window->denoisePanel->findChild<VorlaParam*>("LmNoiseLabel")->spinBox();
+            spin->selectAll();
+            QTest::keyClicks(spin, "80");
+            QTest::keyClick(spin, Qt::Key_Return);
+        } else if (*step == 1) {
+            *step = 2;
+            QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+        } else if (*step == 2 && window->fullResultValid()) {
+            *step = 3;
+            if (plan == Plan::TypeRunApply)
+                QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+            else
+                window->close();
+        }
+    });
+    timer->start(50);
+}
+
+// Answers every program message box, and the quit prompt with "Don't
+// apply".
+void startBoxWatch()
+{
+    auto* boxes = new QTimer(QCoreApplication::instance());
+    QObject::connect(boxes, &QTimer::timeout, [] {
+        answerBoxes();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "QuitDialog" && w->isVisible())
+                if (auto* dont = w->findChild<QPushButton*>("dontButton"))
+                    dont->click();
+    });
+    boxes->start(30);
+}
+
 class WindowEntry : public SlaveBroker {
 protected:
     void SetUp() override
@@ -144,6 +209,7 @@ protected:
             store.setValue("UIScale", 1.0);
         }
         useEngine(enginePath());
+        AppTest::installIdentityModels();
         GUI::installKernelServices();
         GPU::SetDefaultSurfaceFormat();
         Logger::init();
@@ -254,4 +320,63 @@ TEST_F(WindowEntry, OffScreenTheRunEndsWithAnAlert)
     unsetenv("QT_QPA_PLATFORM");
     EXPECT_EQ(alertTexts(), std::vector<std::string>{kNeedsDisplay});
     EXPECT_TRUE(script.written.empty());
+}
+
+// The image cannot be loaded: the window tells the user and closes, and
+// the Start ends with the error after the event loop, as without a window.
+TEST_F(WindowEntry, AFailedLoadEndsTheStartWithAnError)
+{
+    REQUIRE_ENGINE();
+    initCocoaApplication();
+    registerPluginUI();
+    qAddPreRoutine(&startBoxWatch);
+    document->failAt = 1;
+    TestSupport::LogCapture lines;
+    EXPECT_EQ(startWithDialog(recordedSettings()), -128);
+    ASSERT_EQ(seen().boxTexts.size(), 1u);
+    EXPECT_NE(seen().boxTexts[0].find("Error loading image data from host application"), std::string::npos);
+    EXPECT_TRUE(seen().boxOverWindow[0]);
+    EXPECT_EQ(lines.criticals().filter("Exception: getFromHost").size(), 1) << lines.texts().join("|").toStdString();
+    EXPECT_TRUE(script.written.empty());
+}
+
+// A recorded run with the dialog: the user's settings reach the descriptor
+// only when the result was applied.
+class RecordedRun : public WindowEntry {
+protected:
+    // The run with the dialog as the plan has it; its result word.
+    int16 run(Plan what)
+    {
+        {
+            QSettings store(QSettings::NativeFormat, QSettings::UserScope, "VORLA", "Calmora");
+            store.setValue("OldAlgorithm", true);
+        }
+        initCocoaApplication();
+        registerPluginUI();
+        qAddPreRoutine(&startBoxWatch);
+        qAddPreRoutine(&startScriptWatch);
+        plan = what;
+        return startWithDialog(FltOption());
+    }
+};
+
+TEST_F(RecordedRun, DontApplyRecordsNothing)
+{
+    REQUIRE_ENGINE();
+    EXPECT_EQ(run(Plan::TypeRunDiscard), -128);
+    EXPECT_TRUE(script.written.empty());
+}
+
+TEST_F(RecordedRun, ApplyRecordsTheUsersSettings)
+{
+    REQUIRE_ENGINE();
+    EXPECT_EQ(run(Plan::TypeRunApply), 0);
+    ASSERT_EQ(script.written.size(), 1u);
+    ScriptTree tree;
+    std::istringstream in(script.written[0]);
+    boost::property_tree::read_info(in, tree);
+    FltOption recorded;
+    fillFromScriptParameters(recorded, tree);
+    EXPECT_EQ(recorded.s_denoiseFilter.LmNoise, 80) << script.written[0];
+    EXPECT_EQ(recorded.currMode, 1);
 }

@@ -11,6 +11,7 @@
 #include "filter/HostHandles.h"
 
 #include "AppTestSupport.h"
+#include "IdentityModels.h"
 #include "app/PluginUI.h"
 #include "app/PluginUIThreads.h"
 #include "datastorage/DataPyramid.h"
@@ -20,8 +21,6 @@
 #include "kernel/Locations.h"
 #include "kernel/SettingsGroup.h"
 #include "kernel/VorlaApplication.h"
-#include "nn/ModelKey.h"
-#include "nn/OnnxWriter.h"
 #include "styles/Style.h"
 #include "support/LogCapture.h"
 
@@ -33,7 +32,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -41,21 +39,6 @@
 #include <vector>
 
 namespace {
-
-// The low-noise model (the AI mode's default) as an enciphered identity with
-// a throw-away key, in the program's model folder: AI previews then run
-// without the real models and change nothing.
-inline void installIdentityLowNoiseModel()
-{
-    using namespace Vorla::NN::test;
-    configureModelKey(kKeyHex, kIvHex);
-    const std::vector<Dim> shape = {1, "h", "w", 3};
-    const auto model =
-        encrypt(onnxModel(9, 19, {{"Identity", {"x"}, {"y"}, {}}}, {{"x", FLOAT, shape}}, {{"y", FLOAT, shape}}));
-    Locations::writable(Dir::NN);
-    const std::string path = Locations::filePath(Dir::NN, "LowNoise_v2.ox").toStdString();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(model.data()), std::streamsize(model.size()));
-}
 
 // One application object for the whole test program (each case runs in a
 // process of its own).
@@ -71,7 +54,7 @@ public:
         }
         useEngine(enginePath());
         Vorla::GUI::installKernelServices();
-        installIdentityLowNoiseModel();
+        AppTest::installIdentityModels();
         Vorla::GPU::SetDefaultSurfaceFormat();
         app() = AppTest::englishApplication();
         useStyle(Vorla::Style::defaultStyleName(), 1.0);
