@@ -57,6 +57,12 @@ void waitForThread(QThread* thread)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+template <typename Thread> void waitForThread(Thread* thread)
+{
+    waitForThread(static_cast<QThread*>(thread));
+    thread->runs.acquire();
+}
+
 // Clears a flag when the block ends, however it ends.
 struct FlagReset {
     bool& flag;
@@ -84,6 +90,7 @@ void PluginUI::startHostLoad()
 void PluginUI::hostLoadFinishEvent()
 {
     qWarning("hLFE.+1");
+    loadThr_->runs.acquire();
     mainView->SetProgressWidget(nullptr, 0);
     bool loaded = loadThr_->done == 1 && !loadThr_->progress.isCancelled() && !closing_;
     if (loaded) {
@@ -236,6 +243,7 @@ void PluginUI::my_effectRectChanged(QRect r)
 void PluginUI::previewFinishEvent()
 {
     qWarning("previewFinishEvent() exec");
+    previewThr_->runs.acquire();
     if (mainView->GetProgressWidget() == progressBar_ && progressBar_->progressData() == &previewThr_->progress)
         mainView->SetProgressWidget(nullptr, 0);
     if (previewThr_->inProgress && previewThr_->ok && !previewThr_->progress.isCancelled() && !closing_) {
@@ -270,8 +278,9 @@ void PluginUI::stopThreads()
         loadThr_->progress.setCancel();
     if (calcThr_->isRunning())
         calcThr_->setCancel();
-    for (QThread* thread : std::initializer_list<QThread*>{previewThr_, calcThr_, loadThr_})
-        waitForThread(thread);
+    waitForThread(previewThr_);
+    waitForThread(static_cast<QThread*>(calcThr_));
+    waitForThread(loadThr_);
 }
 
 void PluginUI::waitForBrushes()
@@ -340,6 +349,8 @@ void PluginUI::runFilter(bool force)
             break;
         calcThr_->wait(50);
     }
+    // Returns at once; joins the thread's writes with what follows.
+    calcThr_->wait();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     mainView->SetProgressWidget(nullptr, 0);
     qWarning("PUI.R.loop-");

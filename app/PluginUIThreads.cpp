@@ -21,6 +21,12 @@ namespace {
 
 // Runs one job of a thread; nothing may leave the thread. A failure is
 // logged and reads as false.
+// Publishes the run when the block ends, however it ends.
+struct PublishAtEnd {
+    PublishedRuns& runs;
+    ~PublishAtEnd() { runs.publish(); }
+};
+
 template <typename Job> bool guarded(Job job)
 {
     try {
@@ -56,6 +62,7 @@ bool HostLoadThread::fetchFromHost(PixelPlane& plane, const IRect& rect, bool al
 
 void HostLoadThread::run()
 {
+    PublishAtEnd published{runs};
     ProgressScope stage(&progress);
     done = 0;
     qWarning("load processing...");
@@ -95,6 +102,7 @@ void FilterPreviewThread::forgetPrevious()
 
 void FilterPreviewThread::run()
 {
+    PublishAtEnd published{runs};
     qDebug("FilterPreviewThread::run(), currMode=%d, curAImode=%d, to=[%d,%d, %d,%d], prvFltRect=[%d,%d, %d,%d]\n",
            int(settings.currMode), int(settings.curAImode), rect.x0, rect.y0, rect.x1, rect.y1, prevRect.x0,
            prevRect.y0, prevRect.x1, prevRect.y1);

@@ -12,6 +12,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <cstdint>
 
 namespace Vorla {
@@ -19,6 +20,18 @@ namespace NN {
 class DenoiseContext;
 }
 } // namespace Vorla
+
+// Every run ends with a release of its thread's count; the window acquires
+// it (finished()) before it reads what the run left. Qt's own locks are
+// invisible to the thread sanitizer, this pair is not.
+class PublishedRuns {
+public:
+    void publish() { count.fetch_add(1, std::memory_order_release); }
+    int acquire() const { return count.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<int> count{0};
+};
 
 class HostLoadThread : public QThread {
 public:
@@ -40,6 +53,7 @@ public:
     int32_t histograms[2][256] = {};
     // The estimator's noise levels; the window does not read them.
     s_denoiseFilter levels;
+    PublishedRuns runs;
 
 protected:
     void run() override;
@@ -71,6 +85,7 @@ public:
     Vorla::IRect prevRect;
     // Set by the window from a request until it has handled its finish.
     uint8_t inProgress = 0;
+    PublishedRuns runs;
 
 protected:
     void run() override;

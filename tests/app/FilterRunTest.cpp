@@ -288,6 +288,22 @@ TEST_F(Run, TheFirstShowLoadsTheImageAndPreviewsTheBox)
     EXPECT_EQ(w.loadThread()->plane.channelCount(), 0);
     EXPECT_EQ(log->count("hLFE.-3"), 1);
     screenshot(w, "app_filter_run_loaded");
+
+    // A preview of the whole image with other settings: after a second the
+    // bar shows over the view.
+    FltOption s;
+    w.getFilterSettings(&s);
+    s.s_denoiseFilter.LmNoise = 70;
+    w.denoisePanel->setFilterSettings(s);
+    w.previewRectTool().SetImageRect(kWhole, false);
+    w.recalcPreview();
+    QTest::qWait(1100);
+    if (w.previewThread()->isRunning()) {
+        EXPECT_TRUE(w.progressBar()->isVisible());
+    }
+    screenshot(w, "app_filter_run_preview");
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(w.progressBar()->isVisible());
 }
 
 // A failing plane and a load cancelled from the bar end the same way: the
@@ -533,6 +549,8 @@ TEST_F(Run, AnAiModelOutOfRangePreviewsWithModelZero)
         thread.rect = IRect(200, 200, 264, 264);
         thread.start();
         ASSERT_TRUE(waitUntil([&thread] { return thread.isFinished(); }));
+        thread.wait();
+        thread.runs.acquire();
         QCoreApplication::processEvents();
         ASSERT_EQ(thread.ok, 1);
         const auto pixels = samples(thread.result, ChannelId_Red, thread.rect);
@@ -549,8 +567,15 @@ TEST_F(Run, CtrlRRunsAndAfterShowsTheResult)
 {
     PluginUI& w = loaded();
     log->clear();
+    // The bar with its Cancel button shows at once.
+    bool barShown = false;
+    duringRun(w, [&] {
+        barShown = w.progressBar()->isVisible() && w.progressBar()->buttonMode() == 1;
+        screenshot(w, "app_filter_run_running");
+    });
     QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(barShown);
     EXPECT_EQ(log->count("PUI.R.3"), 1);
     EXPECT_TRUE(w.fullResultValid());
     EXPECT_EQ(w.mainView->GetTabbedIndex(), 0);
