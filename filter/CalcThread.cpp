@@ -108,7 +108,7 @@ bool CalcThread::filter()
         m_progress.setStageWeight(w);
         const IRect rect = ctx.result.planeSize().rect();
         DataUtils::sCache& cache = *ctx.aiCaches[m_current.curAImode];
-        if (!cache.StartTileProcess(ctx.floatSource, rect, &m_progress, nullptr)) {
+        if (!cache.StartTileProcess(ctx.floatSource(), rect, &m_progress, nullptr)) {
             if (!m_progress.isCancelled())
                 qCritical("thread::run(): the AI pass failed\n");
             return false;

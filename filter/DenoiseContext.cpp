@@ -68,16 +68,32 @@ void DenoiseContext::prepareAiCaches()
         throw std::runtime_error("prepareAiCaches: no image loaded");
     DataStorage::DataPyramid::Level& level = sourcePyramid.levels()[0];
     const ISize size = level.size;
-    const DataStorage::ChannelId bgr[3] = {DataStorage::ChannelId(4), DataStorage::ChannelId(3),
-                                           DataStorage::ChannelId(2)};
-    DataStorage::PixelPlane plane(DataStorage::PixelFormat(bgr, 3, DataStorage::ChannelType_Float), size,
-                                  CMM::cProfile::ptr_t());
-    floatSource.swap(plane);
-    floatSource.convertFrom(level, size.rect(), IPoint());
+    {
+        DataStorage::PixelPlane snapshot(level);
+        std::lock_guard<std::mutex> lock(m_floatLock);
+        m_floatSource = DataStorage::PixelPlane();
+        m_floatPending.swap(snapshot);
+    }
     for (int i = 0; i < 3; ++i) {
         const ModelType type = AiModelTypes[i];
         aiCaches[i] = std::make_unique<DataUtils::sCache>(size, type, tileSize(type), 32, 0);
     }
+}
+
+const DataStorage::PixelPlane& DenoiseContext::floatSource()
+{
+    std::lock_guard<std::mutex> lock(m_floatLock);
+    const ISize size = m_floatPending.planeSize();
+    if (size.width > 0 && size.height > 0) {
+        const DataStorage::ChannelId bgr[3] = {DataStorage::ChannelId(4), DataStorage::ChannelId(3),
+                                               DataStorage::ChannelId(2)};
+        DataStorage::PixelPlane plane(DataStorage::PixelFormat(bgr, 3, DataStorage::ChannelType_Float), size,
+                                      CMM::cProfile::ptr_t());
+        plane.convertFrom(m_floatPending, size.rect(), IPoint());
+        m_floatSource.swap(plane);
+        m_floatPending = DataStorage::PixelPlane();
+    }
+    return m_floatSource;
 }
 
 } // namespace NN

@@ -14,6 +14,7 @@
 #include "nn/NoiseCacheAI.h"
 
 #include <memory>
+#include <mutex>
 
 namespace Vorla {
 
@@ -52,10 +53,14 @@ public:
     // Called after every load of the host image. Throws std::runtime_error
     // when the pyramid holds no image.
     void prepareAiCaches();
+    // The float source plane of the last prepareAiCaches. It is converted
+    // from level 0 as that call found it, on the first request after it, so
+    // that a run that never reads it (the classic pipeline) never holds its
+    // 12 bytes a pixel. Safe from any thread; empty before prepareAiCaches.
+    const DataStorage::PixelPlane& floatSource();
 
     DataStorage::DataPyramid sourcePyramid;
     DataStorage::DataPyramid displayPyramid;
-    DataStorage::PixelPlane floatSource;
     DataStorage::PixelPlane result;
     DataStorage::PixelPlane post;
     GUI::PostFilter::BasePostFilter postFilter;
@@ -64,6 +69,13 @@ public:
     std::unique_ptr<DataUtils::sCache> aiCaches[3];
     CalmoraCache fullCache;
     CalmoraCache previewCache;
+
+private:
+    std::mutex m_floatLock;
+    DataStorage::PixelPlane m_floatSource;
+    // Level 0 as prepareAiCaches found it (sharing its channels) until the
+    // float plane is made from it; then empty.
+    DataStorage::PixelPlane m_floatPending;
 };
 
 } // namespace NN

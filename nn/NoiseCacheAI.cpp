@@ -70,8 +70,14 @@ NoiseCacheAI::NoiseCacheAI(ISize size, NN::ModelType type, int32_t tileSize, int
       result(bgrFloat(), size, CMM::cProfile::ptr_t()),
       m_modelType(type)
 {
-    const size_t s = static_cast<size_t>(tileSize) + 2 * MirrorSize;
-    const size_t t = static_cast<size_t>(tileSize);
+}
+
+void NoiseCacheAI::makeBuffers()
+{
+    if (!m_input.empty())
+        return;
+    const size_t s = static_cast<size_t>(tileSize()) + 2 * MirrorSize;
+    const size_t t = static_cast<size_t>(tileSize());
     m_input.assign(s * s * kPixel, 0.0f);
     m_output.assign(s * s * kPixel, 0.0f);
     m_tile.assign(t * t * kPixel, 0.0f);
@@ -165,6 +171,7 @@ bool NoiseCacheAI::RunNN(const PixelPlane& source, TileInfo& tile, int32_t colum
         return false;
     }
     const int S = std::max(right - left, bottom - top);
+    makeBuffers();
     right = left + S;
     bottom = top + S;
 

@@ -51,6 +51,9 @@ private:
     static void reportRunFailure(const std::string& text, QString* errorText);
 
     NN::ModelType m_modelType = 0;
+    // The work buffers (about 57 MB for 1024-pixel tiles), made by the first
+    // tile a pass runs: a cache that never runs holds none.
+    void makeBuffers();
     std::vector<float> m_input;   // S x S pixels
     std::vector<float> m_output;  // S x S pixels
     std::vector<float> m_tile;    // T x T pixels

@@ -106,10 +106,10 @@ TEST(DenoiseContext, StartsTheEngineAndPreparesTheModels)
 
         loadImage(ctx, ISize(90, 70));
         ctx.prepareAiCaches();
-        EXPECT_EQ(ctx.floatSource.channelMask(), kRgb);
+        EXPECT_EQ(ctx.floatSource().channelMask(), kRgb);
         for (int id = 2; id <= 4; ++id)
-            EXPECT_EQ(ctx.floatSource.channelType(ChannelId(id)), ChannelType_Float);
-        EXPECT_FALSE(ctx.floatSource.profile());
+            EXPECT_EQ(ctx.floatSource().channelType(ChannelId(id)), ChannelType_Float);
+        EXPECT_FALSE(ctx.floatSource().profile());
         const Vorla::NN::ModelType types[3] = {14, 5, 11};
         const Vorla::DataUtils::sCache* first[3];
         for (int i = 0; i < 3; ++i) {
@@ -120,7 +120,7 @@ TEST(DenoiseContext, StartsTheEngineAndPreparesTheModels)
         }
         // Float samples of the loaded image, in blue, green, red order.
         std::vector<float> bgr(3);
-        getData(*ctx.floatSource.channel(ChannelId(4)), IRect(1, 0, 2, 1), &bgr[0], 4);
+        getData(*ctx.floatSource().channel(ChannelId(4)), IRect(1, 0, 2, 1), &bgr[0], 4);
         EXPECT_FLOAT_EQ(bgr[0], float(samples(PixelPlane(ctx.sourcePyramid), 4)[1]) / 255.0f);
         ctx.prepareAiCaches();
         for (int i = 0; i < 3; ++i)
@@ -273,7 +273,7 @@ TEST(DenoiseContext, DestructionWaitsForARunningPassBeforeTheFrameworkGoes)
     Vorla::DataUtils::sCache* cache = ctx->aiCaches[0].get();
     std::atomic<int> outcome{-1};
     std::thread pass([&] {
-        outcome = cache->StartTileProcess(ctx->floatSource, IRect(0, 0, 3000, 2000), nullptr, nullptr) ? 1 : 0;
+        outcome = cache->StartTileProcess(ctx->floatSource(), IRect(0, 0, 3000, 2000), nullptr, nullptr) ? 1 : 0;
     });
     while (!cache->isBusy() && outcome.load() < 0)
         std::this_thread::yield();
