@@ -55,6 +55,12 @@ struct BandProgress {
         if (progress)
             progress->increment(int(int64_t(W) * y1 / H - int64_t(W) * y0 / H));
     }
+    // Part i of count equal parts of the work done.
+    void partDone(uint32_t i, uint32_t count) const
+    {
+        if (progress)
+            progress->increment(int(int64_t(W) * (i + 1) / count - int64_t(W) * i / count));
+    }
     bool cancelled() const { return progress && progress->isCancelled(); }
 };
 
@@ -66,6 +72,27 @@ void forRowBands(int H, uint32_t maxThreads, Band band)
     // Bands of at least 64 rows: each band starts its windows afresh.
     const uint32_t grain = std::max<uint32_t>(64, (uint32_t(H) + threads - 1) / threads);
     parallel_for(0, uint32_t(H), [&](uint32_t y0, uint32_t y1) { band(int(y0), int(y1)); }, grain, threads);
+}
+
+// Runs tile(x0, x1, y0, y1) over tiles of columns x rows, split over the pool.
+template <typename Tile>
+void forTiles(int W, int H, int columns, int rows, uint32_t maxThreads, const BandProgress& bp, Tile tile)
+{
+    const uint32_t threads = maxThreads ? maxThreads : JobsPool::maxThreads();
+    const uint32_t across = uint32_t((W + columns - 1) / columns), down = uint32_t((H + rows - 1) / rows);
+    const uint32_t count = across * down;
+    parallel_for(
+        0, count,
+        [&](uint32_t first, uint32_t end) {
+            for (uint32_t i = first; i < end; ++i) {
+                if (bp.cancelled())
+                    return;
+                const int x0 = int(i % across) * columns, y0 = int(i / across) * rows;
+                tile(x0, std::min(x0 + columns, W), y0, std::min(y0 + rows, H));
+                bp.partDone(i, count);
+            }
+        },
+        1, threads);
 }
 
 // ---------------------------------------------------------------------------
@@ -491,6 +518,233 @@ void medianHistogramBand(const U* P, int W, int r, int levelCount, int y0, int y
 }
 
 // ---------------------------------------------------------------------------
+// Up to 16384 levels, radius 9-127: the 8-bit scheme above with one more
+// tier. A level v lies in super bin v >> 10 (16 of 1024 levels), mid bin
+// v >> 5 (32 per super bin) and fine bin v. Every padded column of a tile
+// keeps its counts at all three tiers (8-bit counts: a column holds at most
+// 2r + 1 <= 255 samples) and moves down one row at a time; the window's
+// super bins move right by one column added and one removed; the mid bins of
+// a super bin and the fine bins of a mid bin are summed over the window only
+// when that bin holds the median, and then brought up to date from where
+// they were last (a segment further back than the window width is summed
+// afresh). So the cost per sample does not grow with the radius.
+//
+// The 32 counts of one segment lie together, and the same segment of
+// neighbouring columns lies next to it, so that a segment summed over the
+// window is one run of memory and the columns of a row, whose samples are
+// mostly alike, change counts close to each other.
+//
+// The image is cut into tiles of columns and rows, each a unit of work; the
+// column counts live in a buffer of the worker thread that is left all zero
+// after each tile (the tile's samples are taken out again), so no tile zero
+// fills or faults in its histograms.
+
+constexpr int kSuperBins = 16;
+constexpr int kMidBins = 32;  // per super bin
+constexpr int kFineBins = 32; // per mid bin
+constexpr int kTieredLevels = kSuperBins * kMidBins * kFineBins;
+constexpr int kTileColumns = 128;
+constexpr int kTileRows = 128;
+// Below this radius the row histogram of medianHistogramBand is cheaper
+// (measured on one thread, 16-bit levels of a noisy photo).
+constexpr int kTieredFrom = 9;
+
+// The column counts of a tile of n columns: super bins per column (16 a
+// column), then mid segments (32 counts each) by super bin and column, then
+// fine segments by mid bin and column.
+struct ColumnCounts {
+    std::vector<uint8_t> counts;
+    size_t columns = 0;
+    static constexpr size_t kPerColumn = kSuperBins + kSuperBins * kMidBins + kTieredLevels;
+    uint8_t* super(size_t c) { return counts.data() + c * kSuperBins; }
+    uint8_t* mid(size_t s, size_t c) { return counts.data() + columns * kSuperBins + (s * columns + c) * kMidBins; }
+    uint8_t* fine(size_t f, size_t c)
+    {
+        return counts.data() + columns * (kSuperBins + kSuperBins * kMidBins) + (f * columns + c) * kFineBins;
+    }
+};
+
+ColumnCounts& threadColumnCounts(size_t columns)
+{
+    thread_local ColumnCounts cc;
+    // The layout depends on the column count: a different count starts from
+    // zero counts of the new size (the buffer is all zero between tiles).
+    if (cc.columns != columns) {
+        if (cc.counts.size() < columns * ColumnCounts::kPerColumn)
+            cc.counts.assign(columns * ColumnCounts::kPerColumn, 0);
+        cc.columns = columns;
+    }
+    return cc;
+}
+
+// acc (n uint16 counts) += plus - minus (n uint8 counts each); n a multiple of 16.
+template <int n>
+inline void addCounts(uint16_t* acc, const uint8_t* plus, const uint8_t* minus)
+{
+    const __m128i z = _mm_setzero_si128();
+    for (int i = 0; i < n; i += 16) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plus + i));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(minus + i));
+        __m128i* a = reinterpret_cast<__m128i*>(acc + i);
+        a[0] = _mm_sub_epi16(_mm_add_epi16(a[0], _mm_unpacklo_epi8(p, z)), _mm_unpacklo_epi8(m, z));
+        a[1] = _mm_sub_epi16(_mm_add_epi16(a[1], _mm_unpackhi_epi8(p, z)), _mm_unpackhi_epi8(m, z));
+    }
+}
+
+template <int n>
+inline void addCounts(uint16_t* acc, const uint8_t* plus)
+{
+    const __m128i z = _mm_setzero_si128();
+    for (int i = 0; i < n; i += 16) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plus + i));
+        __m128i* a = reinterpret_cast<__m128i*>(acc + i);
+        a[0] = _mm_add_epi16(a[0], _mm_unpacklo_epi8(p, z));
+        a[1] = _mm_add_epi16(a[1], _mm_unpackhi_epi8(p, z));
+    }
+}
+
+// The first bin of n counts (n 16 or 32) at which the running total,
+// starting from below, exceeds k; below becomes the total before that bin.
+// Running totals by shifted adds, eight bins a vector, all compared at once
+// without branches; totals up to 65535 compare as unsigned through the sign
+// bias. The bin exists: the counts hold more than k - below samples.
+template <int n>
+inline int rankBin(const uint16_t* counts, unsigned k, unsigned& below)
+{
+    static_assert(n == 16 || n == 32, "two or four vectors");
+    const __m128i bias = _mm_set1_epi16(int16_t(-32768));
+    const __m128i limit = _mm_xor_si128(_mm_set1_epi16(int16_t(uint16_t(k - below))), bias);
+    alignas(16) uint16_t totals[n + 8];
+    __m128i carry = _mm_setzero_si128();
+    _mm_store_si128(reinterpret_cast<__m128i*>(totals), carry);
+    uint64_t mask = 0;
+    for (int i = 0; i < n; i += 8) {
+        __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(counts + i));
+        v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+        v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+        v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
+        v = _mm_add_epi16(v, carry);
+        _mm_store_si128(reinterpret_cast<__m128i*>(totals + 8 + i), v);
+        mask |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_xor_si128(v, bias), limit)))) << (2 * i);
+        carry = _mm_shufflehi_epi16(v, 0xFF);
+        carry = _mm_unpackhi_epi64(carry, carry);
+    }
+    // totals[7 + j] is the total before bin j (totals[7] = 0).
+    const int j = mask ? __builtin_ctzll(mask) >> 1 : n - 1;
+    below += j > 0 ? totals[7 + j] : 0u;
+    return j;
+}
+
+struct alignas(16) Counts32 {
+    uint16_t n[32];
+};
+
+// Output columns [x0, x1) and rows [y0, y1) of the padded buffer P
+// ((W + 2r) samples a row).
+void medianTieredTile(const uint16_t* P, int W, int r, int x0, int x1, int y0, int y1, uint16_t* out,
+                      const BandProgress& bp)
+{
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const int d = 2 * r + 1;
+    const size_t pw = size_t(W) + 2 * size_t(r);
+    const size_t columns = size_t(x1 - x0) + 2 * size_t(r);
+    const unsigned k = unsigned(d * d / 2);
+    ColumnCounts& cc = threadColumnCounts(columns);
+    uint8_t* const superBase = cc.super(0);
+    uint8_t* const midBase = cc.mid(0, 0);
+    uint8_t* const fineBase = cc.fine(0, 0);
+    auto change = [&](const uint16_t* row, int delta) {
+        const uint16_t* v = row + x0;
+        for (size_t c = 0; c < columns; ++c) {
+            const unsigned s = v[c];
+            uint8_t& sup = superBase[c * kSuperBins + (s >> 10)];
+            sup = uint8_t(sup + delta);
+            uint8_t& mid = midBase[((s >> 10) * columns + c) * kMidBins + ((s >> 5) & 31)];
+            mid = uint8_t(mid + delta);
+            uint8_t& fine = fineBase[((s >> 5) * columns + c) * kFineBins + (s & 31)];
+            fine = uint8_t(fine + delta);
+        }
+    };
+    for (int py = y0; py < y0 + d; ++py)
+        change(P + size_t(py) * pw, 1);
+
+    alignas(16) uint16_t super[kSuperBins];
+    Counts32 mids[kSuperBins];
+    int midAt[kSuperBins];
+    std::vector<Counts32> fines(size_t(kSuperBins) * kMidBins);
+    std::vector<int> fineAt(size_t(kSuperBins) * kMidBins);
+    int y = y0;
+    for (; y < y1; ++y) {
+        if (y > y0) {
+            change(P + size_t(y - 1) * pw, -1);
+            change(P + size_t(y + 2 * r) * pw, 1);
+        }
+        std::fill(super, super + kSuperBins, uint16_t(0));
+        for (int c = 0; c < d; ++c)
+            addCounts<kSuperBins>(super, superBase + size_t(c) * kSuperBins);
+        std::fill(midAt, midAt + kSuperBins, -d - 1);
+        std::fill(fineAt.begin(), fineAt.end(), -d - 1);
+        // Brings the window sum of a segment (column c's copy at base + c x
+        // 32) up to window x, from where it was last.
+        // A segment whose bins hold at most 255 samples in all (small: the
+        // samples the tier above counts in its bin) is summed afresh in 8
+        // bits.
+        // Summing afresh in 8 bits costs about a fifth of a step (two
+        // columns widened to 16 bits), so it is taken for a segment more than
+        // d / 5 steps behind.
+        auto bringUp = [&](Counts32& seg, int& at, const uint8_t* base, int x, unsigned small) {
+            if (x - at > 2 * r || (small <= 255 && 5 * (x - at) > d)) {
+                if (small <= 255) {
+                    __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
+                    for (int c = x; c < x + d; ++c) {
+                        const uint8_t* p = base + size_t(c) * 32;
+                        lo = _mm_add_epi8(lo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+                        hi = _mm_add_epi8(hi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+                    }
+                    const __m128i z = _mm_setzero_si128();
+                    __m128i* a = reinterpret_cast<__m128i*>(seg.n);
+                    a[0] = _mm_unpacklo_epi8(lo, z);
+                    a[1] = _mm_unpackhi_epi8(lo, z);
+                    a[2] = _mm_unpacklo_epi8(hi, z);
+                    a[3] = _mm_unpackhi_epi8(hi, z);
+                } else {
+                    seg = Counts32{};
+                    for (int c = x; c < x + d; ++c)
+                        addCounts<32>(seg.n, base + size_t(c) * 32);
+                }
+            } else {
+                for (int c = at + 1; c <= x; ++c)
+                    addCounts<32>(seg.n, base + size_t(c + 2 * r) * 32, base + size_t(c - 1) * 32);
+            }
+            at = x;
+        };
+        uint16_t* o = out + size_t(y) * size_t(W) + size_t(x0);
+        for (int x = 0; x < x1 - x0; ++x) {
+            if (x > 0)
+                addCounts<kSuperBins>(super, superBase + size_t(x + 2 * r) * kSuperBins,
+                                      superBase + size_t(x - 1) * kSuperBins);
+            unsigned below = 0;
+            const int s = rankBin<kSuperBins>(super, k, below);
+            Counts32& mid = mids[s];
+            bringUp(mid, midAt[s], midBase + size_t(s) * columns * kMidBins, x, super[s]);
+            const int m = rankBin<kMidBins>(mid.n, k, below);
+            const size_t f = size_t(s) * kMidBins + size_t(m);
+            Counts32& fine = fines[f];
+            bringUp(fine, fineAt[f], fineBase + f * columns * kFineBins, x, mid.n[m]);
+            o[x] = uint16_t((f << 5) + size_t(rankBin<kFineBins>(fine.n, k, below)));
+        }
+        if (bp.cancelled())
+            break;
+    }
+    // The window now holds rows last .. last + 2r; taking them out leaves the
+    // thread's counts all zero for its next tile.
+    const int last = y < y1 ? y : y1 - 1;
+    for (int py = last; py < last + d; ++py)
+        change(P + size_t(py) * pw, -1);
+}
+
+// ---------------------------------------------------------------------------
 // Order statistics of the small windows, by selection.
 
 template <typename U, int N>
@@ -558,6 +812,11 @@ bool median(const U* in, int W, int H, int r, int levelCount, U* out, ProgressDa
         forRowBands(H, maxThreads, [&](int y0, int y1) { median3Band(P.get(), W, y0, y1, out, bp); });
     } else if (r == 2) {
         forRowBands(H, maxThreads, [&](int y0, int y1) { median5Band(P.get(), W, y0, y1, out, bp); });
+    } else if (sizeof(U) == 2 && r >= kTieredFrom && r <= 127 && levelCount <= kTieredLevels) {
+        forTiles(W, H, kTileColumns, kTileRows, maxThreads, bp, [&](int x0, int x1, int y0, int y1) {
+            medianTieredTile(reinterpret_cast<const uint16_t*>(P.get()), W, r, x0, x1, y0, y1,
+                             reinterpret_cast<uint16_t*>(out), bp);
+        });
     } else if (sizeof(U) == 1 && r <= 127) {
         forRowBands(H, maxThreads, [&](int y0, int y1) {
             median8Band(reinterpret_cast<const uint8_t*>(P.get()), W, r, y0, y1, reinterpret_cast<uint8_t*>(out), bp);

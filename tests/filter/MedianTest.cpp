@@ -95,6 +95,35 @@ TEST(MedianKernels, PlainMediansEqualTheSortedWindows)
     }
 }
 
+TEST(MedianKernels, TieredSixteenBitMediansEqualTheSortedWindows)
+{
+    using Vorla::MedianKernels::median;
+    // Radii from 9 (those of the tiered histogram), several of its tiles
+    // each way, smooth with noise (the median's segments move a step at a
+    // time) and random over all levels (segments summed afresh). One thread:
+    // each call starts from the column counts the call before it left.
+    const int W = 270, H = 140;
+    std::mt19937 rng(7);
+    const std::vector<uint8_t> base = noisy8(W, H, 3);
+    std::vector<uint16_t> smooth(base.size()), random(base.size()), narrow(base.size());
+    for (size_t i = 0; i < base.size(); ++i) {
+        smooth[i] = uint16_t(base[i] * 64 + rng() % 64);
+        random[i] = uint16_t(rng() % 16384);
+        narrow[i] = uint16_t(rng() % 5000);
+    }
+    for (int r : {9, 12}) {
+        for (const std::vector<uint16_t>* in : {&smooth, &random}) {
+            std::vector<uint16_t> out(in->size());
+            ASSERT_TRUE(median<uint16_t>(in->data(), W, H, r, 16384, out.data(), nullptr, 1));
+            EXPECT_EQ(out, referenceMedian(*in, W, H, r)) << "r " << r << (in == &smooth ? " smooth" : " random");
+        }
+    }
+    // Fewer levels, and the tiles spread over the pool.
+    std::vector<uint16_t> out(narrow.size());
+    ASSERT_TRUE(median<uint16_t>(narrow.data(), W, H, 9, 5000, out.data(), nullptr));
+    EXPECT_EQ(out, referenceMedian(narrow, W, H, 9));
+}
+
 TEST(Median, ConstantPlanesStayConstant)
 {
     const ISize size(40, 30);
