@@ -36,6 +36,17 @@ inline DataChannel::TileReadWrite makeCursor(DataChannel* channel, int checkMode
     return DataChannel::TileReadWrite(channel, -1, checkMode);
 }
 
+inline void aim(DataChannel::TileReadOnly& cursor, int tx, int ty, bool) { cursor.switchTo(tx, ty); }
+
+// A tile the body writes whole gets no copy of what it held when shared.
+inline void aim(DataChannel::TileReadWrite& cursor, int tx, int ty, bool whole)
+{
+    if (whole)
+        cursor.switchToForOverwrite(tx, ty);
+    else
+        cursor.switchTo(tx, ty);
+}
+
 // Runs one cursor per run of consecutive tile indices over the calling
 // thread and at most two pool workers; body copies the part of the
 // rectangle inside the tile under the cursor.
@@ -53,10 +64,11 @@ void forEachTile(Channel* channel, const IRect& r, int checkMode, Body body)
                 const int ty = s.row0 + int(k / uint32_t(s.cols));
                 if (tx >= channel->tilesX || ty >= channel->tilesY || tx < 0 || ty < 0)
                     continue;
-                cursor.switchTo(tx, ty);
+                const IRect square = Tile::square(tx, ty);
+                const IRect part = r.intersected(square);
+                aim(cursor, tx, ty, part == square);
                 if (!cursor.data())
                     continue;
-                const IRect part = r.intersected(Tile::square(tx, ty));
                 if (!part.isEmpty())
                     body(cursor.data(), part);
             }

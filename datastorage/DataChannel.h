@@ -128,6 +128,9 @@ public:
     // the grid leaves no tile.
     void switchTo(int n);
     void switchTo(int x, int y);
+    // As switchTo, for a caller that writes every element of the tile before
+    // anyone reads it: a shared tile's private copy is not filled from it.
+    void switchToForOverwrite(int x, int y);
     // Aims at another channel (or the same) with no current tile.
     void reset(const DataChannel* channel);
     void uniformValue(void* out) const;
@@ -165,6 +168,9 @@ public:
 
     void switchTo(int n);
     void switchTo(int x, int y);
+    // As switchTo, for a caller that writes every element of the tile before
+    // anyone reads it: a shared tile's private copy is not filled from it.
+    void switchToForOverwrite(int x, int y);
     // Aims at another channel with no current tile; check mode becomes 0.
     void reset(DataChannel* channel);
 
@@ -183,6 +189,7 @@ private:
     unsigned char* data_ = nullptr;
     Tile* tile_ = nullptr;
     int checkMode_ = 0;
+    bool overwrite_ = false; // set for the pin of switchToForOverwrite
 };
 
 } // namespace DataStorage

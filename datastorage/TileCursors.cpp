@@ -221,7 +221,8 @@ void DataChannel::TileReadWrite::pin()
         }
         fresh->addOwner();
         fresh->lock(1);
-        std::memcpy(fresh->data, t->data, bytes);
+        if (!overwrite_)
+            std::memcpy(fresh->data, t->data, bytes);
         guard.relock(channel_->spinLockByte);
         slot = &channel_->tiles[size_t(tNum_)];
         if (*slot == t) {
@@ -322,6 +323,13 @@ void DataChannel::TileReadWrite::switchTo(int x, int y)
         return;
     }
     switchTo(y * channel_->tilesX + x);
+}
+
+void DataChannel::TileReadWrite::switchToForOverwrite(int x, int y)
+{
+    overwrite_ = true;
+    switchTo(x, y);
+    overwrite_ = false;
 }
 
 void DataChannel::TileReadWrite::reset(DataChannel* channel)

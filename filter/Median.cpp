@@ -3,6 +3,7 @@
 #include "filter/MedianKernels.h"
 #include "kernel/JobsPool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -20,6 +21,24 @@ void quantise(const T* in, size_t n, std::vector<U>& levels)
     levels.resize(n);
     for (size_t i = 0; i < n; ++i)
         levels[i] = MedianLevels::toLevel(in[i]);
+}
+
+// The levels of a W x H rectangle with pad samples of clamped context on
+// every side (edge samples repeated), rows W + 2 pad apart.
+template <typename T, typename U>
+void padLevels(const T* in, int W, int H, int pad, std::vector<U>& out)
+{
+    const size_t pw = size_t(W) + 2 * size_t(pad);
+    out.resize(pw * (size_t(H) + 2 * size_t(pad)));
+    for (int py = 0; py < H + 2 * pad; ++py) {
+        const T* src = in + size_t(std::min(std::max(py - pad, 0), H - 1)) * size_t(W);
+        U* dst = out.data() + size_t(py) * pw;
+        const U first = MedianLevels::toLevel(src[0]), last = MedianLevels::toLevel(src[W - 1]);
+        std::fill(dst, dst + pad, first);
+        for (int x = 0; x < W; ++x)
+            dst[pad + x] = MedianLevels::toLevel(src[x]);
+        std::fill(dst + pad + W, dst + pw, last);
+    }
 }
 
 template <typename T, typename U>
@@ -60,6 +79,11 @@ bool Median_MTP_v10<T, U>::processTile(Detail::RectT<int> extended, const T* in,
     // The two results share this megatile's part of the progress.
     DataStorage::ProgressScope scope(progress);
     const bool both = radius1 > 0 && radius2 > 0;
+    // The levels of the megatile with clamped context for the larger radius,
+    // made once for both radii in a buffer the kernel keeps from megatile to
+    // megatile.
+    const int pad = std::max(std::max(radius1, radius2), 0);
+    const size_t stride = size_t(W) + 2 * size_t(pad);
     bool levelsReady = false;
     for (int pass = 0; pass < 2; ++pass) {
         const int r = pass == 0 ? radius1 : radius2;
@@ -70,15 +94,16 @@ bool Median_MTP_v10<T, U>::processTile(Detail::RectT<int> extended, const T* in,
         }
         if (both && progress)
             progress->setStageWeight(0.5);
+        if (!levelsReady)
+            padLevels(in, W, H, pad, padded);
+        levelsReady = true;
         bool ok;
         if constexpr (samplesAreLevels(sizeof(T))) {
-            ok = MedianKernels::median<U>(in, W, H, r, levelCount, out, progress);
+            ok = MedianKernels::medianPadded<U>(padded.data(), stride, pad, W, H, r, levelCount, out, progress);
         } else {
-            if (!levelsReady)
-                quantise(in, n, quantised);
-            levelsReady = true;
             result.resize(n);
-            ok = MedianKernels::median<U>(quantised.data(), W, H, r, levelCount, result.data(), progress);
+            ok = MedianKernels::medianPadded<U>(padded.data(), stride, pad, W, H, r, levelCount, result.data(),
+                                                progress);
             if (ok)
                 dequantise(result, n, out);
         }

@@ -65,7 +65,9 @@ public:
     int32_t levelCount = sizeof(U) == 1 ? 256 : 16384;
     int32_t radius1 = 0;
     int32_t radius2 = 0;
-    std::vector<U> quantised, result;
+    // Work buffers kept from megatile to megatile: the padded levels and the
+    // levels of one result.
+    std::vector<U> padded, result;
 };
 
 namespace CalmoraFilter {

@@ -125,7 +125,7 @@ inline U med3(U a, U b, U c)
 }
 
 template <typename U>
-void median3Band(const U* P, int W, int y0, int y1, U* out, const BandProgress& bp)
+void median3Band(const U* P, size_t rowStride, int W, int y0, int y1, U* out, const BandProgress& bp)
 {
     using L = Lanes<U>;
     const int pw = W + 2;
@@ -133,9 +133,9 @@ void median3Band(const U* P, int W, int y0, int y1, U* out, const BandProgress& 
     auto load = [](const U* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     auto store = [](U* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
     for (int y = y0; y < y1; ++y) {
-        const U* r0 = P + size_t(y) * size_t(pw);
-        const U* r1 = r0 + pw;
-        const U* r2 = r1 + pw;
+        const U* r0 = P + size_t(y) * rowStride;
+        const U* r1 = r0 + rowStride;
+        const U* r2 = r1 + rowStride;
         int c = 0;
         for (; c + L::N <= pw; c += L::N) {
             const __m128i a = load(r0 + c), b = load(r1 + c), d = load(r2 + c);
@@ -304,7 +304,7 @@ inline void sort5(__m128i& a, __m128i& b, __m128i& c, __m128i& d, __m128i& e)
 }
 
 template <typename U>
-void median5Band(const U* P, int W, int y0, int y1, U* out, const BandProgress& bp)
+void median5Band(const U* P, size_t rowStride, int W, int y0, int y1, U* out, const BandProgress& bp)
 {
     using L = Lanes<U>;
     const size_t pw = size_t(W) + 4;
@@ -315,11 +315,11 @@ void median5Band(const U* P, int W, int y0, int y1, U* out, const BandProgress& 
     auto load = [](const U* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     auto store = [](U* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
     for (int y = y0; y < y1; ++y) {
-        const U* top = P + size_t(y) * pw;
+        const U* top = P + size_t(y) * rowStride;
         size_t c = 0;
         for (; c + L::N <= pw; c += L::N) {
-            __m128i r0 = load(top + c), r1 = load(top + pw + c), r2 = load(top + 2 * pw + c),
-                    r3 = load(top + 3 * pw + c), r4 = load(top + 4 * pw + c);
+            __m128i r0 = load(top + c), r1 = load(top + rowStride + c), r2 = load(top + 2 * rowStride + c),
+                    r3 = load(top + 3 * rowStride + c), r4 = load(top + 4 * rowStride + c);
             sort5<L>(r0, r1, r2, r3, r4);
             store(&sorted[c], r0);
             store(&sorted[stride + c], r1);
@@ -330,7 +330,7 @@ void median5Band(const U* P, int W, int y0, int y1, U* out, const BandProgress& 
         for (; c < pw; ++c) {
             U col[5];
             for (int q = 0; q < 5; ++q)
-                col[q] = top[size_t(q) * pw + c];
+                col[q] = top[size_t(q) * rowStride + c];
             std::sort(col, col + 5);
             for (int q = 0; q < 5; ++q)
                 sorted[size_t(q) * stride + c] = col[q];
@@ -349,7 +349,7 @@ void median5Band(const U* P, int W, int y0, int y1, U* out, const BandProgress& 
             U w[25];
             for (int wy = 0; wy < 5; ++wy)
                 for (int wx = 0; wx < 5; ++wx)
-                    w[wy * 5 + wx] = top[size_t(wy) * pw + size_t(x + wx)];
+                    w[wy * 5 + wx] = top[size_t(wy) * rowStride + size_t(x + wx)];
             std::nth_element(w, w + 12, w + 25);
             o[x] = w[12];
         }
@@ -389,7 +389,8 @@ inline void addBins(Bins16& acc, const Bins16& plus)
     a[1] = _mm_add_epi16(a[1], p[1]);
 }
 
-void median8Band(const uint8_t* P, int W, int r, int y0, int y1, uint8_t* out, const BandProgress& bp)
+void median8Band(const uint8_t* P, size_t rowStride, int W, int r, int y0, int y1, uint8_t* out,
+                 const BandProgress& bp)
 {
     const int d = 2 * r + 1;
     const int pw = W + 2 * r;
@@ -403,12 +404,12 @@ void median8Band(const uint8_t* P, int W, int r, int y0, int y1, uint8_t* out, c
     };
     for (int py = y0; py < y0 + d; ++py)
         for (int c = 0; c < pw; ++c)
-            addSample(c, P[size_t(py) * size_t(pw) + size_t(c)], 1);
+            addSample(c, P[size_t(py) * rowStride + size_t(c)], 1);
 
     for (int y = y0; y < y1; ++y) {
         if (y > y0) {
-            const uint8_t* leaving = P + size_t(y - 1) * size_t(pw);
-            const uint8_t* entering = P + size_t(y + 2 * r) * size_t(pw);
+            const uint8_t* leaving = P + size_t(y - 1) * rowStride;
+            const uint8_t* entering = P + size_t(y + 2 * r) * rowStride;
             for (int c = 0; c < pw; ++c) {
                 addSample(c, leaving[c], -1);
                 addSample(c, entering[c], 1);
@@ -457,10 +458,10 @@ void median8Band(const uint8_t* P, int W, int r, int y0, int y1, uint8_t* out, c
 // and the level within it are then counted up, at most 16 steps each.
 
 template <typename U>
-void medianHistogramBand(const U* P, int W, int r, int levelCount, int y0, int y1, U* out, const BandProgress& bp)
+void medianHistogramBand(const U* P, size_t rowStride, int W, int r, int levelCount, int y0, int y1, U* out,
+                         const BandProgress& bp)
 {
     const int d = 2 * r + 1;
-    const size_t pw = size_t(W) + 2 * size_t(r);
     const uint64_t k = uint64_t(d) * uint64_t(d) / 2;
     const int coarseShift = levelCount > 256 ? 8 : 4;
     const int midShift = 4;
@@ -486,16 +487,16 @@ void medianHistogramBand(const U* P, int W, int r, int levelCount, int y0, int y
         std::fill(coarse.begin(), coarse.end(), 0u);
         bin = 0;
         below = 0;
-        const U* top = P + size_t(y) * pw;
+        const U* top = P + size_t(y) * rowStride;
         for (int wy = 0; wy < d; ++wy)
             for (int c = 0; c < d; ++c)
-                add(top[size_t(wy) * pw + size_t(c)]);
+                add(top[size_t(wy) * rowStride + size_t(c)]);
         U* o = out + size_t(y) * size_t(W);
         for (int x = 0; x < W; ++x) {
             if (x > 0) {
                 for (int wy = 0; wy < d; ++wy) {
-                    remove(top[size_t(wy) * pw + size_t(x - 1)]);
-                    add(top[size_t(wy) * pw + size_t(x + 2 * r)]);
+                    remove(top[size_t(wy) * rowStride + size_t(x - 1)]);
+                    add(top[size_t(wy) * rowStride + size_t(x + 2 * r)]);
                 }
             }
             while (below > k)
@@ -639,15 +640,14 @@ struct alignas(16) Counts32 {
     uint16_t n[32];
 };
 
-// Output columns [x0, x1) and rows [y0, y1) of the padded buffer P
-// ((W + 2r) samples a row).
-void medianTieredTile(const uint16_t* P, int W, int r, int x0, int x1, int y0, int y1, uint16_t* out,
+// Output columns [x0, x1) and rows [y0, y1) of the padded buffer P (rows
+// rowStride samples apart); out has the rows of P without the padding.
+void medianTieredTile(const uint16_t* P, size_t rowStride, int W, int r, int x0, int x1, int y0, int y1, uint16_t* out,
                       const BandProgress& bp)
 {
     if (x1 <= x0 || y1 <= y0)
         return;
     const int d = 2 * r + 1;
-    const size_t pw = size_t(W) + 2 * size_t(r);
     const size_t columns = size_t(x1 - x0) + 2 * size_t(r);
     const unsigned k = unsigned(d * d / 2);
     ColumnCounts& cc = threadColumnCounts(columns);
@@ -667,7 +667,7 @@ void medianTieredTile(const uint16_t* P, int W, int r, int x0, int x1, int y0, i
         }
     };
     for (int py = y0; py < y0 + d; ++py)
-        change(P + size_t(py) * pw, 1);
+        change(P + size_t(py) * rowStride, 1);
 
     alignas(16) uint16_t super[kSuperBins];
     Counts32 mids[kSuperBins];
@@ -677,8 +677,8 @@ void medianTieredTile(const uint16_t* P, int W, int r, int x0, int x1, int y0, i
     int y = y0;
     for (; y < y1; ++y) {
         if (y > y0) {
-            change(P + size_t(y - 1) * pw, -1);
-            change(P + size_t(y + 2 * r) * pw, 1);
+            change(P + size_t(y - 1) * rowStride, -1);
+            change(P + size_t(y + 2 * r) * rowStride, 1);
         }
         std::fill(super, super + kSuperBins, uint16_t(0));
         for (int c = 0; c < d; ++c)
@@ -741,7 +741,7 @@ void medianTieredTile(const uint16_t* P, int W, int r, int x0, int x1, int y0, i
     // thread's counts all zero for its next tile.
     const int last = y < y1 ? y : y1 - 1;
     for (int py = last; py < last + d; ++py)
-        change(P + size_t(py) * pw, -1);
+        change(P + size_t(py) * rowStride, -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -797,35 +797,51 @@ void around(U (&w)[N], U* lower, U* mid, U* upper, int spread)
 } // namespace
 
 template <typename U>
-bool median(const U* in, int W, int H, int r, int levelCount, U* out, ProgressData* progress, uint32_t maxThreads)
+bool medianPadded(const U* buffer, size_t rowStride, int pad, int W, int H, int r, int levelCount, U* out,
+                  ProgressData* progress, uint32_t maxThreads)
 {
     // Window counts are 32-bit (16-bit per column); a window this large
     // would not fit in memory anyway.
     if (r > 32767)
         throw std::length_error("median radius too large");
+    if (r > pad)
+        throw std::invalid_argument("median radius larger than the padding");
     const BandProgress bp{progress, W, H};
     bp.start();
     if (W <= 0 || H <= 0)
         return !bp.cancelled();
-    const std::unique_ptr<U[]> P = padded(in, W, H, r);
+    // The buffer as if it were padded by r alone.
+    const U* P = buffer + size_t(pad - r) * rowStride + size_t(pad - r);
     if (r == 1) {
-        forRowBands(H, maxThreads, [&](int y0, int y1) { median3Band(P.get(), W, y0, y1, out, bp); });
+        forRowBands(H, maxThreads, [&](int y0, int y1) { median3Band(P, rowStride, W, y0, y1, out, bp); });
     } else if (r == 2) {
-        forRowBands(H, maxThreads, [&](int y0, int y1) { median5Band(P.get(), W, y0, y1, out, bp); });
+        forRowBands(H, maxThreads, [&](int y0, int y1) { median5Band(P, rowStride, W, y0, y1, out, bp); });
     } else if (sizeof(U) == 2 && r >= kTieredFrom && r <= 127 && levelCount <= kTieredLevels) {
         forTiles(W, H, kTileColumns, kTileRows, maxThreads, bp, [&](int x0, int x1, int y0, int y1) {
-            medianTieredTile(reinterpret_cast<const uint16_t*>(P.get()), W, r, x0, x1, y0, y1,
+            medianTieredTile(reinterpret_cast<const uint16_t*>(P), rowStride, W, r, x0, x1, y0, y1,
                              reinterpret_cast<uint16_t*>(out), bp);
         });
     } else if (sizeof(U) == 1 && r <= 127) {
         forRowBands(H, maxThreads, [&](int y0, int y1) {
-            median8Band(reinterpret_cast<const uint8_t*>(P.get()), W, r, y0, y1, reinterpret_cast<uint8_t*>(out), bp);
+            median8Band(reinterpret_cast<const uint8_t*>(P), rowStride, W, r, y0, y1, reinterpret_cast<uint8_t*>(out),
+                        bp);
         });
     } else {
         forRowBands(H, maxThreads,
-                    [&](int y0, int y1) { medianHistogramBand(P.get(), W, r, levelCount, y0, y1, out, bp); });
+                    [&](int y0, int y1) { medianHistogramBand(P, rowStride, W, r, levelCount, y0, y1, out, bp); });
     }
     return !bp.cancelled();
+}
+
+template <typename U>
+bool median(const U* in, int W, int H, int r, int levelCount, U* out, ProgressData* progress, uint32_t maxThreads)
+{
+    if (r > 32767)
+        throw std::length_error("median radius too large");
+    if (W <= 0 || H <= 0 || r < 1)
+        return medianPadded<U>(in, size_t(std::max(W, 0)), r, W, H, r, levelCount, out, progress, maxThreads);
+    const std::unique_ptr<U[]> P = padded(in, W, H, r);
+    return medianPadded<U>(P.get(), size_t(W) + 2 * size_t(r), r, W, H, r, levelCount, out, progress, maxThreads);
 }
 
 template <typename U>
@@ -859,6 +875,10 @@ bool smoothedMedians(const U* in, int W, int H, U* out3, U* out5, ProgressData* 
 
 template bool median<uint8_t>(const uint8_t*, int, int, int, int, uint8_t*, ProgressData*, uint32_t);
 template bool median<uint16_t>(const uint16_t*, int, int, int, int, uint16_t*, ProgressData*, uint32_t);
+template bool medianPadded<uint8_t>(const uint8_t*, size_t, int, int, int, int, int, uint8_t*, ProgressData*,
+                                    uint32_t);
+template bool medianPadded<uint16_t>(const uint16_t*, size_t, int, int, int, int, int, uint16_t*, ProgressData*,
+                                     uint32_t);
 template bool smoothedMedians<uint8_t>(const uint8_t*, int, int, uint8_t*, uint8_t*, ProgressData*);
 template bool smoothedMedians<uint16_t>(const uint16_t*, int, int, uint16_t*, uint16_t*, ProgressData*);
 

@@ -10,6 +10,7 @@
 // Progress: each call sets a total of W steps on the record and reports all
 // of them; a cancelled record stops the call (false) after the current row
 // or column, leaving the output partly written.
+#include <cstddef>
 #include <cstdint>
 
 namespace Vorla {
@@ -27,6 +28,14 @@ namespace MedianKernels {
 template <typename U>
 bool median(const U* in, int W, int H, int r, int levelCount, U* out, DataStorage::ProgressData* progress,
             uint32_t maxThreads = 0);
+
+// The same on levels already padded: buffer holds the W x H rectangle with
+// pad >= r samples of clamped context on every side, rows rowStride samples
+// apart (at least W + 2 pad), its first row and column being context. One
+// padded buffer serves several radii.
+template <typename U>
+bool medianPadded(const U* buffer, size_t rowStride, int pad, int W, int H, int r, int levelCount, U* out,
+                  DataStorage::ProgressData* progress, uint32_t maxThreads = 0);
 
 // The older generation's smoothed medians: for the 3 x 3 window
 // (x3 + 2 x4 + x5 + 2) div 4 and for the 5 x 5 window

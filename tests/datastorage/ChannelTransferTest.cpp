@@ -40,6 +40,32 @@ TEST(ChannelTransfer, GetSetRoundTripAcrossSeamsForEveryType)
     }
 }
 
+TEST(ChannelTransfer, SetDataOverSharedTilesLeavesTheSharerAlone)
+{
+    // Tiles shared with another channel: those written whole and those
+    // written in part get copies of their own; a part keeps the rest of what
+    // the tile held, and the other channel keeps everything.
+    DataChannel a(ISize(200, 130), ChannelType(-2));
+    std::vector<uint16_t> ramp(200 * 130);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = uint16_t(i * 7 + 1);
+    setData(a, a.size.rect(), ramp.data(), 200 * 2);
+    DataChannel b(a);
+    const IRect r(10, 0, 160, 128); // tiles 1 and 2 of rows 0 and 1 whole, the rest in part
+    std::vector<uint16_t> fives(size_t(r.width()) * size_t(r.height()), 5);
+    setData(b, r, fives.data(), unsigned(r.width() * 2));
+    std::vector<uint16_t> seenA(ramp.size()), seenB(ramp.size());
+    getData(a, a.size.rect(), seenA.data(), 200 * 2);
+    getData(b, b.size.rect(), seenB.data(), 200 * 2);
+    EXPECT_EQ(seenA, ramp);
+    for (int y = 0; y < 130; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const size_t i = size_t(y) * 200 + size_t(x);
+            const bool inside = x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+            ASSERT_EQ(seenB[i], inside ? 5 : ramp[i]) << x << ", " << y;
+        }
+}
+
 TEST(ChannelTransfer, CopyRectConvertsSharesAndClips)
 {
     DataChannel src16(ISize(200, 130), -2);
