@@ -1,8 +1,12 @@
 #include "datastorage/Tile.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace Vorla {
@@ -13,6 +17,146 @@ namespace {
 constexpr auto relaxed = std::memory_order_relaxed;
 
 std::atomic<int64_t> gAlive{0};
+
+// ---------------------------------------------------------------------------
+// Tile memory. Tiles of one size come from slabs of 2 MB, aligned to 2 MB and
+// offered to the system as transparent huge pages, so that a new plane of
+// many tiles faults its memory in a few large pages rather than one small
+// page at a time. A slab hands out its tiles from the bottom up (untouched
+// memory is not faulted in before use) and takes freed tiles back into a
+// list of its own; a slab with no tile in use goes back to the system,
+// except one kept per size for the next tiles. Sizes a slab cannot hold
+// at least 16 of use the general allocator.
+
+constexpr size_t kSlabBytes = size_t(2) << 20;
+
+struct Slab {
+    Slab* prev;
+    Slab* next;            // among its size's slabs with a tile to give
+    unsigned char* free;   // freed tiles, each holding the next one's address
+    size_t tileBytes;
+    uint32_t used;         // tiles in use
+    uint32_t untouched;    // index of the first tile never handed out
+    uint32_t capacity;     // tiles in the slab (the first slot holds this record)
+    bool listed;
+};
+
+struct SlabSize {
+    std::mutex mutex;
+    Slab* open = nullptr;  // slabs with a tile to give
+    Slab* spare = nullptr; // an empty slab kept for the next tiles
+};
+
+// Never destroyed: tiles held by static objects may go after every other
+// static object.
+SlabSize& slabSize(size_t elementSize)
+{
+    static SlabSize* const sizes = new SlabSize[256];
+    return sizes[elementSize & 0xFF];
+}
+
+void link(SlabSize& c, Slab* s)
+{
+    s->prev = nullptr;
+    s->next = c.open;
+    if (c.open)
+        c.open->prev = s;
+    c.open = s;
+    s->listed = true;
+}
+
+void unlink(SlabSize& c, Slab* s)
+{
+    if (s->prev)
+        s->prev->next = s->next;
+    else
+        c.open = s->next;
+    if (s->next)
+        s->next->prev = s->prev;
+    s->listed = false;
+}
+
+Slab* newSlab(size_t tileBytes)
+{
+    // Twice the size, then the part before the first 2 MB boundary and the
+    // part after the slab go back.
+    void* m = ::mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(m);
+    const uintptr_t aligned = (base + kSlabBytes - 1) & ~(kSlabBytes - 1);
+    if (aligned > base)
+        ::munmap(m, aligned - base);
+    if (aligned + kSlabBytes < base + 2 * kSlabBytes)
+        ::munmap(reinterpret_cast<void*>(aligned + kSlabBytes), base + 2 * kSlabBytes - aligned - kSlabBytes);
+    void* slab = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+    ::madvise(slab, kSlabBytes, MADV_HUGEPAGE);
+#endif
+    Slab* s = static_cast<Slab*>(slab);
+    s->prev = s->next = nullptr;
+    s->free = nullptr;
+    s->tileBytes = tileBytes;
+    s->used = 0;
+    s->untouched = 1;
+    s->capacity = uint32_t(kSlabBytes / tileBytes);
+    s->listed = false;
+    return s;
+}
+
+bool fromSlabs(size_t bytes) { return bytes >= sizeof(Slab) && bytes % 64 == 0 && bytes * 17 <= kSlabBytes; }
+
+unsigned char* allocateTile(size_t elementSize, size_t bytes)
+{
+    if (!fromSlabs(bytes))
+        return static_cast<unsigned char*>(std::aligned_alloc(64, bytes));
+    SlabSize& c = slabSize(elementSize);
+    std::lock_guard<std::mutex> lock(c.mutex);
+    Slab* s = c.open;
+    if (!s) {
+        s = newSlab(bytes);
+        if (!s)
+            return nullptr;
+        link(c, s);
+    }
+    if (s == c.spare)
+        c.spare = nullptr;
+    unsigned char* tile;
+    if (s->free) {
+        tile = s->free;
+        std::memcpy(&s->free, tile, sizeof(unsigned char*));
+    } else {
+        tile = reinterpret_cast<unsigned char*>(s) + size_t(s->untouched++) * bytes;
+    }
+    ++s->used;
+    if (!s->free && s->untouched == s->capacity)
+        unlink(c, s);
+    return tile;
+}
+
+void freeTile(unsigned char* tile, size_t elementSize, size_t bytes)
+{
+    if (!fromSlabs(bytes)) {
+        std::free(tile);
+        return;
+    }
+    Slab* s = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(tile) & ~(kSlabBytes - 1));
+    SlabSize& c = slabSize(elementSize);
+    std::lock_guard<std::mutex> lock(c.mutex);
+    std::memcpy(tile, &s->free, sizeof(unsigned char*));
+    s->free = tile;
+    --s->used;
+    if (!s->listed)
+        link(c, s);
+    if (s->used > 0)
+        return;
+    if (!c.spare) {
+        c.spare = s;
+        return;
+    }
+    unlink(c, s);
+    ::munmap(s, kSlabBytes);
+}
 
 inline uint32_t word(const unsigned char* p)
 {
@@ -37,7 +181,7 @@ Tile::Tile(int size)
     const size_t bytes = size_t(elementSize) * Elements;
     // 64-byte alignment: aligned vector loads and streaming stores apply to
     // every tile row.
-    data = static_cast<unsigned char*>(std::aligned_alloc(64, bytes));
+    data = allocateTile(elementSize, bytes);
     if (!data)
         throw std::bad_alloc();
     gAlive.fetch_add(1, relaxed);
@@ -45,7 +189,7 @@ Tile::Tile(int size)
 
 Tile::~Tile()
 {
-    std::free(data);
+    freeTile(data, elementSize, size_t(elementSize) * Elements);
     gAlive.fetch_sub(1, relaxed);
 }
 
