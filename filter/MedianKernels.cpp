@@ -666,14 +666,15 @@ void medianTieredTile(const uint16_t* P, size_t rowStride, int W, int r, int x0,
             fine = uint8_t(fine + delta);
         }
     };
-    for (int py = y0; py < y0 + d; ++py)
-        change(P + size_t(py) * rowStride, 1);
-
+    // Allocated before any count changes, so that a failed allocation
+    // leaves the thread's counts zero.
     alignas(16) uint16_t super[kSuperBins];
     Counts32 mids[kSuperBins];
     int midAt[kSuperBins];
     std::vector<Counts32> fines(size_t(kSuperBins) * kMidBins);
     std::vector<int> fineAt(size_t(kSuperBins) * kMidBins);
+    for (int py = y0; py < y0 + d; ++py)
+        change(P + size_t(py) * rowStride, 1);
     int y = y0;
     for (; y < y1; ++y) {
         if (y > y0) {
