@@ -143,10 +143,11 @@ bool FilterPreviewThread::filter()
         ProgressScope stage(&progress);
         const bool post = settings.postAI == 1;
         progress.setStageWeight(post ? 0.8 : 1.0);
-        const ISize input = data_->floatSource.planeSize();
+        const DataStorage::PixelPlane& floatSource = data_->floatSource();
+        const ISize input = floatSource.planeSize();
         qWarning("data_->inputImage %dx%d", input.width, input.height);
         DataUtils::sCache* cache = data_->aiCaches[settings.curAImode].get();
-        if (!cache || !cache->StartTileProcess(data_->floatSource, rect, &progress, nullptr)) {
+        if (!cache || !cache->StartTileProcess(floatSource, rect, &progress, nullptr)) {
             qCritical("cache.StartTileProcess() FAILED!");
             return false;
         }
