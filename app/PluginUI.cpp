@@ -851,42 +851,35 @@ void PluginUI::checkUndoRedo()
 
 void PluginUI::my_optionValueChanged()
 {
+    // The window's own writes into the panel are no edits.
     if (suppressPanelSignals_)
         return;
     presetChanged = true;
     // Only an edit in the panel restarts the preview; a direct call does not.
     const QObject* from = sender();
     const bool fromPanel = from && (from == denoisePanel || denoisePanel->isAncestorOf(qobject_cast<const QWidget*>(from)));
-    if (hasImage() && !actions_->runAction()->isChecked() && fromPanel) {
-        fullResultValid_ = 0;
-        mainView->SetTabSwitchOnPress(false);
-        if (tabMode()) {
-            if (!beforeShown())
-                setBefore();
-            if (checkedTool() == ToolPreviewBox)
-                QMetaObject::invokeMethod(this, "recalcPreview", Qt::QueuedConnection);
-            else
-                setToolMode(ToolPreviewBox, true);
-        }
+    if (fromPanel)
+        restartPreviewAfterChange();
+    enterPresetModifiedState();
+}
+
+void PluginUI::restartPreviewAfterChange()
+{
+    if (!hasImage() || actions_->runAction()->isChecked())
+        return;
+    fullResultValid_ = 0;
+    mainView->SetTabSwitchOnPress(false);
+    if (tabMode()) {
+        if (!beforeShown())
+            setBefore();
+        if (checkedTool() == ToolPreviewBox)
+            QMetaObject::invokeMethod(this, "recalcPreview", Qt::QueuedConnection);
+        else
+            setToolMode(ToolPreviewBox, true);
     }
 }
 
-void PluginUI::selectPreset(int index, bool restart)
-{
-    if (index < 0 || index >= presets_.size())
-        return;
-    currentPreset = index;
-    presetChanged = false;
-    suppressPanelSignals_ = 1;
-    denoisePanel->applyPreset(presets_[index]);
-    suppressPanelSignals_ = 0;
-    Q_UNUSED(restart);
-}
-
-void PluginUI::loadPresets() {}
-void PluginUI::savePresets() {}
-
-// ---- slots the loading, preview, run and preset parts fill -----------------------------
+// ---- slots the loading, preview and run parts fill -----------------------------
 
 void PluginUI::showBatch() {}
 void PluginUI::showOption() {}
@@ -894,10 +887,6 @@ void PluginUI::showOption() {}
 
 
 void PluginUI::viewAreaChanged() {}
-void PluginUI::my_comboPresets_changed(int) {}
-void PluginUI::my_savePreset_clicked() {}
-void PluginUI::my_deletePreset_clicked() {}
-void PluginUI::my_resetParam_clicked() {}
 void PluginUI::my_blendValueChanged() {}
 void PluginUI::my_btnLoadPresets_clicked() {}
 void PluginUI::my_btnSavePresets_clicked() {}

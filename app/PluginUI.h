@@ -134,11 +134,25 @@ public:
     void placeHints();
     void applyPalettes();
 
-    // Preset-bar state.
+    // Preset-bar state. The list holds the built-in entries up to and
+    // including the separator entry (builtinPresetCount of them), then the
+    // user's presets. currentPreset is -1 when the settings were edited away
+    // from a built-in entry; lastBuiltinPreset is the built-in entry selected
+    // when the editing began; presetChanged: the panel holds edits that no
+    // preset keeps; screenPreset: the panel state kept between runs.
+    int builtinPresetCount = 0;
     int currentPreset = -1;
     int lastBuiltinPreset = -1;
     bool presetChanged = false;
-    int screenPreset = -1;
+    Vorla::Preset screenPreset{QStringLiteral("Default"), QStringLiteral("1.1"), 0, {}};
+    // The change counter that gives each entry a fresh id when it is added
+    // or saved (incremented before each use).
+    static int presetIdCounter;
+    // The combo box's role for an entry's id.
+    static constexpr int PresetIdRole = Qt::UserRole + 2;
+    // The first "<base> (<n>)", n = 1 ... 1000, that names no entry; empty
+    // when all are taken.
+    QString uniquePresetName(const QString& base) const;
 
 public slots:
     void setBefore();
@@ -201,10 +215,23 @@ private:
     Vorla::SettingsGroupRW settings() const;
     void registerShortcuts();
     void wireTools();
-    // Selects a preset of the bar without restarting the preview.
+    // The preset bar. selectPreset applies the entry without a panel signal
+    // and restarts the preview when told to.
     void selectPreset(int index, bool restart);
     void loadPresets();
     void savePresets();
+    void rebuildPresetCombo();
+    void fillPresetFromPanel(Vorla::Preset& preset);
+    // The preset part of a panel edit: the bar becomes modified.
+    void enterPresetModifiedState();
+    // The bar's buttons: selected state for the entry, or modified state.
+    void showPresetSelected(int index);
+    void showPresetModified();
+    // A new fresh id.
+    static int nextPresetId();
+    Vorla::SettingsGroupRW presetSettings() const;
+    // The preview after a settings change in tab mode (image loaded, no run).
+    void restartPreviewAfterChange();
     // Whether kind allows a tool in the view shown now.
     bool kindAllowsShownView(int kind) const;
     bool beforeShown() const;
@@ -248,6 +275,8 @@ private:
     uint8_t fullResultValid_ = 0;
     uint8_t suppressPanelSignals_ = 0;
     QList<Vorla::Preset> presets_;
+    // The built-in lists were read: only then is the user's group rewritten.
+    bool presetListLoaded_ = false;
     uint8_t oldAlgorithm_ = 0;
     TCalmoraActionSet* actions_ = nullptr;
     // The news feed (deleted by the window), its button and pop-up panel.

@@ -38,6 +38,18 @@ struct Preset {
     // Appends without looking for the key.
     void appendOption(uint64_t key, const QString& value);
 
+    // The settings text form: "name{=}<name>{;}version{=}<version>", then
+    // "{;}<key>{=}<value>" per option in list order, the key as an unsigned
+    // decimal number. Name and values are written as they are.
+    QString toText() const;
+    // Reads the settings text form; a text holding ";version=1.0;" uses the
+    // older separators ";" and "=". Fails on an empty text, on fewer than
+    // two items, and when the first two items are not exactly the name and
+    // the version pairs: the preset is then left as it was. An option item
+    // that is not one pair stops the reading with failure, keeping the
+    // options read before it; a key that is not a number reads as 0.
+    bool fromText(const QString& text);
+
 private:
     const PresetOption* find(uint64_t key) const;
 };

@@ -246,6 +246,26 @@
         <source>startTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;将指针移到控件上即可在此处查看其作用。处理前标签中的预览框显示滤镜后的图像；运行处理整幅图像，确定应用结果。</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>注意</translation>
+    </message>
+    <message>
+        <source>Overwrite this preset?</source>
+        <translation>覆盖此预设？</translation>
+    </message>
+    <message>
+        <source>Delete this preset?</source>
+        <translation>删除此预设？</translation>
+    </message>
+    <message>
+        <source>A preset name cannot contain &quot;{;}&quot;, &quot;{=}&quot; or &quot;;version=1.0;&quot;.</source>
+        <translation>预设名称不能包含“{;}”、“{=}”或“;version=1.0;”。</translation>
+    </message>
+    <message>
+        <source>Every numbered copy of this preset&apos;s name is taken. Please enter another name.</source>
+        <translation>此名称的所有编号副本均已被占用。请输入其他名称。</translation>
+    </message>
 </context>
 <context>
     <name>DenoiseTools</name>

@@ -246,6 +246,26 @@
         <source>startTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Zeigen Sie auf ein Bedienelement, um hier zu lesen, was es tut. Der Vorschaurahmen im Reiter Vorher zeigt das gefilterte Bild; Starten bearbeitet das ganze Bild, OK übernimmt das Ergebnis.</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>Achtung</translation>
+    </message>
+    <message>
+        <source>Overwrite this preset?</source>
+        <translation>Diese Vorgabe überschreiben?</translation>
+    </message>
+    <message>
+        <source>Delete this preset?</source>
+        <translation>Diese Vorgabe löschen?</translation>
+    </message>
+    <message>
+        <source>A preset name cannot contain &quot;{;}&quot;, &quot;{=}&quot; or &quot;;version=1.0;&quot;.</source>
+        <translation>Der Name einer Vorgabe darf „{;}“, „{=}“ oder „;version=1.0;“ nicht enthalten.</translation>
+    </message>
+    <message>
+        <source>Every numbered copy of this preset&apos;s name is taken. Please enter another name.</source>
+        <translation>Alle nummerierten Kopien dieses Namens sind vergeben. Bitte geben Sie einen anderen Namen ein.</translation>
+    </message>
 </context>
 <context>
     <name>DenoiseTools</name>

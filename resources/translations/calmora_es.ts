@@ -246,6 +246,26 @@
         <source>startTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Sitúe el puntero sobre un control para leer aquí lo que hace. El marco de vista previa de la pestaña Antes muestra la imagen filtrada; Ejecutar procesa toda la imagen y Aceptar aplica el resultado.</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>Atención</translation>
+    </message>
+    <message>
+        <source>Overwrite this preset?</source>
+        <translation>¿Sobrescribir este ajuste preestablecido?</translation>
+    </message>
+    <message>
+        <source>Delete this preset?</source>
+        <translation>¿Eliminar este ajuste preestablecido?</translation>
+    </message>
+    <message>
+        <source>A preset name cannot contain &quot;{;}&quot;, &quot;{=}&quot; or &quot;;version=1.0;&quot;.</source>
+        <translation>El nombre de un ajuste preestablecido no puede contener «{;}», «{=}» ni «;version=1.0;».</translation>
+    </message>
+    <message>
+        <source>Every numbered copy of this preset&apos;s name is taken. Please enter another name.</source>
+        <translation>Todas las copias numeradas de este nombre ya existen. Introduzca otro nombre.</translation>
+    </message>
 </context>
 <context>
     <name>DenoiseTools</name>

@@ -246,6 +246,26 @@
         <source>startTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Placez le pointeur sur une commande pour lire ici ce qu&apos;elle fait. Le cadre d&apos;aperçu de l&apos;onglet Avant montre l&apos;image filtrée ; Exécuter traite toute l&apos;image et OK applique le résultat.</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>Attention</translation>
+    </message>
+    <message>
+        <source>Overwrite this preset?</source>
+        <translation>Remplacer ce préréglage ?</translation>
+    </message>
+    <message>
+        <source>Delete this preset?</source>
+        <translation>Supprimer ce préréglage ?</translation>
+    </message>
+    <message>
+        <source>A preset name cannot contain &quot;{;}&quot;, &quot;{=}&quot; or &quot;;version=1.0;&quot;.</source>
+        <translation>Le nom d’un préréglage ne peut pas contenir « {;} », « {=} » ni « ;version=1.0; ».</translation>
+    </message>
+    <message>
+        <source>Every numbered copy of this preset&apos;s name is taken. Please enter another name.</source>
+        <translation>Toutes les copies numérotées de ce nom sont déjà prises. Veuillez saisir un autre nom.</translation>
+    </message>
 </context>
 <context>
     <name>DenoiseTools</name>

@@ -246,6 +246,26 @@
         <source>startTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Porta il puntatore su un controllo per leggere qui cosa fa. Il riquadro di anteprima nella scheda Prima mostra l&apos;immagine filtrata; Esegui elabora l&apos;intera immagine e OK applica il risultato.</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>Attenzione</translation>
+    </message>
+    <message>
+        <source>Overwrite this preset?</source>
+        <translation>Sovrascrivere questo preset?</translation>
+    </message>
+    <message>
+        <source>Delete this preset?</source>
+        <translation>Eliminare questo preset?</translation>
+    </message>
+    <message>
+        <source>A preset name cannot contain &quot;{;}&quot;, &quot;{=}&quot; or &quot;;version=1.0;&quot;.</source>
+        <translation>Il nome di un preset non può contenere &quot;{;}&quot;, &quot;{=}&quot; o &quot;;version=1.0;&quot;.</translation>
+    </message>
+    <message>
+        <source>Every numbered copy of this preset&apos;s name is taken. Please enter another name.</source>
+        <translation>Tutte le copie numerate di questo nome sono già in uso. Inserire un altro nome.</translation>
+    </message>
 </context>
 <context>
     <name>DenoiseTools</name>

@@ -246,6 +246,26 @@
         <source>startTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;コントロールにポインターを重ねると、ここに説明が表示されます。ビフォータブのプレビュー枠にはフィルター後の画像が表示されます。実行で画像全体を処理し、OKで結果を適用します。</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>注意</translation>
+    </message>
+    <message>
+        <source>Overwrite this preset?</source>
+        <translation>このプリセットを上書きしますか？</translation>
+    </message>
+    <message>
+        <source>Delete this preset?</source>
+        <translation>このプリセットを削除しますか？</translation>
+    </message>
+    <message>
+        <source>A preset name cannot contain &quot;{;}&quot;, &quot;{=}&quot; or &quot;;version=1.0;&quot;.</source>
+        <translation>プリセット名に「{;}」、「{=}」、「;version=1.0;」を含めることはできません。</translation>
+    </message>
+    <message>
+        <source>Every numbered copy of this preset&apos;s name is taken. Please enter another name.</source>
+        <translation>この名前の番号付きコピーはすべて使用済みです。別の名前を入力してください。</translation>
+    </message>
 </context>
 <context>
     <name>DenoiseTools</name>

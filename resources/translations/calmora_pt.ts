@@ -246,6 +246,26 @@
         <source>startTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Passe o ponteiro sobre um controle para ler aqui o que ele faz. A caixa de pré-visualização na aba Antes mostra a imagem filtrada; Executar processa a imagem inteira e OK aplica o resultado.</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>Atenção</translation>
+    </message>
+    <message>
+        <source>Overwrite this preset?</source>
+        <translation>Substituir esta predefinição?</translation>
+    </message>
+    <message>
+        <source>Delete this preset?</source>
+        <translation>Excluir esta predefinição?</translation>
+    </message>
+    <message>
+        <source>A preset name cannot contain &quot;{;}&quot;, &quot;{=}&quot; or &quot;;version=1.0;&quot;.</source>
+        <translation>O nome de uma predefinição não pode conter &quot;{;}&quot;, &quot;{=}&quot; ou &quot;;version=1.0;&quot;.</translation>
+    </message>
+    <message>
+        <source>Every numbered copy of this preset&apos;s name is taken. Please enter another name.</source>
+        <translation>Todas as cópias numeradas deste nome já existem. Digite outro nome.</translation>
+    </message>
 </context>
 <context>
     <name>DenoiseTools</name>

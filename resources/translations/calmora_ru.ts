@@ -246,6 +246,26 @@
         <source>startTEXT</source>
         <translation>&lt;b&gt;&lt;FONT COLOR=&quot;#18115A&quot;&gt;Calmora&lt;/FONT&gt;&lt;/b&gt;&lt;br&gt;&lt;br&gt;Наведите указатель на элемент управления, чтобы прочитать здесь, что он делает. Рамка просмотра на вкладке До показывает отфильтрованное изображение; Запуск обрабатывает всё изображение, OK применяет результат.</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>Внимание</translation>
+    </message>
+    <message>
+        <source>Overwrite this preset?</source>
+        <translation>Перезаписать этот пресет?</translation>
+    </message>
+    <message>
+        <source>Delete this preset?</source>
+        <translation>Удалить этот пресет?</translation>
+    </message>
+    <message>
+        <source>A preset name cannot contain &quot;{;}&quot;, &quot;{=}&quot; or &quot;;version=1.0;&quot;.</source>
+        <translation>Имя пресета не может содержать «{;}», «{=}» или «;version=1.0;».</translation>
+    </message>
+    <message>
+        <source>Every numbered copy of this preset&apos;s name is taken. Please enter another name.</source>
+        <translation>Все нумерованные копии этого имени уже заняты. Введите другое имя.</translation>
+    </message>
 </context>
 <context>
     <name>DenoiseTools</name>

@@ -88,7 +88,8 @@ TEST_F(Window, ConstructionSetsTheResultWordAndBuildsTheNamedTree)
     EXPECT_EQ(w.topRollup->widget(), w.serviceTopPanel);
     EXPECT_EQ(w.comboPresets->maxVisibleItems(), 50);
     EXPECT_EQ(w.comboPresets->insertPolicy(), QComboBox::NoInsert);
-    EXPECT_EQ(w.comboPresets->count(), 0);
+    // The AI list: four presets and the separator.
+    EXPECT_EQ(w.comboPresets->count(), 5);
     EXPECT_EQ(w.stackedParams->currentWidget(), w.pageParams);
     for (QToolButton* b : {w.btnMoveTool, w.btnSmudgeTool, w.btnHistoryTool, w.btnDenoiseTool, w.btnCropTool,
                            w.btnHandTool, w.btnZoomTool}) {
@@ -324,8 +325,9 @@ TEST_F(Window, SettingsGoInAndOut)
     FltOption own;
     w.getFilterSettings(&own);
     log->clear();
+    // The settings already in the panel (the first preset's) change nothing.
     w.setFilterSettings(own);
-    EXPECT_EQ(w.currentPreset, -1);
+    EXPECT_EQ(w.currentPreset, 0);
     EXPECT_FALSE(w.presetChanged);
 
     FltOption other = own;

@@ -79,4 +79,73 @@ TEST(Preset, SettersReplaceTheFirstOptionOrAppend)
     EXPECT_EQ(p.options.size(), 7);
 }
 
+// ---- the settings text form ------------------------------------------------------------
+
+TEST(PresetText, WritesNameVersionAndOptionsInOrder)
+{
+    Preset soft;
+    soft.name = "Soft";
+    soft.setInt(presetKeyCode("kALN"), 40);
+    soft.setBool(presetKeyCode("kABU"), true);
+    EXPECT_EQ(soft.toText(), "name{=}Soft{;}version{=}1.1{;}1799441486{=}40{;}1799438933{=}1");
+
+    Preset back;
+    ASSERT_TRUE(back.fromText(soft.toText()));
+    EXPECT_EQ(back.name, "Soft");
+    EXPECT_EQ(back.version, "1.1");
+    EXPECT_EQ(optionsText(back), "1799441486=40 1799438933=1");
+
+    // A key beyond 32 bits and empty values go through unchanged.
+    Preset wide;
+    wide.name = QString::fromUtf8("VORLA Demoir\xc3\xa9* (2)");
+    wide.version = "";
+    wide.appendOption(18446744073709551615ull, "");
+    ASSERT_TRUE(back.fromText(wide.toText()));
+    EXPECT_EQ(back.name, wide.name);
+    EXPECT_EQ(back.version, "");
+    EXPECT_EQ(optionsText(back), "18446744073709551615=");
+}
+
+TEST(PresetText, ReadingTable)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* name;    // after reading; the preset starts as "Before" 0.9 with 7=7
+        const char* version;
+        const char* options;
+    };
+    const Case cases[] = {
+        // The older separators, chosen by ";version=1.0;" anywhere.
+        {"name=A;version=1.0;12=5;;13=x", true, "A", "1.0", "12=5 13=x"},
+        {"name{=}A{;}version{=}1.1{;}12{=}5{;}x;version=1.0;y", false, "Before", "0.9", "7=7"},
+        {"name=A;Version=1.0;12=5", false, "Before", "0.9", "7=7"},
+        // Empty items are dropped; a key that is not a number reads as 0.
+        {"{;}name{=}A{;}{;}version{=}1.1{;}{;}k{=}5{;}-3{=}6{;}", true, "A", "1.1", "0=5 0=6"},
+        {"name{=}{;}version{=}{;}1{=}", true, "", "", "1="},
+        // An option that is not one pair ends the reading with failure.
+        {"name{=}A{;}version{=}1.1{;}12{=}5{;}oops", false, "A", "1.1", "12=5"},
+        {"name{=}A{;}version{=}1.1{;}12{=}5{=}6{;}13{=}1", false, "A", "1.1", ""},
+        // The first two items must be exactly the name and version pairs.
+        {"", false, "Before", "0.9", "7=7"},
+        {"name{=}A", false, "Before", "0.9", "7=7"},
+        {"name{=}A{;}{;}", false, "Before", "0.9", "7=7"},
+        {"version{=}1.1{;}name{=}A", false, "Before", "0.9", "7=7"},
+        {"Name{=}A{;}version{=}1.1", false, "Before", "0.9", "7=7"},
+        {"name{=}A{=}B{;}version{=}1.1", false, "Before", "0.9", "7=7"},
+        {"name{=}A{;}version{=}1.1{=}", false, "Before", "0.9", "7=7"},
+        {"name=A;version=1.1;12=5", false, "Before", "0.9", "7=7"},
+    };
+    for (const Case& c : cases) {
+        Preset p;
+        p.name = "Before";
+        p.version = "0.9";
+        p.appendOption(7, "7");
+        EXPECT_EQ(p.fromText(QString::fromUtf8(c.text)), c.ok) << c.text;
+        EXPECT_EQ(p.name, QString::fromUtf8(c.name)) << c.text;
+        EXPECT_EQ(p.version, QString::fromUtf8(c.version)) << c.text;
+        EXPECT_EQ(optionsText(p), QString::fromUtf8(c.options)) << c.text;
+    }
+}
+
 } // namespace
