@@ -227,6 +227,8 @@ private:
     // The bar's buttons: selected state for the entry, or modified state.
     void showPresetSelected(int index);
     void showPresetModified();
+    // Makes the combo box the name field of the modified state.
+    void makePresetNameField();
     // A new fresh id.
     static int nextPresetId();
     Vorla::SettingsGroupRW presetSettings() const;

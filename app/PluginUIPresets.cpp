@@ -105,6 +105,20 @@ void PluginUI::selectPreset(int index, bool restart)
         restartPreviewAfterChange();
 }
 
+void PluginUI::makePresetNameField()
+{
+    Style::setComboEditable(comboPresets, true, true);
+    // The field only holds the name Save uses. An editable combo box would
+    // complete a typed name from the list and, once the typing ends (Return,
+    // or the click on Save that takes the focus away), choose the entry of
+    // that name, which throws the edits away; entries are chosen from the
+    // list alone.
+    comboPresets->setCompleter(nullptr);
+    QLineEdit* edit = comboPresets->lineEdit();
+    QObject::disconnect(edit, SIGNAL(editingFinished()), comboPresets, SLOT(_q_editingFinished()));
+    QObject::disconnect(edit, SIGNAL(returnPressed()), comboPresets, SLOT(_q_returnPressed()));
+}
+
 // Runs from the change handler for each edit in the panel (never while the
 // window writes into the panel with suppressPanelSignals_ set), and by hand
 // where the window put settings that no preset holds.
@@ -121,7 +135,7 @@ void PluginUI::enterPresetModifiedState()
     if (comboPresets->isEditable())
         return;
     showPresetModified();
-    Style::setComboEditable(comboPresets, true, true);
+    makePresetNameField();
     // A built-in preset offers a numbered copy of its name; a user preset
     // keeps its own.
     if (fromBuiltin)
@@ -311,7 +325,7 @@ void PluginUI::my_deletePreset_clicked()
     index = comboPresets->currentIndex();
     if (index < 0) {
         showPresetModified();
-        Style::setComboEditable(comboPresets, true, true);
+        makePresetNameField();
     } else {
         // Over the separator to the last built-in preset.
         if (index + 1 == builtinPresetCount) {

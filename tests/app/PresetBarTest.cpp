@@ -355,7 +355,8 @@ TEST_F(PresetBar, SavingUnderAUserPresetsNameAsksBeforeOverwriting)
         EXPECT_EQ(group.value("UserPreset1").toString(), userPreset("Mine", 40));
         expectModified(-1, "Mine");
         EXPECT_EQ(w.comboPresets->lineEdit()->selectedText(), "Mine");
-        EXPECT_TRUE(w.comboPresets->hasFocus());
+        // The window's focus (it may not be active again yet).
+        EXPECT_TRUE(w.focusWidget() == w.comboPresets || w.focusWidget() == w.comboPresets->lineEdit());
     }
 
     Answer answer;
@@ -412,6 +413,40 @@ TEST_F(PresetBar, SaveRefusesNamesThatCannotBeStored)
     expectModified(-1, "Default");
     EXPECT_TRUE(equalFilterSettings(panelSettings(), edited));
     Q_UNUSED(next);
+}
+
+// The name field only names: a typed name that is in the list, the click on
+// Save that ends the typing, or Return choose no entry, and nothing is
+// completed from the list.
+TEST_F(PresetBar, TheNameFieldTakesTypedNamesAsTheyAre)
+{
+    PluginUI& w = open(true, {userPreset("Mine", 40)});
+    choose(kSatin);
+    edit("LmNoiseLabel", 12);
+    QLineEdit* line = w.comboPresets->lineEdit();
+    QTest::mouseClick(line, Qt::LeftButton);
+    line->selectAll();
+    QTest::keyClicks(line, "Mine");
+    QTest::keyClick(line, Qt::Key_Return);
+    expectModified(-1, "Mine");
+
+    Answer answer;
+    answerNext(answer, QDialogButtonBox::No);
+    QTest::mouseClick(w.savePreset, Qt::LeftButton);
+    EXPECT_TRUE(answer.shown);
+    expectModified(-1, "Mine");
+    EXPECT_EQ(panelSettings().s_denoiseFilter.LmNoise, 12);
+
+    // A beginning of a listed name stays a name of its own.
+    line = w.comboPresets->lineEdit();
+    QTest::mouseClick(line, Qt::LeftButton);
+    line->selectAll();
+    QTest::keyClicks(line, "VORLA Sa");
+    EXPECT_EQ(line->text(), "VORLA Sa");
+    QTest::mouseClick(w.savePreset, Qt::LeftButton);
+    expectSelected(kClassicBuiltins + 1);
+    EXPECT_EQ(w.comboPresets->currentText(), "VORLA Sa");
+    EXPECT_EQ(w.presets().last().intValue(presetKeyCode("kALN"), -1), 12);
 }
 
 // ---- Delete and Reset ----------------------------------------------------------------------
@@ -605,3 +640,4 @@ TEST_F(PresetBar, Screenshots)
 }
 
 } // namespace
+
