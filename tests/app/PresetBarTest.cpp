@@ -159,15 +159,20 @@ protected:
         return out;
     }
 
-    // Puts an image into the window in tab mode on "Before".
-    void loadImageInTabMode()
+    // The loaded image in tab mode on "Before", no preview running.
+    void inTabModeOnBefore()
     {
-        loadImage(ISize(640, 480));
+        ASSERT_TRUE(window->hasImage());
         window->mainView->SetSplitMode(1, window->mainView->GetSplitDirection());
         window->setBefore();
-        settle();
+        ASSERT_TRUE(waitLoaded());
     }
-    int previewRequests() { return log->count("my_effectRectChanged() exec"); }
+    // The previews started, once the queued requests have run.
+    int previewRequests()
+    {
+        EXPECT_TRUE(waitLoaded());
+        return log->countContaining("my_effectRectChanged(): previewThr_->start(");
+    }
 };
 
 // A user preset in the settings text form with the classic value "kALN".
@@ -454,13 +459,14 @@ TEST_F(PresetBar, TheNameFieldTakesTypedNamesAsTheyAre)
 TEST_F(PresetBar, DeleteAsksAndMovesOverTheSeparator)
 {
     PluginUI& w = open(true, {userPreset("Mine", 40)});
-    loadImageInTabMode();
+    inTabModeOnBefore();
     choose("Mine");
     expectSelected(kClassicBuiltins);
 
     for (QDialogButtonBox::StandardButton no : {QDialogButtonBox::No, QDialogButtonBox::NoButton}) {
         Answer answer;
         answerNext(answer, no);
+        ASSERT_TRUE(waitLoaded());
         log->clear();
         w.deletePreset->click();
         ASSERT_TRUE(answer.shown);
@@ -469,12 +475,12 @@ TEST_F(PresetBar, DeleteAsksAndMovesOverTheSeparator)
         EXPECT_EQ(answer.parent, &w);
         EXPECT_EQ(w.presets().size(), kClassicBuiltins + 1);
         expectSelected(kClassicBuiltins);
-        settle();
         EXPECT_EQ(previewRequests(), 0);
     }
 
     Answer answer;
     answerNext(answer, QDialogButtonBox::Yes);
+    ASSERT_TRUE(waitLoaded());
     log->clear();
     w.deletePreset->click();
     ASSERT_TRUE(answer.shown);
@@ -483,7 +489,6 @@ TEST_F(PresetBar, DeleteAsksAndMovesOverTheSeparator)
     // The last built-in preset, applied with a new preview.
     expectSelected(kClassicBuiltins - 2);
     EXPECT_EQ(w.comboPresets->currentText(), "VORLA Soft Blur*");
-    settle();
     EXPECT_EQ(previewRequests(), 1);
 
     // Built-in presets cannot be deleted.
@@ -502,16 +507,15 @@ TEST_F(PresetBar, DeleteAsksAndMovesOverTheSeparator)
 TEST_F(PresetBar, ResetReturnsToThePresetWhereEditingBegan)
 {
     PluginUI& w = open(true, {userPreset("Mine", 40)});
-    loadImageInTabMode();
+    inTabModeOnBefore();
     choose("VORLA Hard Edges");
     choose(kSatin);
     edit("LmNoiseLabel", 12);
     edit("CrNoiseLabel", 13);
-    settle();
+    ASSERT_TRUE(waitLoaded());
     log->clear();
     w.resetParam->click();
     expectSelected(kSatinIndex);
-    settle();
     EXPECT_EQ(previewRequests(), 1);
 
     // A user preset being edited is its own reset point.
@@ -526,14 +530,13 @@ TEST_F(PresetBar, ResetReturnsToThePresetWhereEditingBegan)
 TEST_F(PresetBar, ChoosingAPresetAppliesItAndRestartsThePreviewOnce)
 {
     PluginUI& w = open(true);
-    loadImageInTabMode();
+    inTabModeOnBefore();
     log->clear();
     choose(kSatin);
     expectSelected(kSatinIndex);
     EXPECT_FALSE(w.comboPresets->isEditable());
     EXPECT_FALSE(w.savePreset->isEnabled());
     EXPECT_FALSE(w.presetChanged);
-    settle();
     EXPECT_EQ(previewRequests(), 1);
 }
 
@@ -542,14 +545,13 @@ TEST_F(PresetBar, ChoosingAPresetAppliesItAndRestartsThePreviewOnce)
 TEST_F(PresetBar, HandedInSettingsSelectTheirPresetOrModifyTheBar)
 {
     PluginUI& w = open(true);
-    loadImageInTabMode();
+    inTabModeOnBefore();
     const int natural = w.comboPresets->findText("VORLA Natural Look");
     FltOption record;
     w.denoisePanel->fromPresetOptions(w.presets()[natural], record);
     log->clear();
     w.setFilterSettings(record);
     expectSelected(natural);
-    settle();
     EXPECT_EQ(previewRequests(), 0);
 
     record.s_denoiseFilter.LmNoise = 1;
@@ -557,7 +559,6 @@ TEST_F(PresetBar, HandedInSettingsSelectTheirPresetOrModifyTheBar)
     expectModified(-1, "");
     EXPECT_EQ(w.currentPreset, -1);
     EXPECT_TRUE(equalFilterSettings(panelSettings(), record));
-    settle();
     EXPECT_EQ(previewRequests(), 0);
 }
 
