@@ -366,6 +366,74 @@ Bitte senden Sie uns die Protokolldatei &quot;VORLA.log&quot; an %1
 <context>
     <name>OptionsUIClass</name>
     <message>
+        <source>Options</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Interface Scale</source>
+        <translation>Skalierung der Oberfläche</translation>
+    </message>
+    <message>
+        <source>Interface Theme</source>
+        <translation>Design der Oberfläche</translation>
+    </message>
+    <message>
+        <source>Initial Scale</source>
+        <translation>Anfänglicher Bildmaßstab</translation>
+    </message>
+    <message>
+        <source>Fit to view</source>
+        <translation>In Ansicht einpassen</translation>
+    </message>
+    <message>
+        <source>100%</source>
+        <translation>100%</translation>
+    </message>
+    <message>
+        <source>Recent Files</source>
+        <translation>Zuletzt verwendete Dateien</translation>
+    </message>
+    <message>
+        <source>Preview window size (pixels)</source>
+        <translation>Größe des Vorschaufensters (Pixel)</translation>
+    </message>
+    <message>
+        <source>Hints Panel</source>
+        <translation>Hinweise</translation>
+    </message>
+    <message>
+        <source>Lock the Control Panel</source>
+        <translation>Bedienleiste fixieren</translation>
+    </message>
+    <message>
+        <source>Old Algorithm</source>
+        <translation>Alter Algorithmus</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Under Settings Panel</source>
+        <translation>Unter den Einstellungen</translation>
+    </message>
+    <message>
+        <source>Under Image Window</source>
+        <translation>Unter dem Bildfenster</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Ausblenden</translation>
+    </message>
+    <message>
         <source>Default</source>
         <translation>Standard</translation>
     </message>

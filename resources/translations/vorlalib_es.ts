@@ -366,6 +366,74 @@ Envíenos el archivo de registro &quot;VORLA.log&quot; a %1
 <context>
     <name>OptionsUIClass</name>
     <message>
+        <source>Options</source>
+        <translation>Preferencias</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Idioma</translation>
+    </message>
+    <message>
+        <source>Interface Scale</source>
+        <translation>Escala de la interfaz</translation>
+    </message>
+    <message>
+        <source>Interface Theme</source>
+        <translation>Tema de la interfaz</translation>
+    </message>
+    <message>
+        <source>Initial Scale</source>
+        <translation>Escala inicial de la imagen</translation>
+    </message>
+    <message>
+        <source>Fit to view</source>
+        <translation>Ajustar a la vista</translation>
+    </message>
+    <message>
+        <source>100%</source>
+        <translation>100%</translation>
+    </message>
+    <message>
+        <source>Recent Files</source>
+        <translation>Archivos recientes</translation>
+    </message>
+    <message>
+        <source>Preview window size (pixels)</source>
+        <translation>Tamaño de la ventana de vista previa (píxeles)</translation>
+    </message>
+    <message>
+        <source>Hints Panel</source>
+        <translation>Sugerencias</translation>
+    </message>
+    <message>
+        <source>Lock the Control Panel</source>
+        <translation>Bloquear el panel de control</translation>
+    </message>
+    <message>
+        <source>Old Algorithm</source>
+        <translation>Algoritmo antiguo</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Under Settings Panel</source>
+        <translation>Bajo el panel de ajustes</translation>
+    </message>
+    <message>
+        <source>Under Image Window</source>
+        <translation>Bajo la ventana de imagen</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Ocultar</translation>
+    </message>
+    <message>
         <source>Default</source>
         <translation>Predeterminado</translation>
     </message>

@@ -366,6 +366,74 @@ Veuillez nous envoyer le fichier journal &quot;VORLA.log&quot; à %1
 <context>
     <name>OptionsUIClass</name>
     <message>
+        <source>Options</source>
+        <translation>Préférences</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Langue</translation>
+    </message>
+    <message>
+        <source>Interface Scale</source>
+        <translation>Échelle de l'interface</translation>
+    </message>
+    <message>
+        <source>Interface Theme</source>
+        <translation>Thème de l'interface</translation>
+    </message>
+    <message>
+        <source>Initial Scale</source>
+        <translation>Échelle initiale de l'image</translation>
+    </message>
+    <message>
+        <source>Fit to view</source>
+        <translation>Ajuster à la vue</translation>
+    </message>
+    <message>
+        <source>100%</source>
+        <translation>100%</translation>
+    </message>
+    <message>
+        <source>Recent Files</source>
+        <translation>Fichiers récents</translation>
+    </message>
+    <message>
+        <source>Preview window size (pixels)</source>
+        <translation>Taille de la fenêtre d'aperçu (pixels)</translation>
+    </message>
+    <message>
+        <source>Hints Panel</source>
+        <translation>Conseils</translation>
+    </message>
+    <message>
+        <source>Lock the Control Panel</source>
+        <translation>Verrouiller le panneau de commande</translation>
+    </message>
+    <message>
+        <source>Old Algorithm</source>
+        <translation>Ancien algorithme</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Under Settings Panel</source>
+        <translation>Sous le panneau des réglages</translation>
+    </message>
+    <message>
+        <source>Under Image Window</source>
+        <translation>Sous la fenêtre d'image</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Masquer</translation>
+    </message>
+    <message>
         <source>Default</source>
         <translation>Par défaut</translation>
     </message>

@@ -366,6 +366,74 @@ Envie-nos o arquivo de registro &quot;VORLA.log&quot; para %1
 <context>
     <name>OptionsUIClass</name>
     <message>
+        <source>Options</source>
+        <translation>Preferências</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Idioma</translation>
+    </message>
+    <message>
+        <source>Interface Scale</source>
+        <translation>Escala da interface</translation>
+    </message>
+    <message>
+        <source>Interface Theme</source>
+        <translation>Tema da interface</translation>
+    </message>
+    <message>
+        <source>Initial Scale</source>
+        <translation>Escala inicial da imagem</translation>
+    </message>
+    <message>
+        <source>Fit to view</source>
+        <translation>Ajustar à visualização</translation>
+    </message>
+    <message>
+        <source>100%</source>
+        <translation>100%</translation>
+    </message>
+    <message>
+        <source>Recent Files</source>
+        <translation>Arquivos recentes</translation>
+    </message>
+    <message>
+        <source>Preview window size (pixels)</source>
+        <translation>Tamanho da janela de pré-visualização (pixels)</translation>
+    </message>
+    <message>
+        <source>Hints Panel</source>
+        <translation>Dicas</translation>
+    </message>
+    <message>
+        <source>Lock the Control Panel</source>
+        <translation>Bloquear o painel de controle</translation>
+    </message>
+    <message>
+        <source>Old Algorithm</source>
+        <translation>Algoritmo antigo</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Under Settings Panel</source>
+        <translation>Sob o painel de configurações</translation>
+    </message>
+    <message>
+        <source>Under Image Window</source>
+        <translation>Sob a janela da imagem</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Ocultar</translation>
+    </message>
+    <message>
         <source>Default</source>
         <translation>Padrão</translation>
     </message>

@@ -366,6 +366,74 @@ Please send us the log file &quot;VORLA.log&quot; to %1
 <context>
     <name>OptionsUIClass</name>
     <message>
+        <source>Options</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Язык</translation>
+    </message>
+    <message>
+        <source>Interface Scale</source>
+        <translation>Масштаб интерфейса</translation>
+    </message>
+    <message>
+        <source>Interface Theme</source>
+        <translation>Тема интерфейса</translation>
+    </message>
+    <message>
+        <source>Initial Scale</source>
+        <translation>Начальный масштаб изображения</translation>
+    </message>
+    <message>
+        <source>Fit to view</source>
+        <translation>Вписать в окно</translation>
+    </message>
+    <message>
+        <source>100%</source>
+        <translation>100%</translation>
+    </message>
+    <message>
+        <source>Recent Files</source>
+        <translation>Недавние файлы</translation>
+    </message>
+    <message>
+        <source>Preview window size (pixels)</source>
+        <translation>Размер окна предпросмотра (пикселей)</translation>
+    </message>
+    <message>
+        <source>Hints Panel</source>
+        <translation>Подсказки</translation>
+    </message>
+    <message>
+        <source>Lock the Control Panel</source>
+        <translation>Закрепить панель управления</translation>
+    </message>
+    <message>
+        <source>Old Algorithm</source>
+        <translation>Старый алгоритм</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Under Settings Panel</source>
+        <translation>Под панелью настроек</translation>
+    </message>
+    <message>
+        <source>Under Image Window</source>
+        <translation>Под окном изображения</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Скрыть</translation>
+    </message>
+    <message>
         <source>Default</source>
         <translation>По умолчанию</translation>
     </message>
