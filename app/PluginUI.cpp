@@ -882,7 +882,6 @@ void PluginUI::restartPreviewAfterChange()
 // ---- slots the loading, preview and run parts fill -----------------------------
 
 void PluginUI::showBatch() {}
-void PluginUI::showOption() {}
 
 
 

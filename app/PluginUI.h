@@ -234,6 +234,9 @@ private:
     Vorla::SettingsGroupRW presetSettings() const;
     // The preview after a settings change in tab mode (image loaded, no run).
     void restartPreviewAfterChange();
+    // After a switch of the algorithm: result, edit plane and "After" back
+    // to the source image, stage caches and brush history emptied.
+    void resetResultToSource();
     // Whether kind allows a tool in the view shown now.
     bool kindAllowsShownView(int kind) const;
     bool beforeShown() const;

@@ -37,6 +37,14 @@ public:
     }
 };
 
+// Selects the combo box's item with the data; fails the case when none.
+inline void choose(QComboBox* combo, const QVariant& data)
+{
+    const int index = combo->findData(data);
+    ASSERT_GE(index, 0) << data.toString().toStdString();
+    combo->setCurrentIndex(index);
+}
+
 inline const char* const kOwnedKeys[] = {"Style", "UIScale", "Denoise/Option/PreviewSize", "InitZoom", "showHints",
                                          "Topbar/LockPanel", "OldAlgorithm"};
 
@@ -71,14 +79,6 @@ protected:
                 act(*guard);
         });
         return dialog.exec();
-    }
-
-    // Selects the combo box's item with the data; fails the case when none.
-    static void choose(QComboBox* combo, const QVariant& data)
-    {
-        const int index = combo->findData(data);
-        ASSERT_GE(index, 0) << data.toString().toStdString();
-        combo->setCurrentIndex(index);
     }
 };
 
