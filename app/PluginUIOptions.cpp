@@ -102,10 +102,10 @@ void PluginUI::showOption()
 // computed for the other algorithm is reused.
 void PluginUI::resetResultToSource()
 {
-    // No brush job may still use the edit plane or the history brush's
-    // sources.
-    for (BrushTool* brush : std::initializer_list<BrushTool*>{&smudgeTool_, &historyTool_, &denoiseTool_})
-        brush->waitIdle(QEventLoop::ExcludeUserInputEvents);
+    // Nothing may still use what is replaced here: a preview, a brush job
+    // on the edit plane or the history brush's sources.
+    waitForPreview();
+    waitForBrushes();
     denoiseContext_.result = DataStorage::PixelPlane(denoiseContext_.sourcePyramid);
     denoiseContext_.post = denoiseContext_.result;
     denoiseContext_.displayPyramid = denoiseContext_.sourcePyramid;

@@ -90,10 +90,7 @@ protected:
         return shown.currMode;
     }
 
-    DataView::PreviewRectTool* previewBox()
-    {
-        return dynamic_cast<DataView::PreviewRectTool*>(window->toolEntry(PluginUI::ToolPreviewBox).tool);
-    }
+    DataView::PreviewRectTool* previewBox() { return &window->previewRectTool(); }
 };
 
 } // namespace
@@ -213,10 +210,9 @@ TEST_F(WindowOptions, AnotherLanguageRetranslatesTheWindow)
 
 TEST_F(WindowOptions, APreviewSizeWithoutAnImageSetsTheBoxAtTheOrigin)
 {
+    // Not shown: the first show would load the host image.
     PluginUI& w = makeWindow();
-    showWindow();
     ASSERT_FALSE(w.hasImage());
-    ASSERT_NE(previewBox(), nullptr);
     runOptions([](OptionsUI& d) {
         d.previewSize->setValue(300);
         return true;
@@ -230,18 +226,14 @@ TEST_F(WindowOptions, APreviewSizeWithoutAnImageSetsTheBoxAtTheOrigin)
 
 // With an image the box takes the new size around its old centre, inside
 // the image, and a preview is asked for.
-// Disabled until the window computes its preview box from the stored size
-// (recalcPreviewSize, the loading and preview work): today it keeps the box.
-TEST_F(WindowOptions, DISABLED_APreviewSizeWithAnImageKeepsTheBoxCentre)
+TEST_F(WindowOptions, APreviewSizeWithAnImageKeepsTheBoxCentre)
 {
+    makeHost(1200, 900);
     PluginUI& w = makeWindow();
-    loadImage(ISize(1200, 900));
     showWindow();
-    w.mainView->SetSplitMode(1, w.mainView->GetSplitDirection());
-    w.setBefore();
-    w.setToolMode(PluginUI::ToolPreviewBox, true);
-    settle();
-    ASSERT_NE(previewBox(), nullptr);
+    // The load leaves "Before" with the preview box in tab mode.
+    ASSERT_EQ(w.mainView->GetSplitType(), 1);
+    ASSERT_EQ(w.checkedTool(), PluginUI::ToolPreviewBox);
     const struct {
         IRect old;
         int size;
@@ -260,8 +252,9 @@ TEST_F(WindowOptions, DISABLED_APreviewSizeWithAnImageKeepsTheBoxCentre)
             return true;
         });
         EXPECT_EQ(previewBox()->GetImageRect(), c.box) << c.size;
-        settle();
+        ASSERT_TRUE(waitLoaded());
         EXPECT_EQ(log->count("my_effectRectChanged() exec"), 1) << c.size;
+        EXPECT_EQ(w.previewThread()->rect, c.box) << c.size;
     }
 }
 
@@ -271,7 +264,6 @@ TEST_F(WindowOptions, DISABLED_APreviewSizeWithAnImageKeepsTheBoxCentre)
 TEST_F(WindowOptions, SwitchingToTheClassicAlgorithm)
 {
     PluginUI& w = makeWindow();
-    loadImage(ISize(640, 480));
     showWindow();
     ASSERT_EQ(panelMode(), 0);
     auto& context = w.denoiseContext();
@@ -308,7 +300,7 @@ TEST_F(WindowOptions, SwitchingToTheClassicAlgorithm)
     EXPECT_FALSE(w.undoRedo().canUndo());
     EXPECT_FALSE(w.fullResultValid());
 
-    settle();
+    ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(w.mainView->GetTabbedIndex(), 1);
     EXPECT_EQ(w.checkedTool(), PluginUI::ToolPreviewBox);
     EXPECT_EQ(log->count("my_effectRectChanged() exec"), 1);
@@ -325,12 +317,12 @@ TEST_F(WindowOptions, SwitchingToTheClassicAlgorithm)
     });
     EXPECT_TRUE(settings().contains("Denoise/Presets/UserScreenPreset"));
     EXPECT_EQ(panelMode(), 0);
-    settle();
+    ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(log->count("my_effectRectChanged() exec"), 1);
 
     // Nothing changed that the preview uses: no preview.
     log->clear();
     runOptions([](OptionsUI&) { return true; });
-    settle();
+    ASSERT_TRUE(waitLoaded());
     EXPECT_EQ(log->count("my_effectRectChanged() exec"), 0);
 }
