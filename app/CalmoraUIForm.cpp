@@ -1,5 +1,6 @@
 #include "app/CalmoraUIForm.h"
 
+#include "app/FormShaping.h"
 #include "gui/HistogramView.h"
 #include "gui/VorlaParam.h"
 #include "gui/VorlaParamDouble.h"
@@ -15,15 +16,7 @@ namespace Ui {
 
 namespace {
 
-// Names a vertical layout and sets its spacing and margins (-1 keeps the
-// default margin).
-QVBoxLayout* shape(QVBoxLayout* layout, const char* name, int spacing, int left, int top, int right, int bottom)
-{
-    layout->setObjectName(QString::fromLatin1(name));
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(left, top, right, bottom);
-    return layout;
-}
+using Ui::Forms::shape;
 
 // The layout of a widget.
 QVBoxLayout* column(QWidget* owner, const char* name, int spacing, int left, int top, int right, int bottom)

@@ -1,5 +1,6 @@
 #include "app/OptionsUIForm.h"
 
+#include "app/FormShaping.h"
 #include "gui/VorlaParam.h"
 
 #include <QCheckBox>
@@ -19,14 +20,7 @@ namespace Ui {
 
 namespace {
 
-template <typename L>
-L* shape(L* layout, const char* name, int spacing, int left, int top, int right, int bottom)
-{
-    layout->setObjectName(QString::fromLatin1(name));
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(left, top, right, bottom);
-    return layout;
-}
+using Forms::shape;
 
 // A row of the choosers: an expanding label and a combo box at least 130
 // pixels wide.

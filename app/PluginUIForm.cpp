@@ -1,6 +1,7 @@
 #include "app/PluginUIForm.h"
 
 #include "app/CalmoraUI.h"
+#include "app/FormShaping.h"
 #include "dataview/ImageWindow.h"
 #include "dataview/Navigator.h"
 #include "gui/RollupBar.h"
@@ -24,21 +25,8 @@
 
 namespace {
 
-template <typename W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-template <typename L>
-L* layoutOf(L* layout, const char* name, int spacing, int left, int top, int right, int bottom)
-{
-    layout->setObjectName(QString::fromLatin1(name));
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(left, top, right, bottom);
-    return layout;
-}
+using Ui::Forms::named;
+using Ui::Forms::shape;
 
 QFrame* lineFrame(QWidget* parent, const char* name, QFrame::Shape shape)
 {
@@ -87,7 +75,7 @@ void Ui_PluginUIClass::setupUi(QMainWindow* window)
     window->setMinimumSize(750, 600);
 
     centralwidget = named(new QWidget(window), "centralwidget");
-    vboxLayout = layoutOf(new QVBoxLayout(centralwidget), "vboxLayout", 0, 0, 0, 0, 0);
+    vboxLayout = shape(new QVBoxLayout(centralwidget), "vboxLayout", 0, 0, 0, 0, 0);
 
     topRollup = named(new Vorla::GUI::RollupBar(centralwidget), "topRollup");
     topRollup->setMinimumHeight(16);
@@ -96,11 +84,11 @@ void Ui_PluginUIClass::setupUi(QMainWindow* window)
     // ---- top bar ----------------------------------------------------------
     serviceTopPanel = named(new QFrame(centralwidget), "serviceTopPanel");
     serviceTopPanel->setFrameShape(QFrame::NoFrame);
-    hboxLayout = layoutOf(new QHBoxLayout(serviceTopPanel), "hboxLayout", 0, 6, 0, 6, 0);
+    hboxLayout = shape(new QHBoxLayout(serviceTopPanel), "hboxLayout", 0, 6, 0, 6, 0);
     btnLink = toolButton(serviceTopPanel, "btnLink");
     hboxLayout->addWidget(btnLink);
 
-    horizontalLayout_2 = layoutOf(new QHBoxLayout(), "horizontalLayout_2", 6, 6, 0, 10, 0);
+    horizontalLayout_2 = shape(new QHBoxLayout(), "horizontalLayout_2", 6, 6, 0, 10, 0);
     btnFileLoad = toolButton(serviceTopPanel, "btnFileLoad");
     btnFileSave = toolButton(serviceTopPanel, "btnFileSave");
     btnPrint = toolButton(serviceTopPanel, "btnPrint");
@@ -117,14 +105,14 @@ void Ui_PluginUIClass::setupUi(QMainWindow* window)
     hboxLayout->addLayout(horizontalLayout_2);
 
     undoRedoButtons = named(new QWidget(serviceTopPanel), "undoRedoButtons");
-    undoRedoLayout = layoutOf(new QHBoxLayout(undoRedoButtons), "undoRedoLayout", 6, 0, 0, 0, 0);
+    undoRedoLayout = shape(new QHBoxLayout(undoRedoButtons), "undoRedoLayout", 6, 0, 0, 0, 0);
     btnUndo = toolButton(undoRedoButtons, "btnUndo");
     btnRedo = toolButton(undoRedoButtons, "btnRedo");
     undoRedoLayout->addWidget(btnUndo);
     undoRedoLayout->addWidget(btnRedo);
     hboxLayout->addWidget(undoRedoButtons);
 
-    verticalLayout_10 = layoutOf(new QVBoxLayout(), "verticalLayout_10", 0, 0, 0, 0, 0);
+    verticalLayout_10 = shape(new QVBoxLayout(), "verticalLayout_10", 0, 0, 0, 0, 0);
     btnTopbarMaxi = toolButton(serviceTopPanel, "btnTopbarMaxi");
     spacerWidget = named(new QWidget(serviceTopPanel), "spacerWidget");
     spacerWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -137,7 +125,7 @@ void Ui_PluginUIClass::setupUi(QMainWindow* window)
     rightTopPanelFrame = named(new QFrame(serviceTopPanel), "rightTopPanelFrame");
     rightTopPanelFrame->setFrameShape(QFrame::NoFrame);
     rightTopPanelFrame->setMaximumWidth(285);
-    rightButtonsLayout = layoutOf(new QHBoxLayout(rightTopPanelFrame), "rightButtonsLayout", 4, 0, 0, 0, 0);
+    rightButtonsLayout = shape(new QHBoxLayout(rightTopPanelFrame), "rightButtonsLayout", 4, 0, 0, 0, 0);
     btnRun = toolButton(rightTopPanelFrame, "btnRun");
     btnRun->setCheckable(true);
     btnOK = toolButton(rightTopPanelFrame, "btnOK");
@@ -159,26 +147,26 @@ void Ui_PluginUIClass::setupUi(QMainWindow* window)
 
     // ---- tools, view and the right column -------------------------------------
     mainWindowWidget = named(new QWidget(centralwidget), "mainWindowWidget");
-    hboxLayout2 = layoutOf(new QHBoxLayout(mainWindowWidget), "hboxLayout2", 0, 0, 0, 0, 0);
+    hboxLayout2 = shape(new QHBoxLayout(mainWindowWidget), "hboxLayout2", 0, 0, 0, 0, 0);
 
     frame = named(new QFrame(mainWindowWidget), "frame");
     frame->setFrameShape(QFrame::NoFrame);
-    frameLayout = layoutOf(new QHBoxLayout(frame), "frameLayout", 0, 0, 0, 0, 0);
+    frameLayout = shape(new QHBoxLayout(frame), "frameLayout", 0, 0, 0, 0, 0);
 
     toolsPanel = named(new QFrame(frame), "toolsPanel");
     toolsPanel->setFixedWidth(33);
-    toolsLayout = layoutOf(new QVBoxLayout(toolsPanel), "toolsLayout", 0, 1, 0, 0, 0);
+    toolsLayout = shape(new QVBoxLayout(toolsPanel), "toolsLayout", 0, 1, 0, 0, 0);
     line_3 = lineFrame(toolsPanel, "line_3", QFrame::HLine);
     toolsLayout->addWidget(line_3);
     frameBeforeTools = named(new QFrame(toolsPanel), "frameBeforeTools");
-    beforeToolsLayout = layoutOf(new QVBoxLayout(frameBeforeTools), "beforeToolsLayout", 1, 1, 0, 1, 0);
+    beforeToolsLayout = shape(new QVBoxLayout(frameBeforeTools), "beforeToolsLayout", 1, 1, 0, 1, 0);
     btnMoveTool = toolStripButton(frameBeforeTools, beforeToolsLayout, "btnMoveTool");
     btnCropTool = toolStripButton(frameBeforeTools, beforeToolsLayout, "btnCropTool");
     toolsLayout->addWidget(frameBeforeTools);
     line_2 = lineFrame(toolsPanel, "line_2", QFrame::HLine);
     toolsLayout->addWidget(line_2);
     frameAfterTools = named(new QFrame(toolsPanel), "frameAfterTools");
-    afterToolsLayout = layoutOf(new QVBoxLayout(frameAfterTools), "afterToolsLayout", 1, 1, 0, 1, 0);
+    afterToolsLayout = shape(new QVBoxLayout(frameAfterTools), "afterToolsLayout", 1, 1, 0, 1, 0);
     btnSmudgeTool = toolStripButton(frameAfterTools, afterToolsLayout, "btnSmudgeTool");
     btnHistoryTool = toolStripButton(frameAfterTools, afterToolsLayout, "btnHistoryTool");
     btnDenoiseTool = toolStripButton(frameAfterTools, afterToolsLayout, "btnDenoiseTool");
@@ -193,7 +181,7 @@ void Ui_PluginUIClass::setupUi(QMainWindow* window)
     maskLine = lineFrame(frame, "maskLine", QFrame::VLine);
     frameLayout->addWidget(maskLine);
 
-    mainViewLayout = layoutOf(new QVBoxLayout(), "mainViewLayout", 0, 0, 0, 0, 0);
+    mainViewLayout = shape(new QVBoxLayout(), "mainViewLayout", 0, 0, 0, 0, 0);
     mainView = named(new Vorla::DataView::ImageWindow(frame), "mainView");
     mainView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     mainView->setFocusPolicy(Qt::WheelFocus);
@@ -213,7 +201,7 @@ void Ui_PluginUIClass::setupUi(QMainWindow* window)
     frameRight = named(new QFrame(mainWindowWidget), "frameRight");
     frameRight->setFrameShape(QFrame::NoFrame);
     frameRight->setFixedWidth(290);
-    gridLayout = layoutOf(new QGridLayout(frameRight), "gridLayout", 0, 0, 0, 0, 0);
+    gridLayout = shape(new QGridLayout(frameRight), "gridLayout", 0, 0, 0, 0, 0);
 
     boxNavigator = named(new Vorla::GUI::RollupBox(frameRight), "boxNavigator");
     boxNavigator->setMinimumHeight(18);
@@ -230,15 +218,15 @@ void Ui_PluginUIClass::setupUi(QMainWindow* window)
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea->setWidgetResizable(true);
     scrollAreaWidgetContents = named(new QWidget(), "scrollAreaWidgetContents");
-    verticalLayout_5 = layoutOf(new QVBoxLayout(scrollAreaWidgetContents), "verticalLayout_5", 0, 0, 0, 0, 0);
+    verticalLayout_5 = shape(new QVBoxLayout(scrollAreaWidgetContents), "verticalLayout_5", 0, 0, 0, 0, 0);
 
     stackedParams = named(new QStackedWidget(scrollAreaWidgetContents), "stackedParams");
     stackedParams->setMinimumWidth(270);
     stackedParams->setMaximumWidth(290);
     pageParams = named(new QWidget(), "pageParams");
-    pageParamsLayout = layoutOf(new QVBoxLayout(pageParams), "pageParamsLayout", 4, 6, 6, 6, 0);
+    pageParamsLayout = shape(new QVBoxLayout(pageParams), "pageParamsLayout", 4, 6, 6, 6, 0);
     framePresets = named(new QFrame(pageParams), "framePresets");
-    presetsLayout = layoutOf(new QGridLayout(framePresets), "presetsLayout", 4, 0, 0, 0, 4);
+    presetsLayout = shape(new QGridLayout(framePresets), "presetsLayout", 4, 0, 0, 0, 4);
     presetBlock = named(new QLabel(framePresets), "presetBlock");
     QFont bold = presetBlock->font();
     bold.setBold(true);
@@ -265,7 +253,7 @@ void Ui_PluginUIClass::setupUi(QMainWindow* window)
     pageParamsLayout->addStretch(1);
     stackedParams->addWidget(pageParams);
     pageCrop = named(new QWidget(), "pageCrop");
-    pageCropLayout = layoutOf(new QVBoxLayout(pageCrop), "pageCropLayout", 0, 0, 0, 0, 0);
+    pageCropLayout = shape(new QVBoxLayout(pageCrop), "pageCropLayout", 0, 0, 0, 0, 0);
     cropToolWidget = named(new QWidget(pageCrop), "cropToolWidget");
     pageCropLayout->addWidget(cropToolWidget);
     stackedParams->addWidget(pageCrop);
@@ -275,7 +263,7 @@ void Ui_PluginUIClass::setupUi(QMainWindow* window)
     verticalLayout_5->addWidget(line_bottom);
     frameHints = named(new QFrame(scrollAreaWidgetContents), "frameHints");
     frameHints->setMinimumHeight(40);
-    hintsLayout = layoutOf(new QVBoxLayout(frameHints), "hintsLayout", 0, 0, 0, 0, 0);
+    hintsLayout = shape(new QVBoxLayout(frameHints), "hintsLayout", 0, 0, 0, 0, 0);
     PLtextInfo = hintBox(frameHints, "PLtextInfo");
     hintsLayout->addWidget(PLtextInfo);
     verticalLayout_5->addWidget(frameHints);
