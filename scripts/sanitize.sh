@@ -57,7 +57,11 @@ generator=()
 if [ ! -f "$dir/CMakeCache.txt" ]; then
   generator=(-G Ninja)
 fi
+# Processor time (user + system, in seconds) of this script's finished
+# children: the compilers under the build, the tests under ctest.
+cpu() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.0f", ($16 + $17) / hz }' /proc/$$/stat; }
 start=$(date +%s)
+cpu_start=$(cpu)
 folders=$(IFS=';'; echo "${asan_folders[*]}")
 [ "${CALMORA_ASAN_ALL:-0}" = 1 ] && folders=""
 # Line tables are enough for the reports' stacks (-g1).
@@ -66,14 +70,16 @@ cmake -S . -B "$dir" "${generator[@]}" "${launcher[@]}" -DCALMORA_SANITIZE="$kin
 read -r -a targets <<< "${TARGETS:-calmora_tests_$kind}"
 cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
 built=$(date +%s)
+cpu_built=$(cpu)
 
 supp="$root/tests/sanitizers"
 # Stop at the first report, with a stack; the child programs the tests start
-# inherit these.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
-export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
+# inherit these. Options already in the environment come last and win (for
+# one, LSAN_OPTIONS=print_suppressions=1 lists the suppressions used).
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 
 status=0
 console="$root/$dir/Testing/console.log"
@@ -81,6 +87,8 @@ mkdir -p "$root/$dir/Testing"
 (cd "$dir" && ctest -j "$jobs" -L "$labels" -LE '^long$' --output-on-failure "$@" </dev/null) 2>&1 | tee "$console" ||
   status=$?
 done_at=$(date +%s)
+cpu_done=$(cpu)
 "$root/scripts/test-summary.sh" "$root/$dir" "$stage ($dir)" "$console"
-echo "== $stage ($dir): build $((built - start)) s, tests $((done_at - built)) s, ctest status $status"
+echo "== $stage ($dir): build $((built - start)) s (processor $((cpu_built - cpu_start)) s)," \
+  "tests $((done_at - built)) s (processor $((cpu_done - cpu_built)) s), ctest status $status"
 exit $status
