@@ -8,9 +8,9 @@
 // its four corners (weights summing to 65535), with SSE2 four output channels
 // at a time or with the scalar loop, which computes the same values.
 //
-// The vector loop locates a block of pixels, asking for the table lines of
-// their corners, before it interpolates them, so the table loads of random
-// pixels overlap.
+// The vector loop locates four pixels at a time, one in each lane (their
+// cells, tetrahedra and weights, as the scalar loop does one by one), then
+// interpolates each of them four output channels at a time.
 //
 // The per-pixel grid rounds negative steps toward zero; the weighted sum
 // rounds every value to the nearest code, so results can be one 16-bit code
@@ -71,6 +71,9 @@ private:
   struct Cell;
   template <int InBytes, int Inputs>
   void locate(const uint8_t* src, const sRowLayout& in, Cell& cell) const;
+  struct Block;
+  template <int InBytes, int Inputs>
+  void locate4(const uint8_t* src, const sRowLayout& in, Block& block) const;
   template <bool Vector, int InBytes, int OutBytes, int Inputs>
   void runWith(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out, int32_t count) const;
 
@@ -78,14 +81,19 @@ private:
   int outputs_ = 0;
   int32_t domain_ = 0;
   int32_t strides_[4] = {};
-  // The grid's samples, followed by four spare ones so that a four-sample
-  // load at the last node stays inside.
+  // The grid's samples, followed by eight spare ones so that an
+  // eight-sample load at the last node stays inside. Four-input grids have
+  // their first input (the slice axis) innermost, so a node of one slice is
+  // followed by the same node of the next.
   std::vector<uint16_t> nodes_;
   // Prelinearisation curves by input, empty when the table has none.
   int32_t curveDomain_ = 0;
   std::vector<uint16_t> curves_[4];
   // The cell axis of every 8-bit input value, by input.
   Axis axes8_[4][256] = {};
+  // The 16-bit value on the grid's axis (after the curve) of every 8-bit
+  // input value, by input.
+  uint16_t values8_[4][256] = {};
 };
 
 } // namespace CMM

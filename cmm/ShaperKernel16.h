@@ -39,8 +39,10 @@ private:
   void runScalar(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out,
                  int32_t count) const;
 
-  // Curve tables in codes (0 … 65535), each with its last entry repeated
-  // once, so that the top of the domain needs no test.
+  // Curve tables in codes (0 … 65535) as pairs: entry i and the step to
+  // entry i + 1 (exact in single precision), the last entry followed by a
+  // step of 0, so that the top of the domain needs no test and one 8-byte
+  // load gives what an interpolation needs.
   std::vector<float> input_[3];
   std::vector<float> output_[3];
   // Input code to input-table position.
