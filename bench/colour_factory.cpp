@@ -147,7 +147,11 @@ namespace {
 // A 12-MP plane conversion (8-bit RGB, sRGB to Adobe RGB, or sRGB to the
 // CMYK resource) through Transfer::convertTiles on one worker and on eight,
 // timed by the wall clock one after the other in each iteration; the ratio
-// counter is the speed-up. range(0): 0 RGB, 1 CMYK.
+// counter is the speed-up. On a loaded machine the workers wait for cores,
+// so the processor time of the whole process is taken too: "cpu 8/1" is the
+// eight workers' summed processor time over the one worker's (the cost of
+// spreading the work), and "cpu ratio" = 8 / "cpu 8/1" the speed-up eight
+// free cores would give with the rows evenly shared. range(0): 0 RGB, 1 CMYK.
 void BM_PlaneOnWorkers(benchmark::State& state)
 {
     const bool cmyk = state.range(0) == 1;
@@ -178,21 +182,28 @@ void BM_PlaneOnWorkers(benchmark::State& state)
     Transfer::inputChannels(*p, [&](ChannelId id) { return src.channelRef(id); }, refs, channels);
     const auto into = [&dst](const Vorla::IRect&, ChannelId id) { return dst.channelForWrite(id); };
     using Clock = std::chrono::steady_clock;
-    double one = 0, eight = 0;
+    double one = 0, eight = 0, cpuOne = 0, cpuEight = 0;
     for (auto _ : state) {
+        const double c0 = processSeconds();
         const auto t0 = Clock::now();
         Transfer::convertTiles(*p, channels, size.rect(), Vorla::IPoint(), into, 1);
         const auto t1 = Clock::now();
+        const double c1 = processSeconds();
         Transfer::convertTiles(*p, channels, size.rect(), Vorla::IPoint(), into, 8);
         const auto t2 = Clock::now();
+        const double c2 = processSeconds();
         one += std::chrono::duration<double>(t1 - t0).count();
         eight += std::chrono::duration<double>(t2 - t1).count();
+        cpuOne += c1 - c0;
+        cpuEight += c2 - c1;
         state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
     }
     const double pixels = double(state.iterations()) * double(ImagePixels);
     state.counters["1 worker MP/s"] = one > 0 ? pixels / one / 1e6 : 0;
     state.counters["8 workers MP/s"] = eight > 0 ? pixels / eight / 1e6 : 0;
     state.counters["ratio"] = eight > 0 ? one / eight : 0;
+    state.counters["cpu 8/1"] = cpuOne > 0 ? cpuEight / cpuOne : 0;
+    state.counters["cpu ratio"] = cpuEight > 0 ? 8 * cpuOne / cpuEight : 0;
     state.counters["pool"] = double(JobsPool::maxThreads());
 }
 

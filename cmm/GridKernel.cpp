@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace Vorla {
@@ -411,11 +412,21 @@ void cGridKernel::runWith(const uint8_t* src, const sRowLayout& in, uint8_t* dst
 #if defined(__SSE2__)
   if (Vector) {
     // Four pixels are located, then interpolated one by one; all four are
-    // read before any of them is written.
+    // read before any of them is written. The next four are located (and
+    // their corners' table lines asked for) before the current ones are
+    // interpolated, so that random pixels' table loads overlap the work.
     const int32_t whole = count & ~3;
-    Block block;
+    Block blocks[2];
+    if (whole > 0) locate4<InBytes, Inputs>(src, in, blocks[0]);
     for (int32_t done = 0; done < whole; done += 4, src += 4 * inPixel) {
-      locate4<InBytes, Inputs>(src, in, block);
+      const Block& block = blocks[(done >> 2) & 1];
+      if (done + 4 < whole) {
+        Block& next = blocks[((done >> 2) + 1) & 1];
+        locate4<InBytes, Inputs>(src + 4 * inPixel, in, next);
+        for (int i = 0; i < 4; ++i)
+          for (int k = 0; k < 4; ++k)
+            _mm_prefetch(reinterpret_cast<const char*>(T + next.corner[i][k]), _MM_HINT_T0);
+      }
       for (int k = 0; k < 4; ++k, dst += outPixel) {
         const int32_t v[4] = {block.corner[0][k], block.corner[1][k], block.corner[2][k], block.corner[3][k]};
         const __m128i w01 = pairLanes(block.w01[k]), w23 = pairLanes(block.w23[k]);

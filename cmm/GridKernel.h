@@ -10,7 +10,8 @@
 //
 // The vector loop locates four pixels at a time, one in each lane (their
 // cells, tetrahedra and weights, as the scalar loop does one by one), then
-// interpolates each of them four output channels at a time.
+// interpolates each of them four output channels at a time, with the next
+// four located and their table lines asked for in between.
 //
 // The per-pixel grid rounds negative steps toward zero; the weighted sum
 // rounds every value to the nearest code, so results can be one 16-bit code
