@@ -10,7 +10,7 @@
 // outputs at a time, or with the scalar loop, which computes the same sums.
 //
 // The output tables are indexed by the linear value's floating-point bits:
-// OutputSteps entries to each halving of the value, over OutputOctaves
+// 2^OutputStepBits entries to each halving of the value, over OutputOctaves
 // halvings below 1, so the steps are finest where the output curves are
 // steepest (near black) and a table is 20 KB instead of the 64 KB of one
 // entry per 16-bit position. Random pixels then find them in the first-level

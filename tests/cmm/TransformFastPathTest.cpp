@@ -230,6 +230,27 @@ TEST(TransformFastPath, KernelOnlyForPlainShaperChains) {
   EXPECT_FALSE(kernel(cXForm::CreateTransform(srgb.get(), RGB8, wide.get(), RGB8, 0, cXForm::SoftProof, wide.get(), 1)));
 }
 
+// The 8-bit kernel's output entries: each entry's value finds that entry
+// again, values rise with the entry, a value finds its nearest entry (within
+// half a step of its halving), and values outside 0 … 1 take the ends.
+TEST(TransformFastPath, ShaperKernel8OutputEntries) {
+  using K = cShaperKernel8;
+  for (int32_t k = 1; k < K::OutputEntries; ++k) {
+    ASSERT_EQ(K::outputIndex(float(K::outputValue(k))), k);
+    ASSERT_GT(K::outputValue(k), K::outputValue(k - 1));
+  }
+  EXPECT_EQ(K::outputValue(0), 0.0);
+  for (float v : {1e-6f, 0.001f, 0.0404f, 0.18f, 0.5f, 0.75f, 0.9999f}) {
+    const double found = K::outputValue(K::outputIndex(v));
+    EXPECT_LE(std::fabs(found - v), v * std::ldexp(1.0, -K::OutputStepBits - 1)) << v;
+  }
+  EXPECT_EQ(K::outputIndex(0.0f), 0);
+  EXPECT_EQ(K::outputIndex(-0.5f), 0);
+  EXPECT_EQ(K::outputIndex(1e-9f), 0);
+  EXPECT_EQ(K::outputIndex(1.0f), K::OutputEntries - 1);
+  EXPECT_EQ(K::outputIndex(7.5f), K::OutputEntries - 1);
+}
+
 namespace {
 
 struct LutPair {
