@@ -10,6 +10,7 @@
 #include "app/Notifications.h"
 #include "app/PluginUIThreads.h"
 #include "app/ShortcutRegistry.h"
+#include "app/UiDriver.h"
 #include "dataview/EvalProgressBar.h"
 #include "dataview/ImageWindow.h"
 #include "dataview/Navigator.h"
@@ -920,6 +921,10 @@ void PluginUI::onNotificationsPressed()
 void registerPluginUI()
 {
     setFilterWindowFactory([](FilterRecord* record, int16_t* result) -> std::unique_ptr<FilterWindow> {
-        return std::make_unique<PluginUI>(nullptr, record, result);
+        auto window = std::make_unique<PluginUI>(nullptr, record, result);
+        // Plays a step file against the window in test runs; nothing at all
+        // otherwise.
+        App::UiDriver::startFor(window.get());
+        return window;
     });
 }

@@ -22,6 +22,14 @@ CALMORA_TEST_TOKEN=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n') || exit 1
 chmod 600 "$root/test-hooks"
 export CALMORA_TEST_HOOKS="$root/test-hooks" CALMORA_TEST_TOKEN
 unset VORLA_RPC_LOG VORLA_LOG_RULES VORLA_OVERRIDE_THREADS
+# A step file and a screenshot folder left in the developer's shell drive no
+# test: the driven-run cases set them for their own children. A screenshot
+# folder given to the test run is handed on as CALMORA_TESTS_UI_SHOTS, where
+# the driven run puts the README's picture of the window.
+if [ -n "${CALMORA_UI_SHOTS:-}" ]; then
+  export CALMORA_TESTS_UI_SHOTS="$CALMORA_UI_SHOTS"
+fi
+unset CALMORA_UI_SCRIPT CALMORA_UI_SHOTS
 # Listing a program's cases (ctest's discovery, once per program) shows no
 # window: it needs no X server of its own.
 case " $* " in
