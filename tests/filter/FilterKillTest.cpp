@@ -39,42 +39,9 @@ using TestSupport::testRoot;
 
 std::string root() { return testRoot(); }
 
-// Field `n` (1-based, as proc(5) counts) of /proc/<pid>/stat; empty when the
-// process is gone.
-std::string statField(pid_t pid, int n)
-{
-    const std::string text = slurp("/proc/" + std::to_string(pid) + "/stat");
-    const size_t paren = text.rfind(')');
-    if (paren == std::string::npos)
-        return {};
-    std::istringstream rest(text.substr(paren + 2));
-    std::string field;
-    for (int i = 3; i <= n && rest >> field; ++i) {
-    }
-    return field;
-}
+using TestSupport::childOf;
 
-// The first process whose parent is `parent`, or 0.
-pid_t childOf(pid_t parent)
-{
-    const std::string wanted = std::to_string(parent);
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const pid_t pid = std::stoi(name);
-        if (statField(pid, 4) == wanted)
-            return pid;
-    }
-    return 0;
-}
-
-std::string hex8(pid_t pid)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", unsigned(pid));
-    return text;
-}
+std::string statField(pid_t pid, int n) { return TestSupport::procStatField(pid, n); }
 
 bool folderEmpty(const std::string& dir)
 {
@@ -143,13 +110,7 @@ protected:
 // no named semaphore.
 void expectNothingLeftOf(pid_t hostPid)
 {
-    EXPECT_TRUE(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD) << "a process of the run is left";
-    const char* rpcDir = std::getenv("VORLA_RPC_DIR");
-    ASSERT_NE(rpcDir, nullptr);
-    EXPECT_TRUE(folderEmpty(rpcDir)) << "left in " << rpcDir;
-    EXPECT_FALSE(fs::exists(std::string(rpcDir) + "/vorla-" + hex8(hostPid)));
-    for (const char* side : {"_m", "_s"})
-        EXPECT_FALSE(fs::exists("/dev/shm/sem.vorla-" + hex8(hostPid) + side)) << side;
+    EXPECT_EQ(TestSupport::leftoversOfHostRun(hostPid), "");
 }
 
 } // namespace

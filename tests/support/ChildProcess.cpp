@@ -10,7 +10,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -221,6 +225,60 @@ std::string currentTestName()
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     return info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
+}
+
+// ---- what a run of the host stand-in leaves -------------------------------
+
+std::string procStatField(pid_t pid, int n)
+{
+    const std::string text = slurp("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = text.rfind(')');
+    if (paren == std::string::npos)
+        return {};
+    std::istringstream rest(text.substr(paren + 2));
+    std::string field;
+    for (int i = 3; i <= n && rest >> field; ++i) {
+    }
+    return field;
+}
+
+pid_t childOf(pid_t parent)
+{
+    namespace fs = std::filesystem;
+    const std::string wanted = std::to_string(parent);
+    std::error_code error;
+    for (const auto& e : fs::directory_iterator("/proc", error)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = std::stoi(name);
+        if (procStatField(pid, 4) == wanted)
+            return pid;
+    }
+    return 0;
+}
+
+std::string leftoversOfHostRun(pid_t hostPid)
+{
+    namespace fs = std::filesystem;
+    std::string left;
+    if (!(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD))
+        left += "a process of the run; ";
+    if (const char* rpcDir = std::getenv("VORLA_RPC_DIR")) {
+        std::error_code error;
+        for (const auto& e : fs::directory_iterator(rpcDir, error))
+            left += "the file " + e.path().string() + "; ";
+    } else {
+        left += "no VORLA_RPC_DIR to look in; ";
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08X", unsigned(hostPid));
+    for (const char* side : {"_m", "_s"}) {
+        const std::string semaphore = std::string("/dev/shm/sem.vorla-") + hex + side;
+        if (fs::exists(semaphore))
+            left += "the semaphore " + semaphore + "; ";
+    }
+    return left;
 }
 
 } // namespace TestSupport

@@ -111,4 +111,18 @@ RunResult runTestCase(const std::string& testName, const EnvChanges& env = {},
 // The name of the test case now running, as --gtest_filter takes it.
 std::string currentTestName();
 
+// ---- what a run of the host stand-in leaves -------------------------------
+
+// Field `n` (1-based, as proc(5) counts) of /proc/<pid>/stat; empty when the
+// process is gone.
+std::string procStatField(pid_t pid, int n);
+// The first process whose parent is `parent`, or 0.
+pid_t childOf(pid_t parent);
+// What is left of the ended host process `hostPid` and its plug-in's child:
+// a process of this test (running or a zombie; the test must be the
+// subreaper, PR_SET_CHILD_SUBREAPER, to see the child's), a file in the
+// channel folder (VORLA_RPC_DIR) or one of the run's named semaphores.
+// Empty when nothing is.
+std::string leftoversOfHostRun(pid_t hostPid);
+
 } // namespace TestSupport
