@@ -3,21 +3,32 @@
 # plug-in (build/Calmora.app) over an image without the dialog, like a host
 # image editor replaying a recorded filter step.
 #
-# Usage: ./run.sh [INPUT OUTPUT] [--descriptor FILE] [host options]
+# Usage: ./run.sh [--no-dialog] [INPUT OUTPUT] [--descriptor FILE] [host options]
+#        ./run.sh --dialog [INPUT OUTPUT] [--descriptor FILE] [host options]
 #   INPUT   a PNG or TIFF file (8 or 16 bit); OUTPUT gets the denoised image in
 #           the same format (.png, .tif or .tiff, in an existing folder).
 #   --descriptor FILE  replays another recording (default: the classic
 #           settings in host/samples/classic.descriptor, "kMNo" 1).
+#   --dialog  opens the filter window on the caller's display ($DISPLAY)
+#           instead: the descriptor's settings are the window's starting
+#           settings, a person works in the window, and the settings of the
+#           run are recorded into build/run/recorded.descriptor. No X server
+#           is ever started for it: without DISPLAY it stops at once.
+#   --no-dialog  the default, by name.
 #   other host options are passed on (see build/host/calmora_host without
 #   arguments).
 # Without INPUT and OUTPUT it makes a noisy photo from a clean one, filters
 # it, writes the noisy and the denoised image under build/run/ and prints
 # their paths and the PSNR of the noisy and of the denoised image.
-# Exits 0 only when the filter returned 0 and OUTPUT was written; 2 for bad
-# arguments, found before anything is built or filtered. A failed run leaves
-# an existing OUTPUT as it was.
+# Exits 0 only when the filter returned 0 and OUTPUT was written (and, with
+# --dialog, the run's settings were recorded); 2 for bad arguments, found
+# before anything is built or filtered. A failed run leaves an existing
+# OUTPUT as it was.
 # CALMORA_RUN_NO_BUILD=1 skips installing and building: the build must be
 # there already, in build/ or in the folder CALMORA_BUILD names.
+# With --dialog, CALMORA_UI_SCRIPT naming a step file has the window driven
+# by it (tests/app/scripts/README), screenshots into CALMORA_UI_SHOTS: the
+# run vouches for its own child's test hooks for that.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$root/build
@@ -27,8 +38,11 @@ input=""
 output=""
 descriptor="$root/host/samples/classic.descriptor"
 options=()
+dialog=0
 while [ $# -gt 0 ]; do
   arg=$1; shift
+  if [ "$arg" = "--dialog" ]; then dialog=1; continue; fi
+  if [ "$arg" = "--no-dialog" ]; then dialog=0; continue; fi
   if [ "$arg" = "--descriptor" ]; then
     [ $# -gt 0 ] || { echo "run: --descriptor needs a file" >&2; exit 2; }
     descriptor=$1; shift; continue
@@ -41,6 +55,10 @@ while [ $# -gt 0 ]; do
 done
 if [ -n "$input" ] && [ -z "$output" ]; then
   echo "run: give INPUT and OUTPUT, or neither" >&2; exit 2
+fi
+# A window nobody can see or answer would wait for ever.
+if [ $dialog -eq 1 ] && [ -z "${DISPLAY:-}" ]; then
+  echo "run: --dialog needs a display, and DISPLAY is not set (the default run needs none)" >&2; exit 2
 fi
 
 # What would make the run fail at its end is found now.
@@ -86,6 +104,22 @@ fi
 # replays: replay a copy so that the recording stays as it is.
 replay="$work/replay.descriptor"
 cp -- "$descriptor" "$replay"
+# Dated at the epoch: a rewritten copy shows that the run recorded its
+# settings.
+touch -d @0 -- "$replay"
+
+dialog_options=(--no-dialog)
+if [ $dialog -eq 1 ]; then
+  dialog_options=()
+  if [ -n "${CALMORA_UI_SCRIPT:-}" ]; then
+    # A driven run: this run vouches for its own child's test hooks
+    # (kernel/TestHooks.h), with a token file of its work folder.
+    CALMORA_TEST_TOKEN=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
+    (umask 077 && printf '%s\n' "$CALMORA_TEST_TOKEN" > "$work/test-hooks")
+    chmod 600 "$work/test-hooks"
+    export CALMORA_TEST_HOOKS="$work/test-hooks" CALMORA_TEST_TOKEN
+  fi
+fi
 
 plugin="$build/Calmora.app/Contents/PlugIns/CalmoraThunk.plugin"
 echo "run: plug-in $plugin" >&2
@@ -94,15 +128,28 @@ echo "run: input $input, output $output" >&2
 # replaces it only when complete.
 status=0
 "$build/host/calmora_host" --plugin "$plugin" --in "$input" --out "$output" \
-  --no-dialog --descriptor "$replay" "${options[@]+"${options[@]}"}" </dev/null || status=$?
+  "${dialog_options[@]+"${dialog_options[@]}"}" --descriptor "$replay" \
+  "${options[@]+"${options[@]}"}" </dev/null || status=$?
 if [ $status -ne 0 ]; then exit $status; fi
 if [ ! -f "$output" ]; then echo "run: no output was written" >&2; exit 1; fi
+if [ $dialog -eq 1 ]; then
+  if [ "$(stat -c %Y -- "$replay")" = 0 ]; then
+    echo "run: the run recorded no settings" >&2; exit 1
+  fi
+  mv -f -- "$replay" "$build/run/recorded.descriptor"
+fi
 
+if [ $dialog -eq 1 ] && [ $demo -eq 0 ]; then
+  echo "denoised image: $output"
+fi
 if [ $demo -eq 1 ]; then
   echo "denoised image: $output"
   echo "PSNR noisy:    $("$tool" psnr "$work/clean.png" "$work/noisy.png") dB"
   echo "PSNR denoised: $("$tool" psnr "$work/clean.png" "$output") dB"
   mv -f -- "$work/noisy.png" "$build/run/noisy.png"
   echo "noisy image:    $build/run/noisy.png"
+fi
+if [ $dialog -eq 1 ]; then
+  echo "recorded descriptor: $build/run/recorded.descriptor"
 fi
 exit 0

@@ -1,6 +1,9 @@
 // ./run.sh over the build's host stand-in, plug-in and program (its set-up
 // and build steps skipped): a sample, the demo, two runs at once, and the
 // ways a run fails, each with its exit status and an existing OUTPUT kept.
+// --dialog without a display and with one nobody serves here; with this
+// case's X server (built as host_run_script_dialog, kind display) a step file
+// presses OK in the window.
 
 #include "HostFixtures.h"
 #include "host/ImageFile.h"
@@ -8,6 +11,8 @@
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <QSettings>
 
 #include <unistd.h>
 
@@ -35,11 +40,11 @@ std::string runScript(const std::vector<std::string>& args)
     return command + " </dev/null";
 }
 
-RunResult run(const std::vector<std::string>& args) { return runCommand(runScript(args)); }
+[[maybe_unused]] RunResult run(const std::vector<std::string>& args) { return runCommand(runScript(args)); }
 
 using TestSupport::slurp;
 
-std::string noisySample(const std::string& dir, const std::string& name, int depth, unsigned seed)
+[[maybe_unused]] std::string noisySample(const std::string& dir, const std::string& name, int depth, unsigned seed)
 {
     host::HostImage image = host::cleanPicture(96, 64, depth);
     host::addGaussianNoise(image, 20.0 / 255.0, seed);
@@ -49,7 +54,7 @@ std::string noisySample(const std::string& dir, const std::string& name, int dep
     return path;
 }
 
-host::HostImage read(const std::string& path)
+[[maybe_unused]] host::HostImage read(const std::string& path)
 {
     host::HostImage image;
     std::string error;
@@ -96,6 +101,8 @@ protected:
 };
 
 } // namespace
+
+#ifndef RUN_SCRIPT_WITH_DISPLAY
 
 TEST_F(RunScript, FiltersASampleInto8And16BitOutputs)
 {
@@ -226,3 +233,69 @@ TEST_F(RunScript, AFullDiskKeepsTheExistingOutput)
     EXPECT_TRUE(r.has("files out.tif \n")) << r.out;
     expectWorkFoldersGone(r.out, 1);
 }
+
+// No DISPLAY: --dialog stops before anything is set up, built or run.
+TEST_F(RunScript, TheDialogWithoutADisplayStopsAtOnce)
+{
+    const std::string in = noisySample(dir, "in.png", 8, 8);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--dialog"}, std::vector<std::string>{"--dialog", in, dir + "/out.png"}}) {
+        RunResult r = runCommand("env -u DISPLAY " + runScript(args) + " 2>&1");
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_EQ(r.out, "run: --dialog needs a display, and DISPLAY is not set (the default run needs none)\n");
+    }
+    EXPECT_NE(access((dir + "/out.png").c_str(), F_OK), 0);
+}
+
+// A DISPLAY that names no server: the program's alert and a failure, no
+// output; the default run beside it needs no display and succeeds.
+TEST_F(RunScript, TheDialogOnADisplayNobodyServesFails)
+{
+    const std::string in = noisySample(dir, "in.png", 8, 9);
+    // No server of this number on this machine.
+    std::string display = ":7391";
+    ASSERT_NE(access("/tmp/.X11-unix/X7391", F_OK), 0);
+    RunResult r = runCommand("DISPLAY=" + display + " " + runScript({"--dialog", in, dir + "/out.png"}) + " 2>&1");
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(r.has("The filter window needs a display.")) << r.out;
+    EXPECT_TRUE(r.has("selector Start (3) -> -128")) << r.out;
+    EXPECT_NE(access((dir + "/out.png").c_str(), F_OK), 0);
+    expectWorkFoldersGone(r.out, 1);
+
+    RunResult plain = runCommand("DISPLAY=" + display + " " + runScript({"--no-dialog", in, dir + "/out.png"}) + " 2>&1");
+    EXPECT_EQ(plain.exitCode, 0) << plain.out;
+    EXPECT_EQ(access((dir + "/out.png").c_str(), F_OK), 0);
+}
+
+#else // RUN_SCRIPT_WITH_DISPLAY
+
+// On this case's X server, the window driven by a step file that presses
+// OK once the first preview is there: the demo's lines, both PSNR values and
+// the recorded settings.
+TEST_F(RunScript, TheDialogOnTheDisplayRecordsTheRunsSettings)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    {
+        // The classic algorithm at scale 1 in this case's private settings.
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "VORLA", "Calmora");
+        store.setValue("UIScale", 1.0);
+        store.setValue("OldAlgorithm", true);
+        store.sync();
+    }
+    const std::string recorded = kBuild + "/run/recorded.descriptor";
+    RunResult r = runCommand("CALMORA_UI_SCRIPT=" + quoted(CALMORA_SOURCE_DIR "/tests/app/scripts/press-ok.steps") +
+                             " " + runScript({"--dialog"}) + " 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(r.has("selector Start (3) -> 0")) << r.out;
+    EXPECT_TRUE(r.has("ui-script: line")) << "the step file did not drive the window\n" << r.out;
+    EXPECT_TRUE(r.has("denoised image: " + kBuild + "/run/denoised.png")) << r.out;
+    const double noisy = number(r.out, "PSNR noisy:"), denoised = number(r.out, "PSNR denoised:");
+    EXPECT_GT(noisy, 15.0) << r.out;
+    EXPECT_GT(denoised, noisy + 3.0) << r.out;
+    EXPECT_TRUE(r.has("recorded descriptor: " + recorded)) << r.out;
+    const std::string settings = slurp(recorded);
+    EXPECT_NE(settings.find("6B4D4E6F 6C6F6E67 1\n"), std::string::npos) << settings; // kMNo: classic
+    expectWorkFoldersGone(r.out, 1);
+}
+
+#endif // RUN_SCRIPT_WITH_DISPLAY
