@@ -345,6 +345,17 @@ void UiDriver::runStep(const UiStep& step)
         advance();
         act([this] { closeWindow(); });
         return;
+    case UiStep::Resize: {
+        advance();
+        const QSize size(step.width, step.height);
+        // What dragging the window's frame ends with; the window keeps to
+        // its minimum size.
+        act([this, size] {
+            if (window_)
+                window_->resize(size.expandedTo(window_->minimumSize()));
+        });
+        return;
+    }
     }
 }
 

@@ -51,6 +51,8 @@
 //                            QWidget::grab (no compositor draws them)
 //   close                    closes the window as its title bar's close
 //                            button does
+//   resize <width> <height>  gives the window that size (at least its
+//                            minimum), as dragging its frame does
 //
 // The whole file is parsed first: an unknown step or a malformed line ends
 // the run before any step acts. A step that fails, or does not finish

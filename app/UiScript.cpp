@@ -192,6 +192,22 @@ bool makeStep(const QStringList& a, UiStep& step, QString* error)
         }
         return true;
     }
+    if (name == QLatin1String("resize")) {
+        step.kind = UiStep::Resize;
+        if (!count(2, 2))
+            return false;
+        bool okWidth = false, okHeight = false;
+        step.width = a[1].toInt(&okWidth);
+        step.height = a[2].toInt(&okHeight);
+        if (!okWidth || !okHeight || step.width < 1 || step.height < 1 || step.width > kMaxUiWindowSide ||
+            step.height > kMaxUiWindowSide) {
+            *error = QStringLiteral("\"%1 %2\" is no window size (1 to %3 pixels a side)")
+                         .arg(a[1], a[2])
+                         .arg(kMaxUiWindowSide);
+            return false;
+        }
+        return true;
+    }
     if (name == QLatin1String("close")) {
         step.kind = UiStep::Close;
         return count(0, 0);

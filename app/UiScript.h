@@ -23,6 +23,7 @@ struct UiStep {
         ExpectModified, // expect-modified
         Shot,           // shot <name>
         Close,          // close
+        Resize,         // resize <width> <height>
     };
     Kind kind = Close;
     // 1-based line of the file.
@@ -32,11 +33,16 @@ struct UiStep {
     QStringList args;
     // timeout's limit, wait-idle's own limit (-1: the current default).
     int ms = -1;
+    // resize: the size in pixels.
+    int width = 0;
+    int height = 0;
     QKeySequence keys;
 };
 
 // Every step file is at most this large.
 constexpr qint64 kMaxUiScriptBytes = 64 * 1024;
+// The largest side resize takes.
+constexpr int kMaxUiWindowSide = 16384;
 // The largest time limit a step may set: one hour.
 constexpr int kMaxUiStepMs = 3600 * 1000;
 

@@ -47,8 +47,9 @@ TEST(UiScript, EveryStepWithItsArgumentsAndLine)
                                              "expect-text LmNoiseLabel 80\n"
                                              "expect-modified\n"
                                              "shot after-run_2\n"
-                                             "\tclose\n");
-    ASSERT_EQ(steps.size(), 14u);
+                                             "\tclose\n"
+                                             "resize 1400 1000\n");
+    ASSERT_EQ(steps.size(), 15u);
     const struct {
         UiStep::Kind kind;
         int line;
@@ -68,6 +69,7 @@ TEST(UiScript, EveryStepWithItsArgumentsAndLine)
         {UiStep::ExpectModified, 14, {}},
         {UiStep::Shot, 15, {"after-run_2"}},
         {UiStep::Close, 16, {}},
+        {UiStep::Resize, 17, {"1400", "1000"}},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
@@ -81,6 +83,8 @@ TEST(UiScript, EveryStepWithItsArgumentsAndLine)
     EXPECT_EQ(steps[2].source, QString("wait-idle 250"));
     EXPECT_EQ(steps[5].keys, QKeySequence(Qt::CTRL | Qt::Key_R));
     EXPECT_EQ(steps[6].keys, QKeySequence(Qt::Key_Enter));
+    EXPECT_EQ(steps[14].width, 1400);
+    EXPECT_EQ(steps[14].height, 1000);
 }
 
 // Each refused line is named by its number and nothing is kept.
@@ -115,6 +119,9 @@ TEST(UiScript, AnUnknownStepOrAMalformedLineIsRefusedWithItsLine)
         {"shot \"two words\"\n", 1, "no screenshot name"},
         {"shot aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n", 1, "no screenshot name"},
         {"expect-modified now\n", 1, "takes 0 argument(s)"},
+        {"resize 1400\n", 1, "resize takes 2 argument(s), not 1"},
+        {"resize 0 600\n", 1, "no window size"},
+        {"resize 800 16385\n", 1, "no window size"},
         {"close\nclose \x01\n", 2, "control character"},
         {"close\n\xff\xfe\n", 2, "not UTF-8"},
     };
