@@ -1,7 +1,8 @@
 // PNG documents: read through Qt's image reader, written by a small encoder
 // of our own (fast zlib level on several threads, so that writing does not
 // dominate a run): 8 and 16 bit gray and RGB, alpha as transparency; gray
-// with alpha, which Qt only reads as RGBA, is read as gray. Palette images
+// with alpha, which Qt only reads as RGBA, is read as gray (so is gray with a
+// transparent value, which goes out as gray with alpha). Palette images
 // come in as RGB (with alpha when they have transparency) and go out so. The iCCP chunk is read and written here, from
 // the file's bytes, so that any embedded profile travels unchanged (Qt keeps
 // only profiles it can parse itself).
@@ -95,6 +96,51 @@ std::string findIccProfile(const QByteArray& file)
     return {};
 }
 
+// The transparent colour of a gray (colour type 0) or RGB (2) file: its tRNS
+// chunk, each sample in the file's own depth. Only pixels of exactly that
+// colour are transparent, so it is also the colour of every transparent
+// pixel, which the decoder gives out as black.
+struct TransparentKey {
+    bool present = false;
+    uint16_t sample[3] = {0, 0, 0};
+};
+
+TransparentKey findTransparentKey(const QByteArray& file)
+{
+    TransparentKey key;
+    const char* p = file.constData();
+    const size_t size = size_t(file.size());
+    if (size < 33 || std::memcmp(p + 12, "IHDR", 4) != 0) return key;
+    const int colourType = static_cast<unsigned char>(p[25]);
+    const size_t samples = colourType == 0 ? 1 : colourType == 2 ? 3 : 0;
+    if (samples == 0) return key;
+    size_t pos = 8;
+    while (pos + 12 <= size) {
+        const uint32_t length = readBE32(p + pos);
+        if (length > size - pos - 12) break;
+        const char* type = p + pos + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) break;
+        if (std::memcmp(type, "tRNS", 4) == 0) {
+            if (length < 2 * samples) return key;
+            const auto* data = reinterpret_cast<const unsigned char*>(p + pos + 8);
+            for (size_t i = 0; i < samples; ++i) key.sample[i] = uint16_t((data[2 * i] << 8) | data[2 * i + 1]);
+            key.present = true;
+            return key;
+        }
+        pos += 12 + length;
+    }
+    return key;
+}
+
+// A sample of the file's `depth` as the host holds it: 16-bit files on the
+// host's 16-bit scale, lower depths widened to 8 bits.
+uint32_t keySample(uint16_t v, int depth)
+{
+    if (depth == 16) return fileToHost16(v);
+    const uint32_t top = (1u << depth) - 1u;
+    return (uint32_t(v & top) * 255u + top / 2) / top;
+}
+
 // Inserts an iCCP chunk after IHDR and drops any colour-space chunk Qt wrote.
 QByteArray withIccProfile(const QByteArray& png, const std::string& icc)
 {
@@ -160,10 +206,11 @@ bool readPng(const std::string& path, HostImage& image, std::string* error)
     const bool hasAlpha = img.hasAlphaChannel();
     const bool deep = img.depth() >= 64 || img.format() == QImage::Format_Grayscale16;
     // The header's colour type (IHDR is the first chunk): 0 is gray, 4 gray
-    // with alpha; Qt may decode low-depth gray into an indexed form.
+    // with alpha; Qt may decode low-depth gray into an indexed form. Gray
+    // with a transparent value (a tRNS chunk) is gray with alpha here.
     const bool header = bytes.size() > 25 && std::memcmp(bytes.constData() + 12, "IHDR", 4) == 0;
     const bool grayFile = header && bytes[25] == 0 && !hasAlpha;
-    const bool grayAlphaFile = header && bytes[25] == 4 && hasAlpha;
+    const bool grayAlphaFile = header && (bytes[25] == 4 || bytes[25] == 0) && hasAlpha;
     bool gray = grayFile || img.format() == QImage::Format_Grayscale8 || img.format() == QImage::Format_Grayscale16;
     if (!gray && !hasAlpha && (img.format() == QImage::Format_Indexed8 || img.format() == QImage::Format_Mono ||
                                img.format() == QImage::Format_MonoLSB) && img.isGrayscale())
@@ -181,6 +228,15 @@ bool readPng(const std::string& path, HostImage& image, std::string* error)
     if (!image.allocate(error)) return fail(error, path, *error);
     image.icc = findIccProfile(bytes);
 
+    // Transparent pixels of a file with a transparent colour take that colour
+    // back (the decoder made them black).
+    const TransparentKey key = hasAlpha ? findTransparentKey(bytes) : TransparentKey();
+    const int fileDepth = header ? static_cast<unsigned char>(bytes[24]) : 8;
+    auto restoreKey = [&](int x, int y) {
+        if (!key.present || image.sample(x, y, image.planes() - 1) != 0) return;
+        for (int p = 0; p + 1 < image.planes(); ++p) image.setSample(x, y, p, keySample(key.sample[p], fileDepth));
+    };
+
     if (grayAlphaFile) {
         // Gray and alpha from the RGBA form Qt decodes into (red is the gray).
         img = img.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
@@ -195,6 +251,7 @@ bool readPng(const std::string& path, HostImage& image, std::string* error)
                     image.setSample(x, y, 0, line[4 * x]);
                     image.setSample(x, y, 1, line[4 * x + 3]);
                 }
+                restoreKey(x, y);
             }
         }
         return true;
@@ -219,15 +276,19 @@ bool readPng(const std::string& path, HostImage& image, std::string* error)
         img = img.convertToFormat(hasAlpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
         for (int y = 0; y < image.height; ++y) {
             const auto* line = reinterpret_cast<const uint16_t*>(img.constScanLine(y));
-            for (int x = 0; x < image.width; ++x)
+            for (int x = 0; x < image.width; ++x) {
                 for (int p = 0; p < image.planes(); ++p) image.setSample(x, y, p, fileToHost16(line[4 * x + p]));
+                restoreKey(x, y);
+            }
         }
     } else {
         img = img.convertToFormat(hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
         for (int y = 0; y < image.height; ++y) {
             const uchar* line = img.constScanLine(y);
-            for (int x = 0; x < image.width; ++x)
+            for (int x = 0; x < image.width; ++x) {
                 for (int p = 0; p < image.planes(); ++p) image.setSample(x, y, p, line[4 * x + p]);
+                restoreKey(x, y);
+            }
         }
     }
     return true;

@@ -394,10 +394,10 @@ TEST(HostStandIn, StartupFailuresAreOneClearLine)
     EXPECT_TRUE(cmykPng.has("PNG cannot hold CMYK")) << cmykPng.out;
 }
 
-// A PNG file of the given header fields, optional palette chunk and
-// unfiltered rows (each row's filter byte included in `rows`).
+// A PNG file of the given header fields, optional palette and transparency
+// chunks and unfiltered rows (each row's filter byte included in `rows`).
 std::string pngFile(const std::string& path, uint32_t w, uint32_t h, int depth, int colourType, const std::string& rows,
-                    const std::string& palette = {})
+                    const std::string& palette = {}, const std::string& transparency = {})
 {
     auto be32 = [](std::string& out, uint32_t v) {
         for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 0xFF);
@@ -417,6 +417,7 @@ std::string pngFile(const std::string& path, uint32_t w, uint32_t h, int depth, 
     std::string file("\x89PNG\r\n\x1a\n", 8);
     chunk(file, "IHDR", ihdr);
     if (!palette.empty()) chunk(file, "PLTE", palette);
+    if (!transparency.empty()) chunk(file, "tRNS", transparency);
     uLongf packedSize = compressBound(uLong(rows.size()));
     std::string packed(packedSize, '\0');
     compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.data()),
@@ -444,8 +445,9 @@ std::pair<int, int> pngTypeAndDepth(const std::string& path)
     return {int(static_cast<unsigned char>(head[25])), int(static_cast<unsigned char>(head[24]))};
 }
 
-// Gray with alpha goes out as gray with alpha; 1-bit gray comes back as 8-bit
-// gray, a palette image as RGB (the host holds neither form).
+// Gray with alpha goes out as gray with alpha, and so does gray with a
+// transparent value; 1-bit gray comes back as 8-bit gray, a palette image as
+// RGB (the host holds neither form).
 TEST(HostStandIn, PngColourTypesSurviveARun)
 {
     const std::string dir = hosttest::scratchDir();
@@ -463,6 +465,19 @@ TEST(HostStandIn, PngColourTypesSurviveARun)
         {"1-bit gray", pngFile(dir + "/g1.png", 8, 1, 1, 0, std::string("\0\xA5", 2)), ColorModel::Gray, false, 0, 8},
         {"palette", pngFile(dir + "/p8.png", 2, 1, 8, 3, std::string("\0\x00\x01", 3), std::string("\xFF\0\0\0\0\xFF", 6)),
          ColorModel::RGB, false, 2, 8},
+        {"gray 8, transparent value",
+         pngFile(dir + "/gt8.png", 2, 1, 8, 0, std::string("\0\x10\xF0", 3), {}, std::string("\0\x10", 2)),
+         ColorModel::Gray, true, 4, 8},
+        {"gray 16, transparent value",
+         pngFile(dir + "/gt16.png", 2, 1, 16, 0, std::string("\0\x12\x34\xAB\xCD", 5), {}, std::string("\xAB\xCD", 2)),
+         ColorModel::Gray, true, 4, 16},
+        {"1-bit gray, transparent value",
+         pngFile(dir + "/gt1.png", 8, 1, 1, 0, std::string("\0\xA5", 2), {}, std::string("\0\x01", 2)),
+         ColorModel::Gray, true, 4, 8},
+        {"RGB 8, transparent colour",
+         pngFile(dir + "/rt8.png", 2, 1, 8, 2, std::string("\0\x11\x22\x33\x44\x55\x66", 7), {},
+                 std::string("\0\x11\0\x22\0\x33", 6)),
+         ColorModel::RGB, true, 6, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -484,6 +499,27 @@ TEST(HostStandIn, PngColourTypesSurviveARun)
     EXPECT_EQ(ga.sample(0, 0, 1), 0x80u);
     EXPECT_EQ(ga.sample(1, 0, 0), 0xF0u);
     EXPECT_EQ(ga.sample(1, 0, 1), 0xFFu);
+    // The transparent value becomes alpha 0 and keeps its value; every other
+    // value gets full alpha.
+    const HostImage gt = read(dir + "/gt8.png");
+    EXPECT_EQ(gt.sample(0, 0, 0), 0x10u);
+    EXPECT_EQ(gt.sample(0, 0, 1), 0u);
+    EXPECT_EQ(gt.sample(1, 0, 0), 0xF0u);
+    EXPECT_EQ(gt.sample(1, 0, 1), 0xFFu);
+    const HostImage gt1 = read(dir + "/gt1.png");
+    for (int x = 0; x < 8; ++x) {
+        const bool white = (0xA5 >> (7 - x)) & 1;
+        EXPECT_EQ(gt1.sample(x, 0, 0), white ? 0xFFu : 0u) << x;
+        EXPECT_EQ(gt1.sample(x, 0, 1), white ? 0u : 0xFFu) << x; // white is the transparent value
+    }
+    const HostImage gt16 = read(dir + "/gt16.png");
+    EXPECT_EQ(gt16.sample(1, 0, 0), host::fileToHost16(0xABCD));
+    EXPECT_EQ(gt16.sample(1, 0, 1), 0u);
+    EXPECT_EQ(gt16.sample(0, 0, 1), 32768u);
+    const HostImage rt = read(dir + "/rt8.png");
+    const uint32_t expected[2][4] = {{0x11, 0x22, 0x33, 0}, {0x44, 0x55, 0x66, 0xFF}};
+    for (int x = 0; x < 2; ++x)
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(rt.sample(x, 0, p), expected[x][p]) << x << "," << p;
 }
 
 // A TIFF output is compressed only when its document came from a compressed

@@ -2,8 +2,13 @@
 #include "RPC/RpcCodes.h"
 #include "plugin/ThunkMachine.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace plugintest;
 using namespace Vorla::Thunk;
@@ -152,38 +157,76 @@ TEST(PluginMachine, EntryFailuresLeaveNothing)
     }
 }
 
-// Names someone else took first (another user's file at the channel's path,
-// a semaphore name that cannot be made or removed) cost the run a fresh
-// random name, and what they took stays untouched.
+// Names someone else took first cost the run nothing: the names of the
+// earlier form (process id alone), which another local user could make in
+// advance, are not ours any more; another user's file at the channel's path
+// or a semaphore name that cannot be made or removed costs a fresh random
+// name. What they took stays untouched.
 TEST(PluginMachine, TakenChannelNamesGiveWayToNewOnes)
 {
     traceOn();
-    for (int takeSemaphore = 0; takeSemaphore < 2; ++takeSemaphore) {
-        const std::string taken = sharedFilePath();
-        std::string blocker;
-        if (takeSemaphore) {
-            blocker = "/dev/shm/sem." + semaphoreBaseName(taken) + "_m";
-            ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0) << blocker;
-        } else {
-            blocker = taken;
-            std::ofstream(taken) << "theirs";
-            ASSERT_EQ(chown(taken.c_str(), 65534, 65534), 0);
-        }
+    char oldForm[32];
+    std::snprintf(oldForm, sizeof oldForm, "vorla-%08X", unsigned(getpid()));
+    const std::string folder = sharedFilePath().substr(0, sharedFilePath().find_last_of('/'));
+    // Someone else's file; a directory stands for a semaphore name that not
+    // even root can remove.
+    auto foreignFile = [](const std::string& path) {
+        std::ofstream(path) << "theirs";
+        return chown(path.c_str(), 65534, 65534) == 0;
+    };
+    auto blockingDirectory = [](const std::string& path) { return mkdir(path.c_str(), 0700) == 0; };
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::string>(const std::string& path)> take;
+        bool renamed; // the run needed a fresh name
+    } cases[] = {
+        {"earlier form of the names",
+         [&](const std::string&) {
+             const std::vector<std::string> taken = {folder + "/" + oldForm,
+                                                     "/dev/shm/sem." + std::string(oldForm) + "_m",
+                                                     "/dev/shm/sem." + std::string(oldForm) + "_s"};
+             EXPECT_TRUE(foreignFile(taken[0]) && foreignFile(taken[1]) && blockingDirectory(taken[2]));
+             return taken;
+         },
+         false},
+        {"file at the path",
+         [&](const std::string& path) {
+             EXPECT_TRUE(foreignFile(path));
+             return std::vector<std::string>{path};
+         },
+         true},
+        {"master semaphore name",
+         [&](const std::string& path) {
+             const std::string name = "/dev/shm/sem." + semaphoreBaseName(path) + "_m";
+             EXPECT_TRUE(blockingDirectory(name));
+             return std::vector<std::string>{name};
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = sharedFilePath();
+        const std::vector<std::string> taken = c.take(path);
+        const size_t logBefore = channelLog().size();
         setenv("FAKE_CHILD_STEPS", "ret=99/-5", 1);
         postEvAbout();
-        ASSERT_TRUE(machineExists()) << takeSemaphore;
-        EXPECT_NE(sharedFilePath(), taken);
+        ASSERT_TRUE(machineExists());
+        EXPECT_EQ(sharedFilePath() != path, c.renamed);
         ASSERT_TRUE(broker().send_message(5, nullptr, 0));
         postEvReturn();
-        EXPECT_EQ(lastAboutResult().data, 99) << takeSemaphore;
+        EXPECT_EQ(lastAboutResult().data, 99);
         expectNothingLeft();
-        EXPECT_TRUE(contains(channelLog(), "is taken")) << channelLog();
-        if (takeSemaphore) {
-            EXPECT_TRUE(exists(blocker));
-            rmdir(blocker.c_str());
-        } else {
-            EXPECT_EQ(slurp(taken), "theirs") << "never written through";
-            unlink(taken.c_str());
+        const std::string log = channelLog();
+        EXPECT_EQ(contains(log.substr(std::min(logBefore, log.size())), "is taken"), c.renamed) << log;
+        for (const std::string& name : taken) {
+            struct stat st {};
+            EXPECT_EQ(lstat(name.c_str(), &st), 0) << name << " stays";
+            if (S_ISDIR(st.st_mode)) {
+                rmdir(name.c_str());
+            } else {
+                EXPECT_EQ(slurp(name), "theirs") << name << " never written through";
+                unlink(name.c_str());
+            }
         }
     }
 }
