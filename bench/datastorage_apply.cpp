@@ -2,10 +2,15 @@
 // the calling thread as the drivers run: inputs at (0, 0), input 2 at
 // (10, 0) (pieces of 10 and 54 columns), and all inputs uniform. Goals: the
 // all-uniform apply (O(tiles)) at least 50x faster than the computed one;
-// the misaligned apply within 2x of the aligned one.
+// the misaligned apply within 2x of the aligned one. uniformRatio times the
+// computed and the all-uniform apply side by side on the thread's processor
+// clock, into a destination that already holds the result and into a fresh
+// one, and reports the ratios.
 
 #include "datastorage/ApplyProcessing.h"
 #include "datastorage/ChannelTransfer.h"
+
+#include "bench/ThreadClock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,5 +66,41 @@ void apply(benchmark::State& state)
     state.SetLabel(kind == Aligned ? "aligned" : kind == Misaligned ? "input 2 at (10, 0)" : "all uniform");
 }
 BENCHMARK(apply)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void uniformRatio(benchmark::State& state)
+{
+    const DataChannel a = input(false, 1), b = input(false, 2);
+    const DataChannel ua = input(true, 1), ub = input(true, 2);
+    DataChannel computed(ISize(4096, 4096), -1), again(ISize(4096, 4096), -1);
+    CopyFirst fn;
+    auto run = [&](DataChannel& d, const DataChannel& x, const DataChannel& y) {
+        ProcessingTarget target;
+        target.channel = &d;
+        target.region = Vorla::Detail::RectList(IRect(0, 0, 4096, 4096));
+        const ProcessingSource s1{&x, 0, 0}, s2{&y, 0, 0};
+        const double t0 = threadSeconds();
+        applyProcessing(&fn, &target, &s1, &s2, nullptr);
+        return threadSeconds() - t0;
+    };
+    double tComputed = 0, tAgain = 0, tFresh = 0;
+    for (auto _ : state) {
+        tComputed += run(computed, a, b);
+        tAgain += run(again, ua, ub);
+        state.PauseTiming();
+        DataChannel fresh(ISize(4096, 4096), -1);
+        state.ResumeTiming();
+        tFresh += run(fresh, ua, ub);
+        state.PauseTiming();
+        fresh = DataChannel();
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["computed ms"] = 1e3 * tComputed / n;
+    state.counters["uniform ms"] = 1e3 * tAgain / n;
+    state.counters["fresh ms"] = 1e3 * tFresh / n;
+    state.counters["ratio"] = tAgain > 0 ? tComputed / tAgain : 0;
+    state.counters["fresh ratio"] = tFresh > 0 ? tComputed / tFresh : 0;
+}
+BENCHMARK(uniformRatio)->Unit(benchmark::kMillisecond);
 
 } // namespace

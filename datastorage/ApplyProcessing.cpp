@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace Vorla {
 namespace DataStorage {
@@ -140,6 +141,76 @@ int tileCount(const Detail::RectList& rects)
     return total;
 }
 
+// What processPiece did with a piece.
+enum class PieceOutcome {
+    Other,   // nothing to remember (data read, computed, shared or converted)
+    Skipped, // the object left it unchanged
+    Filled,  // filled with one value
+};
+
+// The last whole tile whose inputs were all uniform: the input tiles it
+// read and what it came to. A uniform tile holds one value, so a later
+// tile whose input slots hold the same tile objects comes to the same
+// result, and the walk gives it that result without cursors, classifying
+// or computing: on a large uniform area a tile costs a few comparisons.
+// The cache keeps an owner count of every tile it names, so that none is
+// freed (and its address reused) while it is cached.
+class UniformCache {
+public:
+    UniformCache() = default;
+    UniformCache(const UniformCache&) = delete;
+    UniformCache& operator=(const UniformCache&) = delete;
+    ~UniformCache() { clear(); }
+
+    void clear()
+    {
+        for (int k = 0; k < n; ++k)
+            inputs[k]->dropOwner();
+        if (result)
+            result->dropOwner();
+        n = 0;
+        result = nullptr;
+    }
+
+    // Remembers inputs[0 .. count - 1] and the result (null: skipped).
+    void set(int count, Tile* const* in, Tile* res)
+    {
+        for (int k = 0; k < count; ++k)
+            in[k]->addOwner();
+        if (res)
+            res->addOwner();
+        clear();
+        n = count;
+        std::copy(in, in + count, inputs);
+        result = res;
+    }
+
+    // The end of the run of places from i (below end) where every input's
+    // slot holds the cached input tile: i when place i does not.
+    int matchingRun(int count, Tile* const* const* slots, int i, int end) const
+    {
+        if (n != count)
+            return i;
+        for (int k = 0; k < n && end > i; ++k) {
+            const Tile* const* row = slots[k];
+            const Tile* want = inputs[k];
+            int j = i;
+            while (j < end && row[j] == want)
+                ++j;
+            end = j;
+        }
+        return end;
+    }
+
+    bool valid() const { return n > 0; }
+    Tile* filledWith() const { return result; }
+
+private:
+    int n = 0; // inputs remembered; 0: nothing cached
+    Tile* inputs[MaxInputs] = {};
+    Tile* result = nullptr;
+};
+
 // Walks the destination's tiles and processes each piece. The read cursors
 // live from the first piece of a tile to its last, so that pieces of one
 // tile share them.
@@ -148,21 +219,72 @@ public:
     TileWalk(BaseDataProcessing& fn, DataChannel& dst, const ProcessingSource* const* in, int n, const WorkRects& work)
         : fn(fn), dst(dst), in(in), n(n), work(work), trivial(fn.isTrivial()), des(dst.elementSize)
     {
+        // Whole tiles of the inputs lie on whole tiles of the destination
+        // only when the grids match; an input that is the destination
+        // changes as the walk goes.
+        cacheable = work.aligned;
+        for (int k = 0; k < n; ++k)
+            cacheable = cacheable && in[k]->channel != &dst;
+        if (cacheable)
+            for (int k = 0; k < n; ++k) {
+                rowSlots[k].resize(size_t(in[k]->channel->tilesX));
+                slotRows[k] = rowSlots[k].data();
+            }
     }
     ~TileWalk() { releaseCursors(); }
 
     // The tiles of one work rectangle, rows outer; false when cancelled.
     bool walk(const IRect& R, BaseProgressData* progress)
     {
-        for (int ty = Tile::indexOf(R.y0); ty <= Tile::indexOf(R.y1 - 1); ++ty)
-            for (int tx = Tile::indexOf(R.x0); tx <= Tile::indexOf(R.x1 - 1); ++tx) {
-                processTile(R, tx, ty);
+        // Tile columns whose squares lie wholly inside R.
+        const int wx0 = Tile::indexOf(R.x0 + Tile::Mask), wx1 = Tile::indexOf(R.x1);
+        for (int ty = Tile::indexOf(R.y0); ty <= Tile::indexOf(R.y1 - 1); ++ty) {
+            const bool wholeRow = cacheable && ty * Tile::Side >= R.y0 && ty * Tile::Side + Tile::Side <= R.y1 &&
+                                  wx1 > wx0;
+            // Whole columns from here on have their input slots peeked; the
+            // row is peeked once something is cached.
+            int peeked = wx1;
+            if (wholeRow && cache.valid()) {
+                peekRow(ty, wx0, wx0, wx1);
+                peeked = wx0;
+            }
+            for (int tx = Tile::indexOf(R.x0); tx <= Tile::indexOf(R.x1 - 1);) {
+                if (tx >= peeked && tx < wx1) {
+                    // The run of whole tiles from tx that match the cache.
+                    int end = wx0 + cache.matchingRun(n, slotRows, tx - wx0, wx1 - wx0);
+                    if (end > tx) {
+                        bool cancelled = false;
+                        if (progress)
+                            for (int x = tx; x < end; ++x) {
+                                progress->increment();
+                                if (progress->isCancelled()) {
+                                    end = x + 1;
+                                    cancelled = true;
+                                    break;
+                                }
+                            }
+                        if (cache.filledWith())
+                            dst.setTiles(ty * dst.tilesX + tx, end - tx, cache.filledWith());
+                        if (cancelled)
+                            return false;
+                        tx = end;
+                        continue;
+                    }
+                }
+                const bool whole = wholeRow && tx >= wx0 && tx < wx1;
+                processTile(R, tx, ty, whole);
+                if (whole && peeked > tx + 1 && tx + 1 < wx1 && cache.valid()) {
+                    peekRow(ty, wx0, tx + 1, wx1);
+                    peeked = tx + 1;
+                }
                 if (progress) {
                     progress->increment();
                     if (progress->isCancelled())
                         return false;
                 }
+                ++tx;
             }
+        }
         return true;
     }
 
@@ -173,9 +295,23 @@ private:
             cursors[k] = DataChannel::TileReadOnly();
     }
 
+    // The input tiles under whole destination tiles from .. to - 1 of row
+    // ty, kept from place from - wx0 on (the grids match, so they are the
+    // same tile numbers shifted).
+    void peekRow(int ty, int wx0, int from, int to)
+    {
+        for (int k = 0; k < n; ++k) {
+            const DataChannel* c = in[k]->channel;
+            const int sx = Tile::indexOf(from * Tile::Side + work.offsets[k].x);
+            const int sy = Tile::indexOf(ty * Tile::Side + work.offsets[k].y);
+            c->peekTiles(sy * c->tilesX + sx, to - from, slotRows[k] + (from - wx0));
+        }
+    }
+
     // Cuts tile (tx, ty) into pieces that lie inside one tile of every
-    // input, and processes those inside R.
-    void processTile(const IRect& R, int tx, int ty)
+    // input, and processes those inside R. A whole tile with uniform inputs
+    // that was skipped or filled becomes the cached one.
+    void processTile(const IRect& R, int tx, int ty, bool whole)
     {
         const int t = ty * dst.tilesX + tx;
         releaseCursors();
@@ -189,15 +325,34 @@ private:
             IRect Q = pieces[i];
             if (!Q.isEmpty())
                 Q = Q.intersected(R);
-            if (!Q.isEmpty())
-                processPiece(Q, t);
+            if (Q.isEmpty())
+                continue;
+            bool allUniform = false;
+            const PieceOutcome o = processPiece(Q, t, allUniform);
+            if (whole && allUniform && o != PieceOutcome::Other)
+                remember(t, o);
         }
+    }
+
+    void remember(int t, PieceOutcome o)
+    {
+        Tile* read[MaxInputs];
+        for (int k = 0; k < n; ++k)
+            read[k] = cursors[k].tile();
+        if (o == PieceOutcome::Skipped) {
+            cache.set(n, read, nullptr);
+            return;
+        }
+        const DataChannel::TileReadOnly result(&dst, t);
+        if (result.tile() && result.tile()->stateNow() == Tile::StateUniform)
+            cache.set(n, read, result.tile());
     }
 
     // Points p at each input's element for the piece's origin and u at the
     // uniform ones; false when an input has no data there.
-    bool readInputs(const IRect& Q, const void** p, const void** u, bool& anyUniform)
+    bool readInputs(const IRect& Q, const void** p, const void** u, bool& anyUniform, bool& allUniform)
     {
+        allUniform = true;
         for (int k = 0; k < n; ++k) {
             const DataChannel* c = in[k]->channel;
             const int sx = Q.x0 + work.offsets[k].x, sy = Q.y0 + work.offsets[k].y;
@@ -213,10 +368,10 @@ private:
             p[k] = cursors[k].data() + Tile::elementIndex(sx, sy) * size_t(c->elementSize);
             u[k] = uniform[k] ? p[k] : nullptr;
             anyUniform = anyUniform || uniform[k];
+            allUniform = allUniform && uniform[k];
         }
         return true;
     }
-
     // Fills the piece with one value: a whole tile becomes a uniform tile.
     void fillPiece(const IRect& Q, int t, const void* value)
     {
@@ -232,12 +387,12 @@ private:
 
     // The result is input k as it stands: touched in place, filled with its
     // uniform value, shared or converted.
-    void copyInput(const IRect& Q, int t, int k, const void* const* p, const void* const* u)
+    PieceOutcome copyInput(const IRect& Q, int t, int k, const void* const* p, const void* const* u)
     {
         const DataChannel* c = in[k]->channel;
         if (c == &dst && cursors[k].tileNumber() == t && in[k]->dx == 0 && in[k]->dy == 0) {
             DataChannel::TileReadWrite touch(&dst, t, 0);
-            return;
+            return PieceOutcome::Other;
         }
         if (u[k]) {
             const void* value = u[k];
@@ -246,43 +401,43 @@ private:
                 value = scratch;
             }
             fillPiece(Q, t, value);
-            return;
+            return PieceOutcome::Filled;
         }
         const bool full = Q.width() == Tile::Side && Q.height() == Tile::Side;
         if (c->type == dst.type && full) {
             dst.shareTile(t, c, cursors[k].tileNumber());
-            return;
+            return PieceOutcome::Other;
         }
         DataChannel::TileReadWrite wc(&dst, t, 0);
         if (wc.data())
             convertMemoryStrided(at(wc.data(), Q, des), p[k], dst.type, c->type, Q.width(), Q.height(), des,
                                  c->elementSize, Tile::Side * des, Tile::Side * c->elementSize);
+        return PieceOutcome::Other;
     }
 
     // One piece of destination tile t: the shortcut the object picks for
-    // uniform inputs, else every pixel.
-    void processPiece(const IRect& Q, int t)
+    // uniform inputs, else every pixel. allUniform tells whether every
+    // input's tile was uniform.
+    PieceOutcome processPiece(const IRect& Q, int t, bool& allUniform)
     {
         const void* p[MaxInputs] = {};
         const void* u[MaxInputs] = {};
         bool anyUniform = false;
-        if (!readInputs(Q, p, u, anyUniform))
-            return;
+        if (!readInputs(Q, p, u, anyUniform, allUniform))
+            return PieceOutcome::Other;
 
         if (trivial || anyUniform) {
             const TileShortcut s = classify(fn, n, u);
             if (s == TileShortcut_Skip)
-                return;
+                return PieceOutcome::Skipped;
             if (s == TileShortcut_Uniform) {
                 const BlockExtent one{1, 1};
                 process(fn, n, scratch, p, &one, t);
                 fillPiece(Q, t, scratch);
-                return;
+                return PieceOutcome::Filled;
             }
-            if (s >= 1 && s <= n) {
-                copyInput(Q, t, s - 1, p, u);
-                return;
-            }
+            if (s >= 1 && s <= n)
+                return copyInput(Q, t, s - 1, p, u);
         }
 
         // Per pixel; a full-width piece goes as one run.
@@ -291,6 +446,7 @@ private:
         DataChannel::TileReadWrite wc(&dst, t, 0);
         if (wc.data())
             process(fn, n, at(wc.data(), Q, des), p, &extent, t);
+        return PieceOutcome::Other;
     }
 
     BaseDataProcessing& fn;
@@ -304,6 +460,11 @@ private:
     bool uniform[MaxInputs] = {};
     IRect pieces[(MaxInputs + 1) * (MaxInputs + 1)]; // of the current tile
     unsigned char scratch[8];
+    bool cacheable = false;
+    UniformCache cache;
+    // The input slots under the current row's whole tiles, per input.
+    std::vector<Tile*> rowSlots[MaxInputs];
+    Tile** slotRows[MaxInputs] = {};
 };
 
 // What the work rectangles leave of the target region gets the fill value.

@@ -277,6 +277,53 @@ void DataChannel::shareTile(int n, const DataChannel* other, int m)
     old->dropOwner();
 }
 
+void DataChannel::peekTiles(int first, int count, Tile** out) const
+{
+    SpinGuard guard(spinLockByte);
+    for (int i = 0; i < count; ++i) {
+        if (tiles[size_t(first + i)]->stateNow() == Tile::StateUnchecked)
+            resolve(first + i);
+        out[i] = tiles[size_t(first + i)];
+    }
+}
+
+void DataChannel::setTiles(int first, int count, Tile* tile)
+{
+    // The tiles let go, in runs of one tile, dropped after the lock.
+    struct Run {
+        Tile* tile;
+        int count;
+    };
+    Run dropped[64];
+    for (int done = 0; done < count;) {
+        int runs = 0;
+        {
+            SpinGuard guard(spinLockByte);
+            Tile** slot = tiles.data() + first + done;
+            const int end = std::min(count - done, 64);
+            // Counts for the slots that change are taken before any of them
+            // points at the tile.
+            int changes = 0;
+            for (int i = 0; i < end; ++i)
+                changes += slot[i] != tile;
+            if (changes > 0)
+                tile->addOwners(changes);
+            for (int i = 0; i < end && changes > 0; ++i) {
+                if (slot[i] == tile)
+                    continue;
+                if (runs > 0 && dropped[runs - 1].tile == slot[i])
+                    ++dropped[runs - 1].count;
+                else
+                    dropped[runs++] = {slot[i], 1};
+                slot[i] = tile;
+            }
+            done += end;
+        }
+        for (int i = 0; i < runs; ++i)
+            dropped[i].tile->dropOwners(dropped[i].count);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Regions
 

@@ -68,6 +68,15 @@ public:
     bool isTileUniform(int n) const;
     void tileUniformValue(int n, void* out) const;
     void shareTile(int n, const DataChannel* other, int m);
+    // Settles slots first .. first + count - 1 (valid numbers) under one
+    // hold of the spin lock and copies their tile pointers to out. No count
+    // is taken: the pointers serve for comparison with tiles the caller
+    // holds, and must not be followed otherwise.
+    void peekTiles(int first, int count, Tile** out) const;
+    // Points slots first .. first + count - 1 (valid numbers) at tile,
+    // which the caller holds an owner count of, holding the spin lock once
+    // for up to 64 of them; the tiles they held lose their counts after it.
+    void setTiles(int first, int count, Tile* tile);
 
     // Fills rect, clipped to the channel; null means zeros.
     void fillRect(const IRect& rect, const void* value);

@@ -197,9 +197,9 @@ int64_t Tile::alive() { return gAlive.load(relaxed); }
 
 // Release ordering on the way down and acquire on the final drop, so the
 // thread that frees the tile sees every write made through other counts.
-void Tile::dropRef()
+void Tile::dropRef(int n)
 {
-    if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (m_refs.fetch_sub(n, std::memory_order_acq_rel) == n)
         delete this;
 }
 
@@ -225,6 +225,18 @@ void Tile::dropOwner()
 {
     ownerCount.fetch_sub(1, relaxed);
     dropRef();
+}
+
+void Tile::addOwners(int n)
+{
+    m_refs.fetch_add(n, relaxed);
+    ownerCount.fetch_add(n, relaxed);
+}
+
+void Tile::dropOwners(int n)
+{
+    ownerCount.fetch_sub(n, relaxed);
+    dropRef(n);
 }
 
 void Tile::setState(int s)

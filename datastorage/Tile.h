@@ -62,6 +62,9 @@ public:
     // Owner counts, taken and dropped by slots; dropOwner may free the tile.
     void addOwner();
     void dropOwner();
+    // n owner counts at once (n >= 1), as n calls of addOwner or dropOwner.
+    void addOwners(int n);
+    void dropOwners(int n);
 
     // Full test, run only in state 2 (any other state answers state == 1).
     // A pass sets state 1; a failure leaves state 2.
@@ -102,7 +105,7 @@ public:
 
 private:
     void addRef() { m_refs.fetch_add(1, std::memory_order_relaxed); }
-    void dropRef();
+    void dropRef(int n = 1);
 
     std::atomic<int32_t> m_refs;
 };

@@ -282,6 +282,103 @@ TEST(ApplyProcessing, UniformShortcuts)
     EXPECT_EQ(pixels(self), before);
 }
 
+// Runs of uniform input tiles get the result of the last whole tile with
+// the same input tiles: each tile still ends as the uncached walk leaves it,
+// with balanced owner counts, and a cancel keeps what was done before it.
+TEST(ApplyProcessing, RepeatedUniformTilesTakeTheLastResult)
+{
+    // 7 x 5 tiles, the last column and row partial. Input 1's tiles are
+    // uniform in runs of changing values with one data tile; input 2 is
+    // uniform but for one data tile.
+    const ISize size(420, 300);
+    DataChannel a(size, -1), b(size, -1);
+    const uint8_t five = 5;
+    b.fillRect(b.size.rect(), &five);
+    for (int ty = 0; ty < a.tilesY; ++ty)
+        for (int tx = 0; tx < a.tilesX; ++tx) {
+            const uint8_t v = uint8_t(10 + (tx / 3 + ty) % 3);
+            a.fillRect(Tile::square(tx, ty), &v);
+        }
+    const DataChannel noise = randomChannel(ISize(64, 64), 21);
+    a.shareTile(1 * a.tilesX + 4, &noise, 0);
+    b.shareTile(3 * b.tilesX + 1, &noise, 0);
+    const std::vector<uint8_t> pa = pixels(a);
+    auto tileOfPixel = [&](int x, int y) { return (y / 64) * a.tilesX + x / 64; };
+    auto bothUniform = [&](int t) { return t != 1 * a.tilesX + 4 && t != 3 * a.tilesX + 1; };
+
+    {
+        // Default classification: uniform tiles give the sum, others input 1.
+        DataChannel d(size, -1);
+        Probe probe({-1, -1, -1});
+        ProcessingTarget target = targetOf(d, size.rect());
+        const ProcessingSource s1{&a, 0, 0}, s2{&b, 0, 0};
+        applyProcessing(&probe, &target, &s1, &s2, nullptr);
+        const std::vector<uint8_t> got = pixels(d);
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                const size_t i = size_t(y * size.width + x);
+                const uint8_t expected = bothUniform(tileOfPixel(x, y)) ? uint8_t(pa[i] + five) : pa[i];
+                ASSERT_EQ(got[i], expected) << x << "," << y;
+            }
+        for (int v = 15; v <= 17; ++v) {
+            const uint8_t value = uint8_t(v);
+            Tile* pooled = poolTileOf(1, &value);
+            int slots = 0;
+            for (int t = 0; t < d.tileCount(); ++t)
+                slots += (d.tileAt(t) == pooled) + (a.tileAt(t) == pooled) + (b.tileAt(t) == pooled);
+            EXPECT_GT(slots, 0) << v;
+            EXPECT_EQ(pooled->ownerCount.load(), slots + 1) << "the slots and the pool, value " << v;
+        }
+    }
+    {
+        // Skipped tiles stay as they were; input 2 converted fills them all.
+        DataChannel wide(size, -2);
+        const uint16_t w = 0x4321;
+        wide.fillRect(wide.size.rect(), &w);
+        uint8_t converted = 0;
+        convertMemory(&converted, &w, -1, -2, 1);
+        const TileShortcut answers[] = {TileShortcut_Skip, 2};
+        for (const TileShortcut answer : answers) {
+            DataChannel d = randomChannel(size, 22);
+            const std::vector<uint8_t> before = pixels(d);
+            Probe probe({-1, -1, -2});
+            probe.answer = &answer;
+            ProcessingTarget target = targetOf(d, size.rect());
+            const ProcessingSource s1{&a, 0, 0}, s2{&wide, 0, 0};
+            applyProcessing(&probe, &target, &s1, &s2, nullptr);
+            const std::vector<uint8_t> got = pixels(d);
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(got[i], answer == TileShortcut_Skip ? before[i] : converted) << i << " answer " << answer;
+            EXPECT_TRUE(probe.calls.empty());
+        }
+    }
+    {
+        // A cancel during the ninth tile: eight filled before it, and it.
+        struct CancelAt : BaseProgressData {
+            void increment() override
+            {
+                BaseProgressData::increment();
+                if (done.load() == 9)
+                    setCancel();
+            }
+        } progress;
+        const uint8_t one = 1;
+        DataChannel u(size, -1);
+        u.fillRect(u.size.rect(), &one);
+        DataChannel d(size, -1);
+        Probe probe({-1, -1, -1});
+        ProcessingTarget target = targetOf(d, size.rect());
+        const ProcessingSource s1{&u, 0, 0}, s2{&b, 0, 0};
+        applyProcessing(&probe, &target, &s1, &s2, &progress);
+        EXPECT_EQ(progress.done.load(), 9);
+        for (int t = 0; t < d.tileCount(); ++t) {
+            uint8_t v = 99;
+            ASSERT_TRUE(d.isUniform(d.tileRect(t), &v)) << t;
+            EXPECT_EQ(v, t < 9 ? 6 : 0) << t;
+        }
+    }
+}
+
 TEST(ApplyProcessing, FillOutsideTheInputs)
 {
     const DataChannel a = randomChannel(ISize(100, 100), 12), b = randomChannel(ISize(100, 100), 13);
