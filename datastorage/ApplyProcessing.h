@@ -5,7 +5,11 @@
 // data, walks the destination's tiles, cuts each into pieces inside one
 // tile of every input, takes the uniform-tile shortcuts, counts progress,
 // stops on cancel, and fills what no input covers. It runs wholly on the
-// calling thread and reaches tiles only through the channel cursors.
+// calling thread and reaches tiles through the channel cursors and, for
+// runs of whole tiles whose inputs are the same uniform tiles as the last
+// such tile, the channels' row operations: those tiles take the last one's
+// result without the object being asked again, so a piece of uniform
+// inputs must come to the same result on every tile.
 
 #include "datastorage/BaseDataProcessing.h"
 #include "datastorage/DataChannel.h"

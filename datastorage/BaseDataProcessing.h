@@ -51,7 +51,9 @@ public:
 
     // Uniform-value pointers: an input's element at the piece's origin when
     // its tile is uniform, null when it is not. Default: -1 when every
-    // pointer is set, else 0.
+    // pointer is set, else 0. With every pointer set, the answer (and a 1 x 1
+    // block's result) must depend only on the values: the driver reuses them
+    // for later tiles of the same values without asking again.
     virtual TileShortcut classifyTile(const void* u1);
     virtual TileShortcut classifyTile(const void* u1, const void* u2);
     virtual TileShortcut classifyTile(const void* u1, const void* u2, const void* u3);
