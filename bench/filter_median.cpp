@@ -7,12 +7,14 @@
 // thread (8-bit radius 1-10, 16-bit radius 1-10 where OpenCV has only 1 and
 // 2, the float pair (1, 2) against OpenCV's float 3 x 3 plus 5 x 5). Goals:
 // at least as fast as OpenCV where it has the size, 16-bit radius 10 at
-// most 1.2 x radius 3.
+// most 1.2 x radius 3 (BM_PerThreadMedian16Ratio times the two side by side).
 #include "datastorage/ChannelTransfer.h"
 #include "datastorage/PixelPlane.h"
 #include "filter/Median.h"
 #include "filter/MedianKernels.h"
 #include "kernel/JobsPool.h"
+
+#include "bench/ThreadClock.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -153,6 +155,31 @@ BENCHMARK(BM_PerThreadOpenCvMedian8)->DenseRange(1, 10)->Unit(benchmark::kMillis
 
 void BM_PerThreadMedian16(benchmark::State& state) { perThreadMedian(state, noisy16(), 16384); }
 BENCHMARK(BM_PerThreadMedian16)->DenseRange(1, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 16-bit radius 10 against radius 3 side by side: each iteration runs both
+// on one thread over the same 1024 x 1024 part of the plane, timed on the
+// thread's processor clock, so the ratio holds on a loaded machine.
+void BM_PerThreadMedian16Ratio(benchmark::State& state)
+{
+    constexpr int part = 1024;
+    std::vector<uint16_t> in(size_t(part) * part), out(in.size());
+    for (int y = 0; y < part; ++y)
+        std::copy_n(noisy16().data() + size_t(y) * side, part, in.data() + size_t(y) * part);
+    double t3 = 0, t10 = 0;
+    for (auto _ : state) {
+        const double t0 = threadSeconds();
+        Vorla::MedianKernels::median<uint16_t>(in.data(), part, part, 3, 16384, out.data(), nullptr, 1);
+        const double t1 = threadSeconds();
+        Vorla::MedianKernels::median<uint16_t>(in.data(), part, part, 10, 16384, out.data(), nullptr, 1);
+        t3 += t1 - t0;
+        t10 += threadSeconds() - t1;
+    }
+    const double n = double(state.iterations());
+    state.counters["r3 ms"] = 1e3 * t3 / n;
+    state.counters["r10 ms"] = 1e3 * t10 / n;
+    state.counters["r10/r3"] = t3 > 0 ? t10 / t3 : 0;
+}
+BENCHMARK(BM_PerThreadMedian16Ratio)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // OpenCV has 16-bit medians for ksize 3 and 5 only.
 void BM_PerThreadOpenCvMedian16(benchmark::State& state) { perThreadOpenCvMedian(state, noisy16(), CV_16UC1); }
