@@ -640,6 +640,38 @@ struct alignas(16) Counts32 {
     uint16_t n[32];
 };
 
+// rankBin<32> for a segment that holds at most 255 samples in all: the
+// counts packed to bytes, running totals in two vectors instead of four.
+inline int rankBinSmall(const Counts32& seg, unsigned k, unsigned& below)
+{
+    const __m128i* c = reinterpret_cast<const __m128i*>(seg.n);
+    __m128i lo = _mm_packus_epi16(c[0], c[1]);
+    __m128i hi = _mm_packus_epi16(c[2], c[3]);
+    lo = _mm_add_epi8(lo, _mm_slli_si128(lo, 1));
+    hi = _mm_add_epi8(hi, _mm_slli_si128(hi, 1));
+    lo = _mm_add_epi8(lo, _mm_slli_si128(lo, 2));
+    hi = _mm_add_epi8(hi, _mm_slli_si128(hi, 2));
+    lo = _mm_add_epi8(lo, _mm_slli_si128(lo, 4));
+    hi = _mm_add_epi8(hi, _mm_slli_si128(hi, 4));
+    lo = _mm_add_epi8(lo, _mm_slli_si128(lo, 8));
+    hi = _mm_add_epi8(hi, _mm_slli_si128(hi, 8));
+    // The low half's total (its last byte) into every byte of the high half.
+    __m128i carry = _mm_unpackhi_epi8(lo, lo);
+    carry = _mm_shufflehi_epi16(carry, 0xFF);
+    hi = _mm_add_epi8(hi, _mm_unpackhi_epi64(carry, carry));
+    // A total exceeds t = k - below (t < 255: the segment holds more than t
+    // samples) where it equals its maximum with t + 1.
+    const __m128i t1 = _mm_set1_epi8(char(uint8_t(k - below + 1)));
+    const uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(lo, t1), lo))) |
+                          uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(hi, t1), hi))) << 16;
+    alignas(16) uint8_t totals[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(totals), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(totals + 16), hi);
+    const int j = mask ? __builtin_ctz(mask) : 31;
+    below += j > 0 ? totals[j - 1] : 0u;
+    return j;
+}
+
 // Output columns [x0, x1) and rows [y0, y1) of the padded buffer P (rows
 // rowStride samples apart); out has the rows of P without the padding.
 void medianTieredTile(const uint16_t* P, size_t rowStride, int W, int r, int x0, int x1, int y0, int y1, uint16_t* out,
@@ -729,11 +761,13 @@ void medianTieredTile(const uint16_t* P, size_t rowStride, int W, int r, int x0,
             const int s = rankBin<kSuperBins>(super, k, below);
             Counts32& mid = mids[s];
             bringUp(mid, midAt[s], midBase + size_t(s) * columns * kMidBins, x, super[s]);
-            const int m = rankBin<kMidBins>(mid.n, k, below);
+            const int m = super[s] <= 255 ? rankBinSmall(mid, k, below) : rankBin<kMidBins>(mid.n, k, below);
             const size_t f = size_t(s) * kMidBins + size_t(m);
             Counts32& fine = fines[f];
-            bringUp(fine, fineAt[f], fineBase + f * columns * kFineBins, x, mid.n[m]);
-            o[x] = uint16_t((f << 5) + size_t(rankBin<kFineBins>(fine.n, k, below)));
+            const unsigned inFine = mid.n[m];
+            bringUp(fine, fineAt[f], fineBase + f * columns * kFineBins, x, inFine);
+            const int level = inFine <= 255 ? rankBinSmall(fine, k, below) : rankBin<kFineBins>(fine.n, k, below);
+            o[x] = uint16_t((f << 5) + size_t(level));
         }
         if (bp.cancelled())
             break;

@@ -105,17 +105,21 @@ TEST(MedianKernels, TieredSixteenBitMediansEqualTheSortedWindows)
     const int W = 270, H = 140;
     std::mt19937 rng(7);
     const std::vector<uint8_t> base = noisy8(W, H, 3);
-    std::vector<uint16_t> smooth(base.size()), random(base.size()), narrow(base.size());
+    // Three levels and a rare outlier: single bins of every tier hold more
+    // than 255 samples of a window.
+    std::vector<uint16_t> smooth(base.size()), random(base.size()), narrow(base.size()), few(base.size());
     for (size_t i = 0; i < base.size(); ++i) {
         smooth[i] = uint16_t(base[i] * 64 + rng() % 64);
         random[i] = uint16_t(rng() % 16384);
         narrow[i] = uint16_t(rng() % 5000);
+        few[i] = uint16_t(rng() % 50 == 0 ? rng() % 16384 : 1000 + rng() % 3);
     }
     for (int r : {9, 12}) {
-        for (const std::vector<uint16_t>* in : {&smooth, &random}) {
+        for (const std::vector<uint16_t>* in : {&smooth, &random, &few}) {
             std::vector<uint16_t> out(in->size());
             ASSERT_TRUE(median<uint16_t>(in->data(), W, H, r, 16384, out.data(), nullptr, 1));
-            EXPECT_EQ(out, referenceMedian(*in, W, H, r)) << "r " << r << (in == &smooth ? " smooth" : " random");
+            EXPECT_EQ(out, referenceMedian(*in, W, H, r))
+                << "r " << r << (in == &smooth ? " smooth" : in == &random ? " random" : " few");
         }
     }
     // Fewer levels, and the tiles spread over the pool.
