@@ -85,12 +85,18 @@ DataChannel::DataChannel(const DataChannel& other)
       tilesX(other.tilesX), tilesY(other.tilesY), spinLockByte(0)
 {
     SpinGuard guard(other.spinLockByte);
-    tiles.assign(other.tiles.size(), nullptr);
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        other.resolve(int(i));
-        Tile* t = other.tiles[i];
-        t->addOwner();
-        tiles[i] = t;
+    const size_t count = other.tiles.size();
+    for (size_t i = 0; i < count; ++i)
+        if (other.tiles[i]->stateNow() == Tile::StateUnchecked)
+            other.resolve(int(i));
+    tiles = other.tiles;
+    // One count update per run of slots on one tile (a uniform area).
+    for (size_t i = 0; i < count;) {
+        size_t end = i + 1;
+        while (end < count && tiles[end] == tiles[i])
+            ++end;
+        tiles[i]->addOwners(int(end - i));
+        i = end;
     }
 }
 

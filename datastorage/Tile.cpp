@@ -175,8 +175,8 @@ inline uint16_t half(const unsigned char* p)
 } // namespace
 
 Tile::Tile(int size)
-    : ownerCount(0), readerCount(0), writerCount(0), inlineValue(0), data(nullptr), state(StateData),
-      elementSize(uint8_t(size)), m_refs(0)
+    : readerCount(0), writerCount(0), inlineValue(0), data(nullptr), state(StateData),
+      elementSize(uint8_t(size)), m_counts(0)
 {
     const size_t bytes = size_t(elementSize) * Elements;
     // 64-byte alignment: aligned vector loads and streaming stores apply to
@@ -197,9 +197,9 @@ int64_t Tile::alive() { return gAlive.load(relaxed); }
 
 // Release ordering on the way down and acquire on the final drop, so the
 // thread that frees the tile sees every write made through other counts.
-void Tile::dropRef(int n)
+void Tile::dropRefs(uint64_t amount, uint32_t refs)
 {
-    if (m_refs.fetch_sub(n, std::memory_order_acq_rel) == n)
+    if (uint32_t(m_counts.fetch_sub(amount, std::memory_order_acq_rel)) == refs)
         delete this;
 }
 
@@ -212,31 +212,7 @@ void Tile::lock(int mode)
 void Tile::unlock(int mode)
 {
     (mode == 1 ? writerCount : readerCount).fetch_sub(1, relaxed);
-    dropRef();
-}
-
-void Tile::addOwner()
-{
-    addRef();
-    ownerCount.fetch_add(1, relaxed);
-}
-
-void Tile::dropOwner()
-{
-    ownerCount.fetch_sub(1, relaxed);
-    dropRef();
-}
-
-void Tile::addOwners(int n)
-{
-    m_refs.fetch_add(n, relaxed);
-    ownerCount.fetch_add(n, relaxed);
-}
-
-void Tile::dropOwners(int n)
-{
-    ownerCount.fetch_sub(n, relaxed);
-    dropRef(n);
+    dropRefs(1, 1);
 }
 
 void Tile::setState(int s)

@@ -8,7 +8,9 @@
 // writers (write cursors). The three counts drive the state logic; whether
 // the tile is freed is decided by one atomic total of all references, so
 // that when the last owner and the last reader drop at the same moment on
-// two threads exactly one of them frees the tile.
+// two threads exactly one of them frees the tile. The owner count and that
+// total share one 64-bit word, so an owner and its reference are taken or
+// dropped by one atomic operation.
 
 #include "datastorage/Rect.h"
 
@@ -60,11 +62,15 @@ public:
     // May free the tile: the caller must not touch it afterwards.
     void unlock(int mode);
     // Owner counts, taken and dropped by slots; dropOwner may free the tile.
-    void addOwner();
-    void dropOwner();
+    void addOwner() { m_counts.fetch_add(kOwner, std::memory_order_relaxed); }
+    void dropOwner() { dropRefs(kOwner, 1); }
     // n owner counts at once (n >= 1), as n calls of addOwner or dropOwner.
-    void addOwners(int n);
-    void dropOwners(int n);
+    void addOwners(int n) { m_counts.fetch_add(kOwner * uint64_t(n), std::memory_order_relaxed); }
+    void dropOwners(int n) { dropRefs(kOwner * uint64_t(n), uint32_t(n)); }
+    int32_t ownerCount(std::memory_order order = std::memory_order_relaxed) const
+    {
+        return int32_t(m_counts.load(order) >> 32);
+    }
 
     // Full test, run only in state 2 (any other state answers state == 1).
     // A pass sets state 1; a failure leaves state 2.
@@ -93,7 +99,6 @@ public:
     unsigned char* bytes() { return data; }
     const unsigned char* bytes() const { return data; }
 
-    std::atomic<int32_t> ownerCount;
     std::atomic<int32_t> readerCount;
     std::atomic<int32_t> writerCount;
     // The first four bytes of the buffer, valid in state 1 for sizes <= 4.
@@ -104,10 +109,16 @@ public:
     uint8_t elementSize;
 
 private:
-    void addRef() { m_refs.fetch_add(1, std::memory_order_relaxed); }
-    void dropRef(int n = 1);
+    // One owner: an owner count (high half) and its reference (low half).
+    static constexpr uint64_t kOwner = (uint64_t(1) << 32) | 1;
 
-    std::atomic<int32_t> m_refs;
+    void addRef() { m_counts.fetch_add(1, std::memory_order_relaxed); }
+    // Takes amount off the counts; frees the tile when that leaves no
+    // reference (the low half was refs).
+    void dropRefs(uint64_t amount, uint32_t refs);
+
+    // Owners above, all references below.
+    std::atomic<uint64_t> m_counts;
 };
 
 } // namespace DataStorage

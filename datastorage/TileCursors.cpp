@@ -204,7 +204,7 @@ void DataChannel::TileReadWrite::pin()
     Tile** slot = &channel_->tiles[size_t(tNum_)];
     Tile* t = *slot;
     t->lock(1);
-    while (t->ownerCount.load(std::memory_order_acquire) > 1) {
+    while (t->ownerCount(std::memory_order_acquire) > 1) {
         // The private copy is made outside the channel's lock (so writers of
         // other tiles do not wait for an allocation and a copy); the shared
         // tile is not written while it is shared, and our owner count keeps

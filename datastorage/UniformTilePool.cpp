@@ -156,7 +156,7 @@ void UniformTilePool::purge()
     std::lock_guard<std::recursive_mutex> lock(poolMutex());
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         Tile* t = it->second.tile;
-        if (t->ownerCount.load(std::memory_order_relaxed) == 1) {
+        if (t->ownerCount() == 1) {
             it = m_entries.erase(it);
             t->dropOwner();
         } else {

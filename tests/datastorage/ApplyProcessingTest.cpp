@@ -327,7 +327,7 @@ TEST(ApplyProcessing, RepeatedUniformTilesTakeTheLastResult)
             for (int t = 0; t < d.tileCount(); ++t)
                 slots += (d.tileAt(t) == pooled) + (a.tileAt(t) == pooled) + (b.tileAt(t) == pooled);
             EXPECT_GT(slots, 0) << v;
-            EXPECT_EQ(pooled->ownerCount.load(), slots + 1) << "the slots and the pool, value " << v;
+            EXPECT_EQ(pooled->ownerCount(), slots + 1) << "the slots and the pool, value " << v;
         }
     }
     {

@@ -87,7 +87,7 @@ TEST(DataChannel, EdgeTilesAndSetDataMergeIntoThePool)
     // Data written over part of an interior tile stays a private tile.
     buf[5] = 1;
     setData(c, IRect(0, 0, 64, 64), buf.data(), 64);
-    EXPECT_EQ(c.tileAt(0)->ownerCount.load(), 1);
+    EXPECT_EQ(c.tileAt(0)->ownerCount(), 1);
     EXPECT_FALSE(c.isTileUniform(0));
     EXPECT_EQ(sampleAt(c, 5, 0), 1);
 }

@@ -133,10 +133,10 @@ TEST(UniformTilePool, KeysAndLookups)
     EXPECT_NE(fp.tile, fn.tile) << "values compare bit for bit";
 
     // Switching a slot drops its previous tile's owner count.
-    const int before = sa.tile->ownerCount.load();
+    const int before = sa.tile->ownerCount();
     Tile* prev = sa2.tile;
     pool().uniformTile(&sa2.tile, 4, &b);
-    EXPECT_EQ(prev->ownerCount.load(), before - 1);
+    EXPECT_EQ(prev->ownerCount(), before - 1);
     EXPECT_EQ(sa2.tile, sb.tile);
 }
 
@@ -174,7 +174,7 @@ TEST(UniformTilePool, ReplaceUniformJoinsOrSwitchesAndPurges)
     ASSERT_EQ(s2.tile->refreshState(), Tile::JustUniform);
     pool().replaceUniform(&s2.tile, 2);
     EXPECT_EQ(s2.tile, own);
-    EXPECT_EQ(own->ownerCount.load(), 2);
+    EXPECT_EQ(own->ownerCount(), 2);
     EXPECT_EQ(pool().entryCount(), 72u);
 }
 
