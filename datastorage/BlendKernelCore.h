@@ -15,6 +15,9 @@
 //     floor((a (65535 - w) + b w + 32767) / 65535), float blend
 //     b' = (1 - w) a, c = w b, c + b', rounded after every operation and
 //     never clamped.
+// The float steps are written out vector by vector (no loops over the four
+// vectors of a step): a loop over an array of vectors is not unrolled at
+// -O2, and the step's values then go through the stack.
 // Nothing here touches the floating-point control word: the conversions
 // rely on its default rounding (to nearest, ties to even) and on denormals
 // being kept.
@@ -53,6 +56,17 @@ struct Floats16 {
     __m128 v[4]; // samples 0-3, 4-7, 8-11, 12-15
 };
 
+// f(0), f(1), f(2), f(3): the four vectors of a float step, each with a
+// constant index once inlined, so they stay in registers.
+template <class F>
+inline void forEachQuarter(F&& f)
+{
+    f(0);
+    f(1);
+    f(2);
+    f(3);
+}
+
 // Weights spread over the lanes, with their complements, ready for the
 // blend of their precision. The 8-bit blend runs on the even and the odd
 // bytes apart in 16-bit lanes, so an 8-bit weight is kept split that way.
@@ -60,7 +74,7 @@ struct Weight8 {
     __m128i even, evenRest, odd, oddRest;
 };
 struct Weight16 {
-    __m128i lo, loRest, hi, hiRest;
+    __m128i lo, hi; // the weights of samples 0-7 and 8-15
 };
 struct WeightF {
     __m128 w, rest;
@@ -171,8 +185,7 @@ inline void store16(SampleT<T>* p, const VecT<T>& v)
         storeInt<S>(p, v.lo);
         storeInt<S>(p + 8, v.hi);
     } else {
-        for (int i = 0; i < 4; ++i)
-            storeFloat<S>(p + 4 * i, v.v[i]);
+        forEachQuarter([&](int i) { storeFloat<S>(p + 4 * i, v.v[i]); });
     }
 }
 
@@ -198,14 +211,19 @@ inline __m128i div255Floor(__m128i x)
     return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(int16_t(32897))), 7);
 }
 
-// floor(x / 65535) for unsigned 32-bit lanes x up to 65535 x 65536 (above
-// that the additions wrap): (x + (x >> 16) + (((x & 0xFFFF) + (x >> 15))
-// >> 16)) >> 16.
-inline __m128i div65535Floor(__m128i x)
+// floor((x w + 32767) / 65535) for every pair of unsigned 16-bit lanes x
+// and w, without leaving 16-bit lanes. With t = x w + 32767 = 65536 h + l,
+// the quotient is (t + 1 + h) >> 16 = h + ((l + h + 1) >> 16) (exact for
+// every t up to 65535 x 65535 + 32767), and (l + h + 1) >> 16 is the top
+// bit of the rounded average of l and h. t's halves come from the product's:
+// l wraps from low + 32767, and h = high + 1 when low > 32768 (the
+// product's high half is at most 65534, so h never wraps).
+inline __m128i mulDiv65535Rounded(__m128i x, __m128i w)
 {
-    const __m128i low = _mm_and_si128(x, _mm_set1_epi32(0xFFFF));
-    const __m128i carry = _mm_srli_epi32(_mm_add_epi32(low, _mm_srli_epi32(x, 15)), 16);
-    return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_srli_epi32(x, 16)), carry), 16);
+    const __m128i low = _mm_mullo_epi16(x, w), high = _mm_mulhi_epu16(x, w);
+    const __m128i l = _mm_add_epi16(low, _mm_set1_epi16(32767));
+    const __m128i h = _mm_add_epi16(high, _mm_srli_epi16(_mm_subs_epu16(low, _mm_set1_epi16(1)), 15));
+    return _mm_add_epi16(h, _mm_srli_epi16(_mm_avg_epu16(l, h), 15));
 }
 
 // Eight unsigned 32-bit values of 0..65535 in two vectors packed into
@@ -329,8 +347,8 @@ inline WeightVecT<D> uniformWeight(SampleT<D> w)
         const __m128i v = _mm_set1_epi16(int16_t(w)), rest = _mm_set1_epi16(int16_t(255 - w));
         return {v, rest, v, rest};
     } else if constexpr (D == ChannelType_UInt16) {
-        const __m128i v = _mm_set1_epi16(int16_t(w)), rest = _mm_set1_epi16(int16_t(uint16_t(~w)));
-        return {v, rest, v, rest};
+        const __m128i v = _mm_set1_epi16(int16_t(w));
+        return {v, v};
     } else {
         const float rest = 1.0f - w;
         return {_mm_set1_ps(w), _mm_set1_ps(rest)};
@@ -338,8 +356,9 @@ inline WeightVecT<D> uniformWeight(SampleT<D> w)
 }
 
 // Sixteen weights of their own, one per sample, already in precision D,
-// with their complements: the 8-bit weight split into even and odd bytes,
-// 255 - w as w ^ 255 in each 16-bit lane; 65535 - w as ~w; 1 - w rounded to
+// with their complements where the blend takes them: the 8-bit weight split
+// into even and odd bytes, 255 - w as w ^ 255 in each 16-bit lane; the
+// 16-bit weight as it is (its blend needs no complement); 1 - w rounded to
 // single precision, one vector per group of four.
 struct WeightsF16 {
     Floats16 w, rest;
@@ -354,16 +373,14 @@ inline Weight8 sampleWeights(Bytes16 w)
 
 inline Weight16 sampleWeights(const Words16& w)
 {
-    const __m128i ones = _mm_set1_epi32(-1);
-    return {w.lo, _mm_xor_si128(w.lo, ones), w.hi, _mm_xor_si128(w.hi, ones)};
+    return {w.lo, w.hi};
 }
 
 inline WeightsF16 sampleWeights(const Floats16& w)
 {
     const __m128 one = _mm_set1_ps(1.0f);
     WeightsF16 r{w, {}};
-    for (int i = 0; i < 4; ++i)
-        r.rest.v[i] = _mm_sub_ps(one, w.v[i]);
+    forEachQuarter([&](int i) { r.rest.v[i] = _mm_sub_ps(one, w.v[i]); });
     return r;
 }
 
@@ -383,45 +400,37 @@ inline Bytes16 blend8(Bytes16 a, Bytes16 b, const Weight8& w)
     return {_mm_or_si128(even, _mm_slli_epi16(odd, 8))};
 }
 
-// Full 32-bit products of unsigned 16-bit lanes: lanes 0-3 and 4-7.
-inline void mulU16Wide(__m128i a, __m128i b, __m128i& lo, __m128i& hi)
+// floor((a (65535 - w) + b w + 32767) / 65535) over eight 16-bit lanes, as
+// a + floor(((b - a) w + 32767) / 65535). No quotient of the difference is
+// ever exactly halfway (65535 is odd), so that rounding is symmetric:
+// -floor((|b - a| w + 32767) / 65535) when b < a. Hence the rounded product
+// of |b - a| and w, negated where b < a, added to a; the result lies
+// between a and b, so nothing wraps.
+inline __m128i blend16Lanes(__m128i a, __m128i b, __m128i w)
 {
-    const __m128i l = _mm_mullo_epi16(a, b), h = _mm_mulhi_epu16(a, b);
-    lo = _mm_unpacklo_epi16(l, h);
-    hi = _mm_unpackhi_epi16(l, h);
-}
-
-// floor((a (65535 - w) + b w + 32767) / 65535) over eight 16-bit lanes; the
-// sum is at most 65535 x 65535 + 32767.
-inline __m128i blend16Lanes(__m128i a, __m128i b, __m128i w, __m128i rest)
-{
-    __m128i a0, a1, b0, b1;
-    mulU16Wide(a, rest, a0, a1);
-    mulU16Wide(b, w, b0, b1);
-    const __m128i half = _mm_set1_epi32(32767);
-    const __m128i q0 = div65535Floor(_mm_add_epi32(_mm_add_epi32(a0, b0), half));
-    const __m128i q1 = div65535Floor(_mm_add_epi32(_mm_add_epi32(a1, b1), half));
-    return packU32ToU16(q0, q1);
+    const __m128i up = _mm_subs_epu16(b, a), down = _mm_subs_epu16(a, b);
+    const __m128i step = mulDiv65535Rounded(_mm_or_si128(up, down), w);
+    const __m128i falling = _mm_cmpeq_epi16(up, _mm_setzero_si128()); // all ones where b <= a
+    return _mm_add_epi16(a, _mm_sub_epi16(_mm_xor_si128(step, falling), falling));
 }
 
 inline Words16 blend16(const Words16& a, const Words16& b, const Weight16& w)
 {
-    return {blend16Lanes(a.lo, b.lo, w.lo, w.loRest), blend16Lanes(a.hi, b.hi, w.hi, w.hiRest)};
+    return {blend16Lanes(a.lo, b.lo, w.lo), blend16Lanes(a.hi, b.hi, w.hi)};
 }
 
 inline Floats16 blendF(const Floats16& a, const Floats16& b, const WeightF& w)
 {
     Floats16 r;
-    for (int i = 0; i < 4; ++i)
-        r.v[i] = _mm_add_ps(_mm_mul_ps(b.v[i], w.w), _mm_mul_ps(a.v[i], w.rest));
+    forEachQuarter([&](int i) { r.v[i] = _mm_add_ps(_mm_mul_ps(b.v[i], w.w), _mm_mul_ps(a.v[i], w.rest)); });
     return r;
 }
 
 inline Floats16 blendF(const Floats16& a, const Floats16& b, const WeightsF16& w)
 {
     Floats16 r;
-    for (int i = 0; i < 4; ++i)
-        r.v[i] = _mm_add_ps(_mm_mul_ps(b.v[i], w.w.v[i]), _mm_mul_ps(a.v[i], w.rest.v[i]));
+    forEachQuarter(
+        [&](int i) { r.v[i] = _mm_add_ps(_mm_mul_ps(b.v[i], w.w.v[i]), _mm_mul_ps(a.v[i], w.rest.v[i])); });
     return r;
 }
 
@@ -484,27 +493,17 @@ inline Weight8 opacityTimesMask(__m128i o, Bytes16 m)
     return {even, _mm_xor_si128(even, lowByte), odd, _mm_xor_si128(odd, lowByte)};
 }
 
-// floor((o x m + 32767) / 65535) over eight 16-bit lanes, from full 32-bit
-// products (at most 65535 x 65535 + 32767).
-inline __m128i opacityTimesMask16Lanes(__m128i o, __m128i m)
-{
-    __m128i p0, p1;
-    mulU16Wide(m, o, p0, p1);
-    const __m128i half = _mm_set1_epi32(32767);
-    return packU32ToU16(div65535Floor(_mm_add_epi32(p0, half)), div65535Floor(_mm_add_epi32(p1, half)));
-}
-
+// floor((o x m + 32767) / 65535) over the 16 weights, in 16-bit lanes.
 inline Weight16 opacityTimesMask(__m128i o, const Words16& m)
 {
-    return sampleWeights(Words16{opacityTimesMask16Lanes(o, m.lo), opacityTimesMask16Lanes(o, m.hi)});
+    return {mulDiv65535Rounded(m.lo, o), mulDiv65535Rounded(m.hi, o)};
 }
 
 // m x o in single precision, nothing clamped, and 1 - w.
 inline WeightsF16 opacityTimesMask(__m128 o, const Floats16& m)
 {
     Floats16 w;
-    for (int i = 0; i < 4; ++i)
-        w.v[i] = _mm_mul_ps(m.v[i], o);
+    forEachQuarter([&](int i) { w.v[i] = _mm_mul_ps(m.v[i], o); });
     return sampleWeights(w);
 }
 
@@ -610,7 +609,7 @@ inline void sseBlendByWeightImpl(const BlockExtent* extent, int step, SampleT<W>
     const WeightVecT<D> w = uniformWeight<D>(weightInto<D, W>(weight));
     walkBlock<Kind>(
         extent,
-        [&w](auto access, SampleT<Out>* d, const SampleT<Src1>* a, const SampleT<Src2>* b) {
+        [w](auto access, SampleT<Out>* d, const SampleT<Src1>* a, const SampleT<Src2>* b) {
             using Acc = decltype(access);
             const VecT<D> x = convert<D, Src1>(loadStep<Src1, Acc>(a));
             const VecT<D> y = convert<D, Src2>(loadStep<Src2, Acc>(b));
@@ -667,7 +666,7 @@ inline void sseBlendByMaskOpacityImpl(const BlockExtent* extent, int step,
     const OpacityVecT<W> o = spreadOpacity<W>(opacity);
     walkBlock<Kind>(
         extent,
-        [&o](auto access, SampleT<Out>* d, const SampleT<Src1>* a, const SampleT<Src2>* b,
+        [o](auto access, SampleT<Out>* d, const SampleT<Src1>* a, const SampleT<Src2>* b,
              const SampleT<Mask>* m) {
             using Acc = decltype(access);
             const VecT<W> x = convert<W, Src1>(loadStep<Src1, Acc>(a));

@@ -124,27 +124,70 @@ TEST(BlendKernelCore, SixteenBitShortcutsEqualPlainDivisionForEveryValue)
     }
 }
 
-TEST(BlendKernelCore, ThirtyTwoBitDivisionEqualsPlainDivisionOverEveryBlendSum)
+TEST(BlendKernelCore, SixteenBitRoundedProductEqualsPlainDivisionForEveryPair)
 {
-    // floor(x / 65535) is q exactly on [65535 q, 65535 q + 65534]; the
-    // largest sum a 16-bit blend forms is 65535 x 65535 + 32767.
-    const uint64_t largest = 65535ull * 65535ull + 32767ull;
-    const std::string failure = inParallel(65536, [&](uint64_t q0, uint64_t q1, std::string& fail) {
-        const __m128i step = _mm_setr_epi32(0, 1, 2, 3);
-        for (uint64_t q = q0; q < q1; ++q) {
-            const uint64_t first = q * 65535, last = std::min(first + 65534, largest);
-            const __m128i want = _mm_set1_epi32(int32_t(q));
+    // floor((x w + 32767) / 65535) for all 2^32 pairs of 16-bit values.
+    const std::string failure = inParallel(65536, [](uint64_t w0, uint64_t w1, std::string& fail) {
+        const __m128i step = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        for (uint64_t w = w0; w < w1; ++w) {
+            const __m128i wv = _mm_set1_epi16(int16_t(w));
             __m128i bad = _mm_setzero_si128();
-            uint64_t x = first;
-            for (; x + 3 <= last; x += 4) {
-                const __m128i v = _mm_add_epi32(_mm_set1_epi32(int32_t(uint32_t(x))), step);
-                bad = _mm_or_si128(bad, _mm_xor_si128(div65535Floor(v), want));
+            // The wanted quotients of x .. x + 7, stepped along x.
+            uint64_t q = 0, rest = 32767; // x w + 32767 = 65535 q + rest
+            alignas(16) uint16_t want[8];
+            for (uint32_t x = 0; x < 65536; x += 8) {
+                for (int i = 0; i < 8; ++i) {
+                    want[i] = uint16_t(q);
+                    rest += w;
+                    while (rest >= 65535) {
+                        rest -= 65535;
+                        ++q;
+                    }
+                }
+                const __m128i xv = _mm_add_epi16(_mm_set1_epi16(int16_t(x)), step);
+                bad = _mm_or_si128(bad, _mm_xor_si128(mulDiv65535Rounded(xv, wv),
+                                                      _mm_load_si128(reinterpret_cast<const __m128i*>(want))));
             }
-            for (; x <= last; ++x)
-                bad = _mm_or_si128(bad, _mm_xor_si128(div65535Floor(_mm_set1_epi32(int32_t(uint32_t(x)))), want));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(bad, _mm_setzero_si128())) != 0xFFFF) {
-                fail = "wrong quotient in [" + std::to_string(first) + ", " + std::to_string(last) + "]";
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(bad, _mm_setzero_si128())) != 0xFFFF) {
+                fail = "wrong quotient at w " + std::to_string(w);
                 return;
+            }
+        }
+    });
+    EXPECT_EQ(failure, "");
+}
+
+TEST(BlendKernelCore, SixteenBitBlendEqualsPlainDivision)
+{
+    // The blend as a + the rounded product of |b - a| and w with b - a's
+    // sign, against the plain formula: every weight with pairs at the ends
+    // and equal, neighbouring and random pairs, rising and falling.
+    std::mt19937 rng(16);
+    std::vector<std::pair<uint16_t, uint16_t>> pairs = {{0, 0},         {0, 65535},     {65535, 0},
+                                                        {65535, 65535}, {1, 0},         {0, 1},
+                                                        {32767, 32768}, {32768, 32767}, {65534, 65535},
+                                                        {65535, 65534}, {12345, 12345}, {1, 65534}};
+    while (pairs.size() < 64)
+        pairs.emplace_back(uint16_t(rng()), uint16_t(rng()));
+    const std::string failure = inParallel(65536, [&](uint64_t w0, uint64_t w1, std::string& fail) {
+        for (uint64_t w = w0; w < w1; ++w) {
+            for (size_t p = 0; p < pairs.size(); p += 8) {
+                alignas(16) uint16_t a[8], b[8], want[8], got[8];
+                for (int i = 0; i < 8; ++i) {
+                    a[i] = pairs[p + i].first;
+                    b[i] = pairs[p + i].second;
+                    want[i] = uint16_t((uint64_t(a[i]) * (65535 - w) + uint64_t(b[i]) * w + 32767) / 65535);
+                }
+                _mm_store_si128(reinterpret_cast<__m128i*>(got),
+                                blend16Lanes(_mm_load_si128(reinterpret_cast<const __m128i*>(a)),
+                                             _mm_load_si128(reinterpret_cast<const __m128i*>(b)),
+                                             _mm_set1_epi16(int16_t(w))));
+                for (int i = 0; i < 8; ++i)
+                    if (got[i] != want[i]) {
+                        fail = "a " + std::to_string(a[i]) + " b " + std::to_string(b[i]) + " w " + std::to_string(w) +
+                               ": " + std::to_string(got[i]) + ", not " + std::to_string(want[i]);
+                        return;
+                    }
             }
         }
     });
