@@ -31,7 +31,7 @@
 // shows what tile memory allows a copy, and the large memcpy is the
 // ceiling; the planes from the storage's tile memory, one channel after
 // another, are what the kernels meet in an apply (malloc'd planes, set by
-// set, cost the kernels a further 20-40% cold).
+// set, cost the kernels up to a further 40% cold).
 
 #include "datastorage/BlendKernelCore.h"
 #include "datastorage/BlendKernels.h"
