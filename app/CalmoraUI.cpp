@@ -8,7 +8,9 @@
 #include "kernel/VorlaApplication.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGroupBox>
+#include <QLayout>
 #include <QRadioButton>
 #include <QSignalBlocker>
 
@@ -86,6 +88,25 @@ CalmoraUI::CalmoraUI(QWidget* parent)
 }
 
 CalmoraUI::~CalmoraUI() = default;
+
+bool CalmoraUI::event(QEvent* e)
+{
+    // The layout has taken the request in before the panel sees it.
+    const bool handled = QFrame::event(e);
+    if (e->type() == QEvent::LayoutRequest)
+        keepRowsWhole();
+    return handled;
+}
+
+void CalmoraUI::keepRowsWhole()
+{
+    // The window gives the panel a least height of its own (far below either
+    // group's): as the panel's explicit minimum it would stand for the
+    // layout's, and a short window would squeeze every row.
+    const int need = layout() ? layout()->totalMinimumSize().height() : 0;
+    if (need > 0 && need != minimumHeight())
+        setMinimumHeight(need);
+}
 
 void CalmoraUI::getFilterSettings(FltOption& settings) const
 {

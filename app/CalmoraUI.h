@@ -58,7 +58,15 @@ public slots:
     void optionValueChanged();
     void halftoneValueChanged();
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
+    // The panel's least height follows what its shown group needs, so that
+    // a scroll area above it scrolls instead of squeezing the rows into one
+    // another.
+    void keepRowsWhole();
+
     std::unique_ptr<Ui::CalmoraUIClass> ui;
     int32_t currMode = 0;  // 0 AI group shown, 1 classic group; set by setAIMode only
     int32_t curAImode = 0; // 0 rb_Low, 1 rb_Hard, 2 rb_Noisy

@@ -174,8 +174,14 @@ PluginUI::PluginUI(QWidget* parent, FilterRecord* filterRecord, int16_t* resultC
         {btnBatch, "topbar/batch"},          {btnRun, "topbar/run"},       {btnOK, "topbar/ok"},
         {btnOption, "topbar/settings"},      {btnInfo, "topbar/info"},     {btnHelp, "topbar/help"},
     };
-    for (const auto& b : topBarIcons)
+    // The top bar's buttons were polished with the bar in step 8, before
+    // they had icons: their icon size is set here as a later polish sets it,
+    // or the icons would shrink to the default size until the next change
+    // of style.
+    for (const auto& b : topBarIcons) {
         Style::setButtonIcon(b.button, QString::fromLatin1(b.icon), QStringLiteral("None"));
+        Style::setButtonShape(b.button, QStringLiteral("None"));
+    }
     const struct {
         QToolButton* button;
         const char* icon;

@@ -122,6 +122,10 @@ Navigator::Navigator(QWidget* parent) : QFrame(parent)
     Style::setIgnoreScale(m_zoomEdit->view()->parentWidget(), true, true);
     m_zoomEdit->setInsertPolicy(QComboBox::NoInsert);
     m_zoomEdit->setFixedWidth(80);
+    // The field may be polished already (making its line edit does it):
+    // the width is scaled here as the style scales it, or at 200 % the value
+    // is cut to its last characters.
+    Style::scaleWidget(m_zoomEdit, false);
     m_zoomEdit->setMaxVisibleItems(m_zoomEdit->count());
 
     auto makeButton = [&](const char* name, const char* icon) {

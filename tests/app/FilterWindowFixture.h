@@ -27,6 +27,9 @@
 #include <QApplication>
 #include <QSettings>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,17 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 120000)
         QTest::qWait(10);
     }
     return true;
+}
+
+// The colour of the first character of `word` in the box (a hint box).
+inline QColor colourOf(QTextEdit* box, const QString& word)
+{
+    QTextCursor cursor = box->document()->find(word);
+    if (cursor.isNull())
+        return QColor();
+    QTextCursor one(box->document());
+    one.setPosition(cursor.selectionStart() + 1);
+    return one.charFormat().foreground().color();
 }
 
 // An 8-bit RGB photo for the host: a colour chart over gradients, with

@@ -40,17 +40,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("VORLA Calmora AI v.13.1");
 
-// The colour of the first character of `word` in the box.
-QColor colourOf(QTextEdit* box, const QString& word)
-{
-    QTextCursor cursor = box->document()->find(word);
-    if (cursor.isNull())
-        return QColor();
-    QTextCursor one(box->document());
-    one.setPosition(cursor.selectionStart() + 1);
-    return one.charFormat().foreground().color();
-}
-
 QString hint(const QString& heading, const QString& text)
 {
     return QStringLiteral("<b><FONT COLOR=\"#18115A\">%1</FONT></b><br><br>%2").arg(heading, text);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <QWindow>
 
@@ -144,9 +145,10 @@ QString writeScreenshot(const QImage& image, const QString& name)
     QString dir = qEnvironmentVariable("CALMORA_SCREENSHOT_DIR");
     if (dir.isEmpty())
         dir = QStringLiteral(CALMORA_BUILD_DIR "/screenshots");
-    if (!QDir().mkpath(dir))
-        return QString();
+    // A name may hold a sub-folder ("app/window"): made with the folder.
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return QString();
     return image.save(path, "PNG") ? path : QString();
 }
 

@@ -80,7 +80,8 @@ void fillChannel(Vorla::DataStorage::DataPyramid& p, int id, const Vorla::Detail
                  const std::function<uint8_t(int, int)>& f);
 
 // Writes a PNG into CALMORA_SCREENSHOT_DIR (default: the build tree's
-// "screenshots" folder) and returns its path, empty on failure.
+// "screenshots" folder) and returns its path, empty on failure. The name may
+// start with a sub-folder ("app/window"), made when missing.
 QString writeScreenshot(const QImage& image, const QString& name);
 
 } // namespace GpuTest
