@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace Vorla::Style {
 
 namespace {
@@ -438,7 +440,14 @@ QSize ModernStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
     switch (type) {
     case CT_ComboBox:
         if (qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
-            const int width = widgetFlag(widget, "fixedWidthTwinCombo") ? int(common.width() + 20 * s) : common.width();
+            int width = widgetFlag(widget, "fixedWidthTwinCombo") ? int(common.width() + 20 * s) : common.width();
+            // The common width reserves an arrow of one size; the arrow strip
+            // here grows with the scale, and above 1 the text would run under
+            // it.
+            if (s > 1.0) {
+                const int frame = pixelMetric(PM_DefaultFrameWidth, option, widget);
+                width = std::max(width, contentsSize.width() + 2 * frame + scaledRound(16) + 2 * scaledRound(6));
+            }
             return QSize(width, scaledInt(23) | 1);
         }
         return common;

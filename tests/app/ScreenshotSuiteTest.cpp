@@ -186,6 +186,9 @@ TEST_F(Screens, TheAiWindowItsNewsAndTheThreeStyles)
 // views, and the questions of closing with a result the host refuses.
 TEST_F(Screens, TheClassicWindowThroughARunAndItsQuestions)
 {
+    // A larger photo: the full run lasts long enough for its bar and its
+    // question to be seen on a fast machine too.
+    makeHost(2000, 1500);
     host->record.advanceState = &refusingAdvance;
     PluginUI& w = open(true, kWindowSize);
     auto* histogram = w.denoisePanel->findChild<GUI::HistogramView*>("HistogramPixmap");
@@ -222,7 +225,7 @@ TEST_F(Screens, TheClassicWindowThroughARunAndItsQuestions)
             return;
         watch->stop();
         barShown = w.progressBar()->buttonMode() == 1;
-        shootWindow(w, "full_run_progress", QRect(), 300);
+        shootWindow(w, "full_run_progress", QRect(), 100);
         asked = onModal(
             &w, [](QWidget* m) { return textOf(m).contains("Interrupt image processing?"); },
             [](QWidget* m) {

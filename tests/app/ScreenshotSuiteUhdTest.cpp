@@ -7,6 +7,7 @@
 #include "ScreenshotSuite.h"
 
 #include "app/OptionsUI.h"
+#include "dataview/MultiViewport.h"
 #include "dataview/Navigator.h"
 
 #include <QComboBox>
@@ -48,14 +49,14 @@ TEST_F(ScreensUhd, TheWindowAndItsOptionsAtTwoHundredPercent)
             shown = true;
             EXPECT_EQ(dialog->scaleCombo->currentData().toDouble(), 2.0);
             EXPECT_GE(dialog->width(), 840);
-            // Every chooser's text fits beside its arrow.
+            // Every chooser's text fits beside its arrow, with room to spare.
             for (QComboBox* combo : dialog->findChildren<QComboBox*>()) {
                 QStyleOptionComboBox option;
                 option.initFrom(combo);
                 option.currentText = combo->currentText();
                 const QRect field =
                     combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-                EXPECT_GE(field.width(), combo->fontMetrics().horizontalAdvance(combo->currentText()))
+                EXPECT_GE(field.width(), combo->fontMetrics().horizontalAdvance(combo->currentText()) + 8)
                     << combo->objectName().toStdString();
             }
             shootDialog(*dialog, "options_dialog_200");
