@@ -440,7 +440,7 @@ QSize ModernStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
     switch (type) {
     case CT_ComboBox:
         if (qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
-            int width = widgetFlag(widget, "fixedWidthTwinCombo") ? int(common.width() + 20 * s) : common.width();
+            int width = common.width();
             // The common width reserves an arrow of one size; the arrow strip
             // here grows with the scale, and above 1 the text would run under
             // it.
@@ -448,6 +448,8 @@ QSize ModernStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
                 const int frame = pixelMetric(PM_DefaultFrameWidth, option, widget);
                 width = std::max(width, contentsSize.width() + 2 * frame + scaledRound(16) + 2 * scaledRound(6));
             }
+            if (widgetFlag(widget, "fixedWidthTwinCombo"))
+                width = int(width + 20 * s);
             return QSize(width, scaledInt(23) | 1);
         }
         return common;

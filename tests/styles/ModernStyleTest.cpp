@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace Vorla::Style;
@@ -226,6 +227,11 @@ TEST(ModernStyle, ContentsSizes)
         combo.initFrom(&comboWidget);
         const QSize comboSize = style->sizeFromContents(QStyle::CT_ComboBox, &combo, QSize(60, 10), &comboWidget);
         EXPECT_EQ(comboSize.height(), s == 1.0 ? 23 : 35);
+        // Above scale 1 the text keeps room beside the arrow strip, which
+        // grows with the scale.
+        if (s > 1.0) {
+            EXPECT_GE(comboSize.width(), 60 + int(std::lround(16 * s)) + 2 * int(std::lround(6 * s)));
+        }
         comboWidget.setProperty("fixedWidthTwinCombo", true);
         EXPECT_EQ(style->sizeFromContents(QStyle::CT_ComboBox, &combo, QSize(60, 10), &comboWidget).width(),
                   comboSize.width() + int(20 * s));
