@@ -117,6 +117,12 @@ bool makeStep(const QStringList& a, UiStep& step, QString* error)
                                : QStringLiteral("%1 takes %2 to %3 arguments, not %4").arg(name).arg(least).arg(most).arg(argc);
         return false;
     };
+    auto timeLimit = [&](const QString& text, int& ms) {
+        if (parseMs(text, ms))
+            return true;
+        *error = QStringLiteral("\"%1\" is no time limit (1 to %2 ms)").arg(text).arg(kMaxUiStepMs);
+        return false;
+    };
     auto objectName = [&](const QString& text) {
         if (isObjectName(text))
             return true;
@@ -132,23 +138,11 @@ bool makeStep(const QStringList& a, UiStep& step, QString* error)
     step.args = a.mid(1);
     if (name == QLatin1String("timeout")) {
         step.kind = UiStep::Timeout;
-        if (!count(1, 1))
-            return false;
-        if (!parseMs(a[1], step.ms)) {
-            *error = QStringLiteral("\"%1\" is no time limit (1 to %2 ms)").arg(a[1]).arg(kMaxUiStepMs);
-            return false;
-        }
-        return true;
+        return count(1, 1) && timeLimit(a[1], step.ms);
     }
     if (name == QLatin1String("wait-idle")) {
         step.kind = UiStep::WaitIdle;
-        if (!count(0, 1))
-            return false;
-        if (argc == 1 && !parseMs(a[1], step.ms)) {
-            *error = QStringLiteral("\"%1\" is no time limit (1 to %2 ms)").arg(a[1]).arg(kMaxUiStepMs);
-            return false;
-        }
-        return true;
+        return count(0, 1) && (argc == 0 || timeLimit(a[1], step.ms));
     }
     if (name == QLatin1String("type") || name == QLatin1String("expect-text")) {
         step.kind = name == QLatin1String("type") ? UiStep::Type : UiStep::ExpectText;
