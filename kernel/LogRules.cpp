@@ -87,8 +87,8 @@ const char* LogRule::levelName(int level)
 
 LogRuleSet::LogRuleSet()
 {
-    rules.push_back({QByteArray(""), QtCriticalMsg, 1});
-    rules.push_back({QByteArray("qt"), QtInfoMsg, 1});
+    rules.push_back({QByteArray(""), QtCriticalMsg, 1, true});
+    rules.push_back({QByteArray("qt"), QtInfoMsg, 1, true});
 }
 
 void LogRuleSet::parseRules(const QByteArray& input)
@@ -124,11 +124,14 @@ void LogRuleSet::removeRedundant()
             ++i;
     }
     // Pass 2: a rule that only repeats the level of the nearest earlier rule
-    // covering it changes nothing.
+    // covering it changes nothing; except a user's rule at info over a
+    // built-in one, which also opens the categories that keep quiet by their
+    // own declaration (see Logger::categoryFilter).
     for (size_t i = rules.size(); i-- > 1;) {
         for (size_t j = i; j-- > 0;) {
             if (rules[j].covers(rules[i])) {
-                if (rules[j].level == rules[i].level)
+                const bool opensQuiet = rules[j].builtIn && !rules[i].builtIn && rules[i].level == QtInfoMsg;
+                if (rules[j].level == rules[i].level && !opensQuiet)
                     rules.erase(rules.begin() + long(i));
                 break;
             }
@@ -136,19 +139,25 @@ void LogRuleSet::removeRedundant()
     }
 }
 
-int LogRuleSet::levelFor(const char* category) const
+const LogRule* LogRuleSet::decidingRule(const char* category) const
 {
-    int level = -1;
+    const LogRule* deciding = nullptr;
     for (const LogRule& rule : rules)
         if (rule.matches(category))
             switch (rule.level) {
             case QtDebugMsg: case QtInfoMsg: case QtWarningMsg: case QtCriticalMsg: case QtFatalMsg:
-                level = rule.level;
+                deciding = &rule;
                 break;
             default:
                 break;   // unknown levels are passed over
             }
-    return level;
+    return deciding;
+}
+
+int LogRuleSet::levelFor(const char* category) const
+{
+    const LogRule* rule = decidingRule(category);
+    return rule ? rule->level : -1;
 }
 
 QByteArray LogRuleSet::describe() const

@@ -14,6 +14,8 @@ struct LogRule {
     QByteArray name;
     int level = 2;
     int isPrefix = 0;
+    // One of the two rules every set starts with (not given by the user).
+    bool builtIn = false;
 
     // Parses "name=level" ("name*" for a prefix rule). On failure appends the
     // report to errors and leaves the rule unchanged.
@@ -36,6 +38,9 @@ public:
     // appends each rule that parses.
     void parseRules(const QByteArray& text);
     void removeRedundant();
+    // The rule that decides for a category (the last matching one with a
+    // known level), or null when none matches.
+    const LogRule* decidingRule(const char* category) const;
     // The deciding rule's level for a category, or -1 when no rule matches.
     int levelFor(const char* category) const;
     // The "Active Log Rules:" lines of the log header.

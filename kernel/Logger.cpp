@@ -255,11 +255,27 @@ void Logger::init()
 void Logger::categoryFilter(QLoggingCategory* category)
 {
     LoggerState& s = state();
-    const int level = s.ruleSet.levelFor(category->categoryName());
-    if (level >= 0)
-        LogRuleSet::applyLevel(category, level);
-    else if (s.previousFilter)
+    const LogRule* rule = s.ruleSet.decidingRule(category->categoryName());
+    if (!rule) {
+        if (s.previousFilter)
+            s.previousFilter(category);
+        return;
+    }
+    // The built-in rules admit no debug or info message that a category
+    // keeps quiet by its own declaration (Qt's painting and event tracing
+    // categories admit only warnings unless asked for more): Qt's own filter
+    // tells what the category declares; a user's rule decides alone.
+    bool quietDebug = false, quietInfo = false;
+    if (rule->builtIn && s.previousFilter) {
         s.previousFilter(category);
+        quietDebug = !category->isDebugEnabled();
+        quietInfo = !category->isInfoEnabled();
+    }
+    LogRuleSet::applyLevel(category, rule->level);
+    if (quietDebug)
+        category->setEnabled(QtDebugMsg, false);
+    if (quietInfo)
+        category->setEnabled(QtInfoMsg, false);
 }
 
 void Logger::messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)

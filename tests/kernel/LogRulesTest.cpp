@@ -85,6 +85,8 @@ TEST(LogRules, RedundantRulesAreRemoved)
          "*=critical\nq*=warning\n"},
         {"exact rule does not cover a prefix of its name", {"lib.kernel*=debug;lib.kernel=warning"},
          "*=critical\nqt*=info\nlib.kernel*=debug\nlib.kernel=warning\n"},
+        {"a user's info under Qt's built-in info stays (it opens quiet categories)", {"qt.quiet*=info"},
+         "*=critical\nqt*=info\nqt.quiet*=info\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

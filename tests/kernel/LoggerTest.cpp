@@ -22,9 +22,9 @@ using TestSupport::runTestCase;
 
 namespace {
 
-void printLevels(const char* name)
+void printLevels(const char* name, QtMsgType declared = QtDebugMsg)
 {
-    QLoggingCategory category(name);
+    QLoggingCategory category(name, declared);
     std::printf("levels %s:%s%s%s%s\n", name, category.isDebugEnabled() ? " debug" : "",
                 category.isInfoEnabled() ? " info" : "", category.isWarningEnabled() ? " warning" : "",
                 category.isCriticalEnabled() ? " critical" : "");
@@ -91,6 +91,7 @@ TEST(LoggerChild, DISABLED_Emit)
 
     printLevels("lib.kernel");
     printLevels("qt.network");
+    printLevels("qt.quiet.painting", QtWarningMsg);   // declared quiet below warning, as Qt's painting trace is
     printLevels("lib.cmm");
     std::printf("logfile=%s\n", Logger::logFilePath().toUtf8().constData());
 }
@@ -101,6 +102,8 @@ TEST(Logger, DefaultRulesAdmitCriticalEverywhereAndQtInfo)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("levels lib.kernel: critical\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("levels qt.network: info warning critical\n"), std::string::npos) << r.out;
+    // The built-in rules leave a category that declares itself quiet quiet.
+    EXPECT_NE(r.out.find("levels qt.quiet.painting: warning critical\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find("from main"), std::string::npos);
     EXPECT_EQ(r.err.find("a debug line"), std::string::npos);
     EXPECT_NE(r.err.find("positioned"), std::string::npos);
@@ -109,6 +112,14 @@ TEST(Logger, DefaultRulesAdmitCriticalEverywhereAndQtInfo)
     const std::string expected = std::string(std::getenv("XDG_DATA_HOME")) + "/VORLA/Logs/VORLA.log";
     EXPECT_EQ(field(r.out, "logfile"), expected);
     EXPECT_NE(TestSupport::slurp(expected).find("positioned"), std::string::npos);
+}
+
+TEST(Logger, AUserRuleOpensAQuietCategory)
+{
+    const auto r = runTestCase("LoggerChild.DISABLED_Emit", Env{{"VORLA_LOG_RULES", "qt.quiet*=info"}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("levels qt.quiet.painting: info warning critical\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("levels qt.network: info warning critical\n"), std::string::npos) << r.out;
 }
 
 TEST(Logger, LinesReachStandardErrorAndTheFileInTheirFormat)
