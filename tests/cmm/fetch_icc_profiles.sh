@@ -5,7 +5,8 @@
 # Usage: fetch_icc_profiles.sh <dest> [package...]; without packages the
 # default set below. Exit 1 when nothing could be fetched.
 set -u
-dest=$1
+# The work folder below is entered, so a relative destination is made absolute first.
+dest=$(realpath -m -- "$1")
 shift
 packages=("$@")
 [ ${#packages[@]} -gt 0 ] || packages=(icc-profiles-free colord-data libgs-common scribus-data)
