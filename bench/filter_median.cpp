@@ -50,6 +50,25 @@ PixelPlane plane(ChannelType type)
     return PixelPlane(channelBit(1), type, Vorla::ISize(side, side), Vorla::CMM::cProfile::ptr_t());
 }
 
+// The noisy picture as float samples in [0, 1], and a plane of them.
+const std::vector<float>& noisyFloat()
+{
+    static const std::vector<float> v = [] {
+        std::vector<float> f(noisy().size());
+        for (size_t i = 0; i < f.size(); ++i)
+            f[i] = float(noisy()[i]) / 255.0f;
+        return f;
+    }();
+    return v;
+}
+
+PixelPlane floatPlane()
+{
+    PixelPlane p = plane(ChannelType_Float);
+    setData(*p.channelForWrite(1), Vorla::IRect(0, 0, side, side), noisyFloat().data(), side * sizeof(float));
+    return p;
+}
+
 void BM_Median8(benchmark::State& state)
 {
     const int r = int(state.range(0));
@@ -78,11 +97,7 @@ BENCHMARK(BM_OpenCvMedianBlur8)->DenseRange(1, 7)->Unit(benchmark::kMillisecond)
 void BM_MedianFloatPair(benchmark::State& state)
 {
     const int r = int(state.range(0));
-    PixelPlane src = plane(ChannelType_Float), a = plane(ChannelType_Float), b = plane(ChannelType_Float);
-    std::vector<float> f(noisy().size());
-    for (size_t i = 0; i < f.size(); ++i)
-        f[i] = float(noisy()[i]) / 255.0f;
-    setData(*src.channelForWrite(1), Vorla::IRect(0, 0, side, side), f.data(), side * sizeof(float));
+    PixelPlane src = floatPlane(), a = plane(ChannelType_Float), b = plane(ChannelType_Float);
     for (auto _ : state)
         benchmark::DoNotOptimize(
             Vorla::CalmoraFilter::makeMedian_v10(Vorla::IRect(0, 0, side, side), src, r, a, r + 1, b, nullptr));
@@ -189,11 +204,7 @@ BENCHMARK(BM_PerThreadOpenCvMedian16)->DenseRange(1, 2)->Unit(benchmark::kMillis
 // OpenCV's float 3 x 3 plus 5 x 5 on one thread.
 void BM_PerThreadMedianFloatPair(benchmark::State& state)
 {
-    PixelPlane src = plane(ChannelType_Float), a = plane(ChannelType_Float), b = plane(ChannelType_Float);
-    std::vector<float> f(noisy().size());
-    for (size_t i = 0; i < f.size(); ++i)
-        f[i] = float(noisy()[i]) / 255.0f;
-    setData(*src.channelForWrite(1), Vorla::IRect(0, 0, side, side), f.data(), side * sizeof(float));
+    PixelPlane src = floatPlane(), a = plane(ChannelType_Float), b = plane(ChannelType_Float);
     JobsPool::overrideMaxThreads(1);
     for (auto _ : state)
         benchmark::DoNotOptimize(
@@ -223,3 +234,86 @@ void BM_PerThreadOpenCvMedianFloat3And5(benchmark::State& state)
 BENCHMARK(BM_PerThreadOpenCvMedianFloat3And5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+// ---- Side by side --------------------------------------------------------
+// Each iteration runs our median and OpenCV's medianBlur, both on one
+// thread, over the same plane, each timed on the process's processor clock
+// (so that work on any helper thread counts): the ratio holds on a loaded
+// machine where the separate timings above do not. Arguments: sample bits
+// (8 or 16) and radius.
+
+namespace sideBySide {
+
+void report(benchmark::State& state, double ours, double theirs)
+{
+    const double n = double(state.iterations());
+    state.counters["ours ms"] = 1e3 * ours / n;
+    state.counters["OpenCV ms"] = 1e3 * theirs / n;
+    state.counters["ours/OpenCV"] = theirs > 0 ? ours / theirs : 0;
+}
+
+template <typename T>
+void median(benchmark::State& state, const std::vector<T>& in, int levels, int cvType)
+{
+    const int r = int(state.range(1));
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    std::vector<T> out(in.size());
+    const cv::Mat src(side, side, cvType, const_cast<T*>(in.data()));
+    cv::Mat cvOut;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const double t0 = processSeconds();
+        Vorla::MedianKernels::median<T>(in.data(), side, side, r, levels, out.data(), nullptr, 1);
+        const double t1 = processSeconds();
+        cv::medianBlur(src, cvOut, 2 * r + 1);
+        ours += t1 - t0;
+        theirs += processSeconds() - t1;
+        benchmark::DoNotOptimize(cvOut.data);
+    }
+    cv::setNumThreads(threads);
+    report(state, ours, theirs);
+}
+
+} // namespace sideBySide
+
+void BM_SideBySideMedian(benchmark::State& state)
+{
+    if (state.range(0) == 8)
+        sideBySide::median(state, noisy(), 256, CV_8UC1);
+    else
+        sideBySide::median(state, noisy16(), 16384, CV_16UC1);
+}
+// OpenCV has 16-bit medians for ksize 3 and 5 only.
+BENCHMARK(BM_SideBySideMedian)
+    ->ArgsProduct({{8}, benchmark::CreateDenseRange(1, 10, 1)})
+    ->ArgsProduct({{16}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+
+// The pipeline's float pair (1, 2) through the stage on one worker, against
+// OpenCV's float 3 x 3 plus 5 x 5 on one thread.
+void BM_SideBySideMedianFloatPair(benchmark::State& state)
+{
+    PixelPlane src = floatPlane(), a = plane(ChannelType_Float), b = plane(ChannelType_Float);
+    const cv::Mat cvSrc(side, side, CV_32FC1, const_cast<float*>(noisyFloat().data()));
+    cv::Mat cvA, cvB;
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    JobsPool::overrideMaxThreads(1);
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const double t0 = processSeconds();
+        Vorla::CalmoraFilter::makeMedian_v10(Vorla::IRect(0, 0, side, side), src, 1, a, 2, b, nullptr);
+        const double t1 = processSeconds();
+        cv::medianBlur(cvSrc, cvA, 3);
+        cv::medianBlur(cvSrc, cvB, 5);
+        ours += t1 - t0;
+        theirs += processSeconds() - t1;
+        benchmark::DoNotOptimize(cvB.data);
+    }
+    JobsPool::clearMaxThreadsOverride();
+    cv::setNumThreads(threads);
+    sideBySide::report(state, ours, theirs);
+}
+BENCHMARK(BM_SideBySideMedianFloatPair)->Unit(benchmark::kMillisecond)->MinTime(1);

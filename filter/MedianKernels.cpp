@@ -96,9 +96,21 @@ void forTiles(int W, int H, int columns, int rows, uint32_t maxThreads, const Ba
 }
 
 // ---------------------------------------------------------------------------
-// Radius 1: each padded column sorted once per row (lo, mid, hi); the
-// median of a 3 x 3 window is then med3(max of the lows, med3 of the mids,
-// min of the highs). Branch-free, 16 (8-bit) or 8 (16-bit) samples a step.
+// Radii 1 and 2 read the rectangle's rows in place, without a padded copy:
+// a row above or below the rectangle is its first or last row, and the
+// columns past its sides are repeated in the kernels' own row buffers.
+// Branch-free, 16 (8-bit) or 8 (16-bit) samples a step.
+
+template <typename U>
+struct ClampedRows {
+    const U* first; // row 0, column 0
+    size_t stride;  // samples from one row to the next
+    int H;
+    const U* operator()(int y) const { return first + size_t(std::min(std::max(y, 0), H - 1)) * stride; }
+};
+
+inline __m128i loadVec(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void storeVec(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
 template <typename U>
 struct Lanes;
@@ -108,15 +120,71 @@ struct Lanes<uint8_t> {
     static constexpr int N = 16;
     static __m128i mn(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
     static __m128i mx(__m128i a, __m128i b) { return _mm_max_epu8(a, b); }
+    // The even and the odd samples of the 2N samples a, b.
+    static void split(__m128i a, __m128i b, __m128i& even, __m128i& odd)
+    {
+        const __m128i low = _mm_set1_epi16(0x00FF);
+        even = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+        odd = _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8));
+    }
+    // The inverse of split.
+    static void join(__m128i even, __m128i odd, __m128i& a, __m128i& b)
+    {
+        a = _mm_unpacklo_epi8(even, odd);
+        b = _mm_unpackhi_epi8(even, odd);
+    }
 };
 
-// Levels stay below 32768, so the signed comparisons order them correctly.
+// Levels stay below 32768, so the signed comparisons order them correctly
+// and the signed packing keeps them.
 template <>
 struct Lanes<uint16_t> {
     static constexpr int N = 8;
     static __m128i mn(__m128i a, __m128i b) { return _mm_min_epi16(a, b); }
     static __m128i mx(__m128i a, __m128i b) { return _mm_max_epi16(a, b); }
+    static void split(__m128i a, __m128i b, __m128i& even, __m128i& odd)
+    {
+        even = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+        odd = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+    }
+    static void join(__m128i even, __m128i odd, __m128i& a, __m128i& b)
+    {
+        a = _mm_unpacklo_epi16(even, odd);
+        b = _mm_unpackhi_epi16(even, odd);
+    }
 };
+
+// column(x) for vectors of N columns that cover [0, W), the last one moved
+// back to end at W (it may repeat columns); one(x) for each column instead
+// when the row is narrower than a vector.
+template <int N, typename Vector, typename One>
+inline void forColumns(int W, Vector column, One one)
+{
+    if (W < N) {
+        for (int x = 0; x < W; ++x)
+            one(x);
+        return;
+    }
+    int x = 0;
+    for (; x + N <= W; x += N)
+        column(x);
+    if (x < W)
+        column(W - N);
+}
+
+// The samples x .. x + N - 1 of v into a row of W (x < W), those past W left out.
+template <typename U>
+inline void storeUpTo(U* row, int x, int W, __m128i v)
+{
+    constexpr int N = int(16 / sizeof(U));
+    if (x + N <= W) {
+        storeVec(row + x, v);
+    } else {
+        alignas(16) U part[N];
+        _mm_store_si128(reinterpret_cast<__m128i*>(part), v);
+        std::memcpy(row + x, part, size_t(W - x) * sizeof(U));
+    }
+}
 
 template <typename U>
 inline U med3(U a, U b, U c)
@@ -124,48 +192,75 @@ inline U med3(U a, U b, U c)
     return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
+// Radius 1: every column of three rows sorted once per row (lo, mid, hi),
+// two output rows at a time sharing the sort of their two common rows; the
+// median of a 3 x 3 window is then med3(max of the lows, med3 of the mids,
+// min of the highs).
 template <typename U>
-void median3Band(const U* P, size_t rowStride, int W, int y0, int y1, U* out, const BandProgress& bp)
+void median3Band(const ClampedRows<U>& rows, int W, int y0, int y1, U* out, const BandProgress& bp)
 {
     using L = Lanes<U>;
-    const int pw = W + 2;
-    std::vector<U> lo(size_t(pw) + L::N), mid(size_t(pw) + L::N), hi(size_t(pw) + L::N);
-    auto load = [](const U* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    auto store = [](U* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
-    for (int y = y0; y < y1; ++y) {
-        const U* r0 = P + size_t(y) * rowStride;
-        const U* r1 = r0 + rowStride;
-        const U* r2 = r1 + rowStride;
-        int c = 0;
-        for (; c + L::N <= pw; c += L::N) {
-            const __m128i a = load(r0 + c), b = load(r1 + c), d = load(r2 + c);
-            const __m128i l1 = L::mn(a, b), h1 = L::mx(a, b);
-            store(&lo[size_t(c)], L::mn(l1, d));
-            const __m128i h2 = L::mx(l1, d);
-            store(&mid[size_t(c)], L::mn(h1, h2));
-            store(&hi[size_t(c)], L::mx(h1, h2));
-        }
-        for (; c < pw; ++c) {
-            const U a = r0[c], b = r1[c], d = r2[c];
-            lo[size_t(c)] = std::min(std::min(a, b), d);
-            hi[size_t(c)] = std::max(std::max(a, b), d);
-            mid[size_t(c)] = med3(a, b, d);
-        }
-        U* o = out + size_t(y) * size_t(W);
-        int x = 0;
-        for (; x + L::N <= W; x += L::N) {
-            const __m128i maxLo = L::mx(L::mx(load(&lo[size_t(x)]), load(&lo[size_t(x) + 1])), load(&lo[size_t(x) + 2]));
-            const __m128i minHi = L::mn(L::mn(load(&hi[size_t(x)]), load(&hi[size_t(x) + 1])), load(&hi[size_t(x) + 2]));
-            const __m128i m0 = load(&mid[size_t(x)]), m1 = load(&mid[size_t(x) + 1]), m2 = load(&mid[size_t(x) + 2]);
+    constexpr int N = L::N;
+    // For each row of the pair, lo, mid and hi of column x at x + 1, the
+    // sides repeated at 0 and W + 1, with room for the last vector's reads.
+    const size_t len = size_t(W) + 2 + N;
+    std::vector<U> buffers(6 * len);
+    U* const lo0 = buffers.data();
+    U* const mid0 = lo0 + len;
+    U* const hi0 = mid0 + len;
+    U* const lo1 = hi0 + len;
+    U* const mid1 = lo1 + len;
+    U* const hi1 = mid1 + len;
+    // Sorts column x of the rows a, b, c, d: b and c once, then with a into
+    // lo0, mid0, hi0 and with d into lo1, mid1, hi1.
+    auto column = [=](const U* a, const U* b, const U* c, const U* d, int x) {
+        const __m128i vb = loadVec(b + x), vc = loadVec(c + x);
+        const __m128i s0 = L::mn(vb, vc), s1 = L::mx(vb, vc);
+        const __m128i va = loadVec(a + x), vd = loadVec(d + x);
+        const __m128i ta = L::mx(va, s0), td = L::mx(vd, s0);
+        storeVec(lo0 + x + 1, L::mn(va, s0));
+        storeVec(mid0 + x + 1, L::mn(ta, s1));
+        storeVec(hi0 + x + 1, L::mx(ta, s1));
+        storeVec(lo1 + x + 1, L::mn(vd, s0));
+        storeVec(mid1 + x + 1, L::mn(td, s1));
+        storeVec(hi1 + x + 1, L::mx(td, s1));
+    };
+    auto row = [W](const U* lo, const U* mid, const U* hi, U* o) {
+        for (int x = 0; x < W; x += N) {
+            const __m128i maxLo = L::mx(L::mx(loadVec(lo + x), loadVec(lo + x + 1)), loadVec(lo + x + 2));
+            const __m128i minHi = L::mn(L::mn(loadVec(hi + x), loadVec(hi + x + 1)), loadVec(hi + x + 2));
+            const __m128i m0 = loadVec(mid + x), m1 = loadVec(mid + x + 1), m2 = loadVec(mid + x + 2);
             const __m128i medMid = L::mx(L::mn(m0, m1), L::mn(L::mx(m0, m1), m2));
-            store(o + x, L::mx(L::mn(maxLo, medMid), L::mn(L::mx(maxLo, medMid), minHi)));
+            storeUpTo(o, x, W, L::mx(L::mn(maxLo, medMid), L::mn(L::mx(maxLo, medMid), minHi)));
         }
-        for (; x < W; ++x) {
-            const size_t i = size_t(x);
-            const U maxLo = std::max(std::max(lo[i], lo[i + 1]), lo[i + 2]);
-            const U minHi = std::min(std::min(hi[i], hi[i + 1]), hi[i + 2]);
-            o[x] = med3(maxLo, med3(mid[i], mid[i + 1], mid[i + 2]), minHi);
+    };
+    for (int y = y0; y < y1; y += 2) {
+        const U *a = rows(y - 1), *b = rows(y), *c = rows(y + 1), *d = rows(y + 2);
+        if (W >= N) {
+            int x = 0;
+            for (; x + N <= W; x += N)
+                column(a, b, c, d, x);
+            if (x < W)
+                column(a, b, c, d, W - N);
+        } else {
+            for (int x = 0; x < W; ++x) {
+                const U s0 = std::min(b[x], c[x]), s1 = std::max(b[x], c[x]);
+                const U ta = std::max(a[x], s0), td = std::max(d[x], s0);
+                lo0[x + 1] = std::min(a[x], s0);
+                mid0[x + 1] = std::min(ta, s1);
+                hi0[x + 1] = std::max(ta, s1);
+                lo1[x + 1] = std::min(d[x], s0);
+                mid1[x + 1] = std::min(td, s1);
+                hi1[x + 1] = std::max(td, s1);
+            }
         }
+        for (U* s : {lo0, mid0, hi0, lo1, mid1, hi1}) {
+            s[0] = s[1];
+            s[W + 1] = s[W];
+        }
+        row(lo0, mid0, hi0, out + size_t(y) * size_t(W));
+        if (y + 1 < y1)
+            row(lo1, mid1, hi1, out + size_t(y + 1) * size_t(W));
         if (bp.cancelled())
             return;
     }
@@ -173,103 +268,128 @@ void median3Band(const U* P, size_t rowStride, int W, int y0, int y1, U* out, co
 }
 
 // ---------------------------------------------------------------------------
-// Radius 2: every padded column of five rows is sorted once per row (a
-// five-place sorting network); a window's 25 samples, its five sorted
-// columns one after another, then go through a selection network, 16 or 8
-// windows at once. The selection network is Batcher's odd-even merge sort
-// of 32 places, with the 7 places past the samples taken as holding the
-// largest value, reduced at compile time in three ways: a comparator that
-// reaches those places, or that never exchanges anything when the columns
-// come sorted (tried on every sorted column of zeros and ones, which by the
-// zero-one principle covers all inputs), changes nothing and goes; then,
-// going back from the middle place, a comparator neither of whose outputs
-// leads to it goes, and one with a single such output keeps only its min or
-// its max. The middle place gets the sample of rank 12, as after a full
-// sort.
+// Radius 2: every column of five rows is sorted once per row, two output
+// rows at a time: their four common rows sorted once, then each row's fifth
+// sample put in its place. Two neighbouring windows share four of their five
+// columns: of those 20 samples the 7 smallest lie below both windows'
+// medians and the 7 largest above (the fifth column moves a sample's rank
+// by at most 5), so a window's median is the sample of rank 5 among the
+// shared ranks 7 .. 12 and its own fifth column, two sorted runs of 6 and 5:
+// min over i + j = 6 of max(a_i, b_j), counting from 1 (a_0 and b_0 below
+// everything). A selection network
+// finds the shared ranks once for a window at an even column and the one
+// after it; the sorted columns are kept split into even and odd columns, so
+// that a vector holds the windows of every other column.
+//
+// The selection network is Batcher's odd-even merge sort over places in
+// blocks, one sorted column at the start of each block, the places past
+// the samples taken as holding the largest value; reduced at compile time
+// in four ways: a comparator whose second place holds such a value does
+// nothing and goes, one whose first place holds it only moves the sample
+// down (a renaming, no comparison); a comparator that never exchanges
+// anything when the columns come sorted goes (tried on every sorted column
+// of zeros and ones, which by the zero-one principle covers all inputs);
+// then, going back from the wanted ranks, a comparator neither of whose
+// outputs leads to them goes, and one with a single such output keeps only
+// its min or its max.
 
 struct Comparator {
     uint8_t a, b;
     uint8_t keep; // bit 0: the min (into a) is used; bit 1: the max (into b)
 };
 
-constexpr int kMaxComparators = 160;
+constexpr int kMaxComparators = 200;
+constexpr int kMaxSlots = 32;
 
-struct Network25 {
+struct Network {
     Comparator c[kMaxComparators] = {};
     int count = 0;
+    // The slot holding each rank of the samples after the network.
+    uint8_t slotOfRank[kMaxSlots] = {};
 };
 
-constexpr Network25 batcher25()
+// Sample q (in ascending order) of column c starts in slot c x rows + q.
+constexpr Network selectionNetwork(int columns, int rows, int block, int places, int firstRank, int lastRank)
 {
-    Network25 net;
-    const int n = 32;
-    for (int p = 1; p < n; p <<= 1)
+    Network full;
+    int slot[64] = {};
+    for (int p = 0; p < places; ++p)
+        slot[p] = -1; // the largest value
+    for (int c = 0; c < columns; ++c)
+        for (int q = 0; q < rows; ++q)
+            slot[c * block + q] = c * rows + q;
+    for (int p = 1; p < places; p <<= 1)
         for (int k = p; k >= 1; k >>= 1)
-            for (int j = k % p; j + k < n; j += 2 * k)
-                for (int i = 0; i < (k < n - j - k ? k : n - j - k); ++i)
-                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p) && i + j + k < 25)
-                        net.c[net.count++] = {uint8_t(i + j), uint8_t(i + j + k), 3};
-    return net;
-}
+            for (int j = k % p; j + k < places; j += 2 * k)
+                for (int i = 0; i < (k < places - j - k ? k : places - j - k); ++i) {
+                    const int lo = i + j, hi = i + j + k;
+                    if (lo / (2 * p) != hi / (2 * p) || slot[hi] < 0)
+                        continue;
+                    if (slot[lo] < 0) {
+                        slot[lo] = slot[hi];
+                        slot[hi] = -1;
+                        continue;
+                    }
+                    full.c[full.count++] = {uint8_t(slot[lo]), uint8_t(slot[hi]), 3};
+                }
+    int rank = 0;
+    for (int p = 0; p < places; ++p)
+        if (slot[p] >= 0)
+            full.slotOfRank[rank++] = uint8_t(slot[p]);
 
-// Drops the comparators that never exchange on sorted columns (column c in
-// places 5c .. 5c + 4, ascending): every pattern of zeros below ones per
-// column, 6^5 inputs, run side by side as bits (place p holds bit t of
-// pattern t's sample there).
-constexpr int kPatterns = 7776;
-constexpr int kPatternWords = (kPatterns + 63) / 64;
-
-constexpr Network25 withoutIdleComparators(const Network25& full)
-{
-    uint64_t x[25][kPatternWords] = {};
-    for (int pattern = 0; pattern < kPatterns; ++pattern) {
+    // Every pattern of zeros below ones per column, side by side as bits.
+    constexpr int kMaxWords = 32;
+    int patterns = 1;
+    for (int c = 0; c < columns; ++c)
+        patterns *= rows + 1;
+    uint64_t x[kMaxSlots][kMaxWords] = {};
+    for (int pattern = 0; pattern < patterns; ++pattern) {
         int rest = pattern;
-        for (int col = 0; col < 5; ++col, rest /= 6)
-            for (int row = 5 - rest % 6; row < 5; ++row)
-                x[col * 5 + row][pattern / 64] |= uint64_t(1) << (pattern % 64);
+        for (int c = 0; c < columns; ++c, rest /= rows + 1)
+            for (int q = rows - rest % (rows + 1); q < rows; ++q)
+                x[c * rows + q][pattern / 64] |= uint64_t(1) << (pattern % 64);
     }
-    Network25 net;
+    Network active;
     for (int i = 0; i < full.count; ++i) {
         const Comparator& c = full.c[i];
         bool exchanges = false;
-        for (int w = 0; w < kPatternWords; ++w) {
+        for (int w = 0; w * 64 < patterns; ++w) {
             const uint64_t a = x[c.a][w], b = x[c.b][w];
             exchanges = exchanges || (a & ~b) != 0;
             x[c.a][w] = a & b;
             x[c.b][w] = a | b;
         }
         if (exchanges)
-            net.c[net.count++] = c;
+            active.c[active.count++] = c;
     }
-    return net;
-}
 
-// Keeps what leads to place 12.
-constexpr Network25 prunedToMiddle(const Network25& full)
-{
-    bool needed[25] = {};
-    needed[12] = true;
-    Network25 reversed;
-    for (int i = full.count - 1; i >= 0; --i) {
-        const Comparator& c = full.c[i];
+    bool needed[kMaxSlots] = {};
+    for (int r = firstRank; r <= lastRank; ++r)
+        needed[full.slotOfRank[r]] = true;
+    Network reversed;
+    for (int i = active.count - 1; i >= 0; --i) {
+        const Comparator& c = active.c[i];
         const uint8_t keep = uint8_t((needed[c.a] ? 1 : 0) | (needed[c.b] ? 2 : 0));
         if (!keep)
             continue;
         reversed.c[reversed.count++] = {c.a, c.b, keep};
         needed[c.a] = needed[c.b] = true;
     }
-    Network25 net;
+    Network net;
     for (int i = reversed.count - 1; i >= 0; --i)
         net.c[net.count++] = reversed.c[i];
+    for (int r = 0; r < rank; ++r)
+        net.slotOfRank[r] = full.slotOfRank[r];
     return net;
 }
 
-constexpr Network25 kMedian25 = prunedToMiddle(withoutIdleComparators(batcher25()));
+// Ranks 7 .. 12 of four sorted columns of five.
+constexpr Network kSharedRanks = selectionNetwork(4, 5, 8, 32, 7, 12);
 
 template <typename L, int I>
 inline void compareExchange(__m128i* v)
 {
-    constexpr Comparator c = kMedian25.c[I];
+    constexpr Comparator c = kSharedRanks.c[I];
     const __m128i a = v[c.a], b = v[c.b];
     if constexpr ((c.keep & 1) != 0)
         v[c.a] = L::mn(a, b);
@@ -278,14 +398,14 @@ inline void compareExchange(__m128i* v)
 }
 
 template <typename L, size_t... I>
-inline void median25(__m128i* v, std::index_sequence<I...>)
+inline void sharedRanks(__m128i* v, std::index_sequence<I...>)
 {
     (compareExchange<L, int(I)>(v), ...);
 }
 
-// Sorts five vectors lane by lane (nine comparators).
+// Sorts four vectors lane by lane (five comparators).
 template <typename L>
-inline void sort5(__m128i& a, __m128i& b, __m128i& c, __m128i& d, __m128i& e)
+inline void sort4(__m128i& a, __m128i& b, __m128i& c, __m128i& d)
 {
     auto cs = [](__m128i& x, __m128i& y) {
         const __m128i lo = L::mn(x, y);
@@ -293,157 +413,112 @@ inline void sort5(__m128i& a, __m128i& b, __m128i& c, __m128i& d, __m128i& e)
         x = lo;
     };
     cs(a, b);
-    cs(d, e);
-    cs(c, e);
     cs(c, d);
-    cs(b, e);
-    cs(a, d);
     cs(a, c);
     cs(b, d);
     cs(b, c);
 }
 
+// Rank i of x and the sorted s[0..3] is med3(s[i - 1], x, s[i]) (s[-1]
+// the smallest value, s[4] the largest): stored at out + i x step.
+template <typename L, typename U>
+inline void insertInto4(const __m128i (&s)[4], __m128i x, U* out, size_t step)
+{
+    storeVec(out, L::mn(s[0], x));
+    storeVec(out + step, L::mx(s[0], L::mn(x, s[1])));
+    storeVec(out + 2 * step, L::mx(s[1], L::mn(x, s[2])));
+    storeVec(out + 3 * step, L::mx(s[2], L::mn(x, s[3])));
+    storeVec(out + 4 * step, L::mx(s[3], x));
+}
+
 template <typename U>
-void median5Band(const U* P, size_t rowStride, int W, int y0, int y1, U* out, const BandProgress& bp)
+void median5Band(const ClampedRows<U>& rows, int W, int y0, int y1, U* out, const BandProgress& bp)
 {
     using L = Lanes<U>;
-    const size_t pw = size_t(W) + 4;
-    // The sorted columns of the current row: rank q of column c at
-    // sorted[q * stride + c], with room for the last vector's reads.
-    const size_t stride = pw + L::N;
-    std::vector<U> sorted(5 * stride);
-    auto load = [](const U* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    auto store = [](U* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
-    for (int y = y0; y < y1; ++y) {
-        const U* top = P + size_t(y) * rowStride;
-        size_t c = 0;
-        for (; c + L::N <= pw; c += L::N) {
-            __m128i r0 = load(top + c), r1 = load(top + rowStride + c), r2 = load(top + 2 * rowStride + c),
-                    r3 = load(top + 3 * rowStride + c), r4 = load(top + 4 * rowStride + c);
-            sort5<L>(r0, r1, r2, r3, r4);
-            store(&sorted[c], r0);
-            store(&sorted[stride + c], r1);
-            store(&sorted[2 * stride + c], r2);
-            store(&sorted[3 * stride + c], r3);
-            store(&sorted[4 * stride + c], r4);
-        }
-        for (; c < pw; ++c) {
-            U col[5];
-            for (int q = 0; q < 5; ++q)
-                col[q] = top[size_t(q) * rowStride + c];
-            std::sort(col, col + 5);
-            for (int q = 0; q < 5; ++q)
-                sorted[size_t(q) * stride + c] = col[q];
+    constexpr int N = L::N;
+    // The sorted columns of a row: rank q of padded column p (the
+    // rectangle's column p - 2, clamped) at sorted[q * len + p], in whole
+    // steps of 2N columns; two rows, which share four of their five rows.
+    const size_t columns = size_t(W) + 4;
+    const size_t len = (columns + 2 * N - 1) / (2 * N) * (2 * N);
+    // The same split: padded column 2j at evens[q * half + j], 2j + 1 at
+    // odds[q * half + j], with room for reads up to j + 2 + N.
+    const size_t half = len / 2 + N + 2;
+    std::vector<U> sortedPair(10 * len), evens(5 * half), odds(5 * half);
+    U* const sorted[2] = {sortedPair.data(), sortedPair.data() + 5 * len};
+    auto finishRow = [&](U* s0, int y) {
+        for (int q = 0; q < 5; ++q) {
+            U* s = s0 + size_t(q) * len;
+            s[0] = s[1] = s[2];
+            s[W + 2] = s[W + 3] = s[W + 1];
+            U* e = evens.data() + size_t(q) * half;
+            U* d = odds.data() + size_t(q) * half;
+            for (size_t p = 0; p < columns; p += 2 * N) {
+                __m128i even, odd;
+                L::split(loadVec(s + p), loadVec(s + p + N), even, odd);
+                storeVec(e + p / 2, even);
+                storeVec(d + p / 2, odd);
+            }
         }
         U* o = out + size_t(y) * size_t(W);
-        int x = 0;
-        for (; x + L::N <= W; x += L::N) {
-            __m128i v[25];
-            for (int wx = 0; wx < 5; ++wx)
-                for (int q = 0; q < 5; ++q)
-                    v[wx * 5 + q] = load(&sorted[size_t(q) * stride + size_t(x + wx)]);
-            median25<L>(v, std::make_index_sequence<size_t(kMedian25.count)>());
-            store(o + x, v[12]);
+        for (int j = 0; 2 * j < W; j += N) {
+            // The shared columns 2j + 1 .. 2j + 4, slot 5c + q for column c.
+            __m128i v[20];
+            for (int q = 0; q < 5; ++q) {
+                const U* e = evens.data() + size_t(q) * half + size_t(j);
+                const U* d = odds.data() + size_t(q) * half + size_t(j);
+                v[q] = loadVec(d);
+                v[5 + q] = loadVec(e + 1);
+                v[10 + q] = loadVec(d + 1);
+                v[15 + q] = loadVec(e + 2);
+            }
+            sharedRanks<L>(v, std::make_index_sequence<size_t(kSharedRanks.count)>());
+            __m128i a[6];
+            for (int i = 0; i < 6; ++i)
+                a[i] = v[kSharedRanks.slotOfRank[7 + i]];
+            // The window's own column: 2j for the even window, 2j + 5 for the
+            // odd one.
+            auto median = [&](const U* own) {
+                __m128i m = a[5];
+                for (int i = 0; i < 5; ++i)
+                    m = L::mn(m, L::mx(a[i], loadVec(own + size_t(4 - i) * half)));
+                return m;
+            };
+            const __m128i even = median(evens.data() + size_t(j)), odd = median(odds.data() + size_t(j) + 2);
+            __m128i first, second;
+            L::join(even, odd, first, second);
+            storeUpTo(o, 2 * j, W, first);
+            if (2 * j + N < W)
+                storeUpTo(o, 2 * j + N, W, second);
         }
-        for (; x < W; ++x) {
-            U w[25];
-            for (int wy = 0; wy < 5; ++wy)
-                for (int wx = 0; wx < 5; ++wx)
-                    w[wy * 5 + wx] = top[size_t(wy) * rowStride + size_t(x + wx)];
-            std::nth_element(w, w + 12, w + 25);
-            o[x] = w[12];
-        }
-        if (bp.cancelled())
-            return;
-    }
-    bp.bandDone(y0, y1);
-}
-
-// ---------------------------------------------------------------------------
-// 8-bit levels, radius 2-127: a histogram per padded column (of the 2r + 1
-// rows around the current one) moves down one row at a time; the window's
-// histogram is the sum of 2r + 1 column histograms and moves right by one
-// column added and one removed. Counts are kept in 16 coarse bins always
-// and in the 16 fine bins of each coarse bin only when that bin is searched
-// (each fine segment remembers where it was last brought up to date), so
-// the cost per sample does not grow with the radius.
-
-struct alignas(16) Bins16 {
-    uint16_t n[16];
-};
-
-inline void addBins(Bins16& acc, const Bins16& plus, const Bins16& minus)
-{
-    __m128i* a = reinterpret_cast<__m128i*>(acc.n);
-    const __m128i* p = reinterpret_cast<const __m128i*>(plus.n);
-    const __m128i* m = reinterpret_cast<const __m128i*>(minus.n);
-    a[0] = _mm_sub_epi16(_mm_add_epi16(a[0], p[0]), m[0]);
-    a[1] = _mm_sub_epi16(_mm_add_epi16(a[1], p[1]), m[1]);
-}
-
-inline void addBins(Bins16& acc, const Bins16& plus)
-{
-    __m128i* a = reinterpret_cast<__m128i*>(acc.n);
-    const __m128i* p = reinterpret_cast<const __m128i*>(plus.n);
-    a[0] = _mm_add_epi16(a[0], p[0]);
-    a[1] = _mm_add_epi16(a[1], p[1]);
-}
-
-void median8Band(const uint8_t* P, size_t rowStride, int W, int r, int y0, int y1, uint8_t* out,
-                 const BandProgress& bp)
-{
-    const int d = 2 * r + 1;
-    const int pw = W + 2 * r;
-    const unsigned k = unsigned(d * d / 2);
-    // Per column: its 16 coarse bins, then 16 fine segments of 16 levels.
-    std::vector<Bins16> coarseCol(static_cast<size_t>(pw)), fineCol(static_cast<size_t>(pw) * 16);
-    auto addSample = [&](int c, uint8_t v, int delta) {
-        coarseCol[size_t(c)].n[v >> 4] = uint16_t(coarseCol[size_t(c)].n[v >> 4] + delta);
-        Bins16& f = fineCol[size_t(c) * 16 + (v >> 4)];
-        f.n[v & 15] = uint16_t(f.n[v & 15] + delta);
     };
-    for (int py = y0; py < y0 + d; ++py)
-        for (int c = 0; c < pw; ++c)
-            addSample(c, P[size_t(py) * rowStride + size_t(c)], 1);
-
-    for (int y = y0; y < y1; ++y) {
-        if (y > y0) {
-            const uint8_t* leaving = P + size_t(y - 1) * rowStride;
-            const uint8_t* entering = P + size_t(y + 2 * r) * rowStride;
-            for (int c = 0; c < pw; ++c) {
-                addSample(c, leaving[c], -1);
-                addSample(c, entering[c], 1);
-            }
-        }
-        Bins16 coarse{};
-        for (int c = 0; c < d; ++c)
-            addBins(coarse, coarseCol[size_t(c)]);
-        Bins16 fine[16];
-        int fineAt[16];
-        std::fill(fineAt, fineAt + 16, -d - 1);
-        uint8_t* o = out + size_t(y) * size_t(W);
-        for (int x = 0; x < W; ++x) {
-            if (x > 0)
-                addBins(coarse, coarseCol[size_t(x + 2 * r)], coarseCol[size_t(x - 1)]);
-            unsigned below = 0;
-            int i = 0;
-            while (below + coarse.n[i] <= k)
-                below += coarse.n[i++];
-            Bins16& seg = fine[i];
-            if (x - fineAt[i] > 2 * r) {
-                seg = Bins16{};
-                for (int c = x; c < x + d; ++c)
-                    addBins(seg, fineCol[size_t(c) * 16 + size_t(i)]);
-            } else {
-                for (int s = fineAt[i] + 1; s <= x; ++s)
-                    addBins(seg, fineCol[size_t(s + 2 * r) * 16 + size_t(i)], fineCol[size_t(s - 1) * 16 + size_t(i)]);
-            }
-            fineAt[i] = x;
-            int j = 0;
-            while (below + seg.n[j] <= k)
-                below += seg.n[j++];
-            o[x] = uint8_t(16 * i + j);
-        }
+    for (int y = y0; y < y1; y += 2) {
+        // Rows y - 1 .. y + 2 are shared; y - 2 completes row y's windows,
+        // y + 3 row y + 1's.
+        const U *r0 = rows(y - 2), *r1 = rows(y - 1), *r2 = rows(y), *r3 = rows(y + 1), *r4 = rows(y + 2),
+                *r5 = rows(y + 3);
+        U* const upper = sorted[0];
+        U* const lower = sorted[1];
+        forColumns<N>(
+            W,
+            [=](int x) {
+                __m128i v[4] = {loadVec(r1 + x), loadVec(r2 + x), loadVec(r3 + x), loadVec(r4 + x)};
+                sort4<L>(v[0], v[1], v[2], v[3]);
+                insertInto4<L>(v, loadVec(r0 + x), upper + size_t(x) + 2, len);
+                insertInto4<L>(v, loadVec(r5 + x), lower + size_t(x) + 2, len);
+            },
+            [=](int x) {
+                const U* outer[2] = {r0, r5};
+                U* const into[2] = {upper, lower};
+                for (int i = 0; i < 2; ++i) {
+                    U col[5] = {outer[i][x], r1[x], r2[x], r3[x], r4[x]};
+                    std::sort(col, col + 5);
+                    for (int q = 0; q < 5; ++q)
+                        into[i][size_t(q) * len + size_t(x) + 2] = col[q];
+                }
+            });
+        for (int i = 0; i < std::min(2, y1 - y); ++i)
+            finishRow(sorted[i], y + i);
         if (bp.cancelled())
             return;
     }
@@ -519,8 +594,8 @@ void medianHistogramBand(const U* P, size_t rowStride, int W, int r, int levelCo
 }
 
 // ---------------------------------------------------------------------------
-// Up to 16384 levels, radius 9-127: the 8-bit scheme above with one more
-// tier. A level v lies in super bin v >> 10 (16 of 1024 levels), mid bin
+// Up to 16384 levels, radius 9-127: histograms per column in three tiers,
+// one tier more than for 8-bit levels (below). A level v lies in super bin v >> 10 (16 of 1024 levels), mid bin
 // v >> 5 (32 per super bin) and fine bin v. Every padded column of a tile
 // keeps its counts at all three tiers (8-bit counts: a column holds at most
 // 2r + 1 <= 255 samples) and moves down one row at a time; the window's
@@ -672,6 +747,63 @@ inline int rankBinSmall(const Counts32& seg, unsigned k, unsigned& below)
     return j;
 }
 
+// For a tile of output columns [x0, x1): the window's side d = 2r + 1, the
+// padded columns the tile reads and the median's rank among d x d samples.
+struct TileWindow {
+    int d;
+    size_t columns;
+    unsigned k;
+};
+
+inline TileWindow tileWindow(int r, int x0, int x1)
+{
+    const int d = 2 * r + 1;
+    return {d, size_t(x1 - x0) + 2 * size_t(r), unsigned(d * d / 2)};
+}
+
+// Brings the window sum of a segment of n counts (n 16 or 32; column c's
+// copy at base + c x n, 8-bit counts) up to the window starting at column x,
+// from the window starting at column at (a segment further back than the
+// window width is summed afresh). A segment whose bins hold at most `small`
+// <= 255 samples of the window (what the tier above counts in its bin) is
+// summed afresh in 8 bits, which costs about a fifth of a step (two columns
+// widened to 16 bits), so it is taken for a segment more than d / 5 steps
+// behind.
+template <int n>
+inline void bringUpSegment(uint16_t* seg, int& at, const uint8_t* base, int x, int r, unsigned small)
+{
+    static_assert(n == 16 || n == 32, "one or two vectors of bytes");
+    const int d = 2 * r + 1;
+    if (x - at > 2 * r || (small <= 255 && 5 * (x - at) > d)) {
+        __m128i* a = reinterpret_cast<__m128i*>(seg);
+        const __m128i z = _mm_setzero_si128();
+        if (small <= 255) {
+            __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
+            for (int c = x; c < x + d; ++c) {
+                const uint8_t* p = base + size_t(c) * n;
+                lo = _mm_add_epi8(lo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+                if constexpr (n == 32)
+                    hi = _mm_add_epi8(hi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+            }
+            a[0] = _mm_unpacklo_epi8(lo, z);
+            a[1] = _mm_unpackhi_epi8(lo, z);
+            if constexpr (n == 32) {
+                a[2] = _mm_unpacklo_epi8(hi, z);
+                a[3] = _mm_unpackhi_epi8(hi, z);
+            }
+        } else {
+            for (int i = 0; i < n / 8; ++i)
+                a[i] = z;
+            for (int c = x; c < x + d; ++c)
+                addCounts<n>(seg, base + size_t(c) * n);
+        }
+    } else {
+        for (int c = at + 1; c <= x; ++c)
+            addCounts<n>(seg, base + size_t(c + 2 * r) * n, base + size_t(c - 1) * n);
+    }
+    at = x;
+}
+
 // Output columns [x0, x1) and rows [y0, y1) of the padded buffer P (rows
 // rowStride samples apart); out has the rows of P without the padding.
 void medianTieredTile(const uint16_t* P, size_t rowStride, int W, int r, int x0, int x1, int y0, int y1, uint16_t* out,
@@ -679,9 +811,7 @@ void medianTieredTile(const uint16_t* P, size_t rowStride, int W, int r, int x0,
 {
     if (x1 <= x0 || y1 <= y0)
         return;
-    const int d = 2 * r + 1;
-    const size_t columns = size_t(x1 - x0) + 2 * size_t(r);
-    const unsigned k = unsigned(d * d / 2);
+    const auto [d, columns, k] = tileWindow(r, x0, x1);
     ColumnCounts& cc = threadColumnCounts(columns);
     uint8_t* const superBase = cc.super(0);
     uint8_t* const midBase = cc.mid(0, 0);
@@ -718,39 +848,8 @@ void medianTieredTile(const uint16_t* P, size_t rowStride, int W, int r, int x0,
             addCounts<kSuperBins>(super, superBase + size_t(c) * kSuperBins);
         std::fill(midAt, midAt + kSuperBins, -d - 1);
         std::fill(fineAt.begin(), fineAt.end(), -d - 1);
-        // Brings the window sum of a segment (column c's copy at base + c x
-        // 32) up to window x, from where it was last.
-        // A segment whose bins hold at most 255 samples in all (small: the
-        // samples the tier above counts in its bin) is summed afresh in 8
-        // bits.
-        // Summing afresh in 8 bits costs about a fifth of a step (two
-        // columns widened to 16 bits), so it is taken for a segment more than
-        // d / 5 steps behind.
         auto bringUp = [&](Counts32& seg, int& at, const uint8_t* base, int x, unsigned small) {
-            if (x - at > 2 * r || (small <= 255 && 5 * (x - at) > d)) {
-                if (small <= 255) {
-                    __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
-                    for (int c = x; c < x + d; ++c) {
-                        const uint8_t* p = base + size_t(c) * 32;
-                        lo = _mm_add_epi8(lo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-                        hi = _mm_add_epi8(hi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
-                    }
-                    const __m128i z = _mm_setzero_si128();
-                    __m128i* a = reinterpret_cast<__m128i*>(seg.n);
-                    a[0] = _mm_unpacklo_epi8(lo, z);
-                    a[1] = _mm_unpackhi_epi8(lo, z);
-                    a[2] = _mm_unpacklo_epi8(hi, z);
-                    a[3] = _mm_unpackhi_epi8(hi, z);
-                } else {
-                    seg = Counts32{};
-                    for (int c = x; c < x + d; ++c)
-                        addCounts<32>(seg.n, base + size_t(c) * 32);
-                }
-            } else {
-                for (int c = at + 1; c <= x; ++c)
-                    addCounts<32>(seg.n, base + size_t(c + 2 * r) * 32, base + size_t(c - 1) * 32);
-            }
-            at = x;
+            bringUpSegment<32>(seg.n, at, base, x, r, small);
         };
         uint16_t* o = out + size_t(y) * size_t(W) + size_t(x0);
         for (int x = 0; x < x1 - x0; ++x) {
@@ -777,6 +876,71 @@ void medianTieredTile(const uint16_t* P, size_t rowStride, int W, int r, int x0,
     const int last = y < y1 ? y : y1 - 1;
     for (int py = last; py < last + d; ++py)
         change(P + size_t(py) * rowStride, -1);
+}
+
+// ---------------------------------------------------------------------------
+// 8-bit levels, radius 3-127: the same with two tiers. A level v lies in
+// coarse bin v >> 4 and fine bin v. Every padded column of a tile keeps its
+// counts at both tiers and moves down one row at a time; the window's
+// coarse bins move right by one column added and one removed; the fine bins
+// of a coarse bin are summed over the window only when that bin holds the
+// median, and then brought up to date from where they were last. So the
+// cost per sample does not grow with the radius. Tiles of columns keep the
+// column counts in the nearer caches; tall tiles keep small the cost of
+// counting a tile's first window rows.
+
+constexpr int kTile8Columns = 128;
+constexpr int kTile8Rows = 512;
+
+void median8Tile(const uint8_t* P, size_t rowStride, int W, int r, int x0, int x1, int y0, int y1, uint8_t* out,
+                 const BandProgress& bp)
+{
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const auto [d, columns, k] = tileWindow(r, x0, x1);
+    // Per column its 16 coarse counts; then by coarse bin and column the 16
+    // fine counts of that bin. Zeroed for each tile (a small part of the
+    // tile's work).
+    thread_local std::vector<uint8_t> counts;
+    counts.assign(columns * (16 + 256), 0);
+    uint8_t* const coarseBase = counts.data();
+    uint8_t* const fineBase = counts.data() + columns * 16;
+    auto change = [&](const uint8_t* row, int delta) {
+        const uint8_t* v = row + x0;
+        for (size_t c = 0; c < columns; ++c) {
+            const unsigned s = v[c];
+            uint8_t& coarse = coarseBase[c * 16 + (s >> 4)];
+            coarse = uint8_t(coarse + delta);
+            uint8_t& fine = fineBase[((s >> 4) * columns + c) * 16 + (s & 15)];
+            fine = uint8_t(fine + delta);
+        }
+    };
+    for (int py = y0; py < y0 + d; ++py)
+        change(P + size_t(py) * rowStride, 1);
+    alignas(16) uint16_t coarse[16];
+    alignas(16) uint16_t fines[16][16];
+    int fineAt[16];
+    for (int y = y0; y < y1; ++y) {
+        if (y > y0) {
+            change(P + size_t(y - 1) * rowStride, -1);
+            change(P + size_t(y + 2 * r) * rowStride, 1);
+        }
+        std::fill(coarse, coarse + 16, uint16_t(0));
+        for (int c = 0; c < d; ++c)
+            addCounts<16>(coarse, coarseBase + size_t(c) * 16);
+        std::fill(fineAt, fineAt + 16, -d - 1);
+        uint8_t* o = out + size_t(y) * size_t(W) + size_t(x0);
+        for (int x = 0; x < x1 - x0; ++x) {
+            if (x > 0)
+                addCounts<16>(coarse, coarseBase + size_t(x + 2 * r) * 16, coarseBase + size_t(x - 1) * 16);
+            unsigned below = 0;
+            const int i = rankBin<16>(coarse, k, below);
+            bringUpSegment<16>(fines[i], fineAt[i], fineBase + size_t(i) * columns * 16, x, r, coarse[i]);
+            o[x] = uint8_t(16 * i + rankBin<16>(fines[i], k, below));
+        }
+        if (bp.cancelled())
+            return;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -829,6 +993,16 @@ void around(U (&w)[N], U* lower, U* mid, U* upper, int spread)
     }
 }
 
+// Radius 1 or 2 over the rows, split over the pool.
+template <typename U>
+void smallWindowMedian(const ClampedRows<U>& rows, int W, int r, U* out, const BandProgress& bp, uint32_t maxThreads)
+{
+    if (r == 1)
+        forRowBands(rows.H, maxThreads, [&](int y0, int y1) { median3Band(rows, W, y0, y1, out, bp); });
+    else
+        forRowBands(rows.H, maxThreads, [&](int y0, int y1) { median5Band(rows, W, y0, y1, out, bp); });
+}
+
 } // namespace
 
 template <typename U>
@@ -845,21 +1019,24 @@ bool medianPadded(const U* buffer, size_t rowStride, int pad, int W, int H, int 
     bp.start();
     if (W <= 0 || H <= 0)
         return !bp.cancelled();
+    if (r == 1 || r == 2) {
+        // The padding holds clamped context, which is what the clamped rows
+        // and the kernels' repeated sides give.
+        smallWindowMedian(ClampedRows<U>{buffer + size_t(pad) * rowStride + size_t(pad), rowStride, H}, W, r, out,
+                          bp, maxThreads);
+        return !bp.cancelled();
+    }
     // The buffer as if it were padded by r alone.
     const U* P = buffer + size_t(pad - r) * rowStride + size_t(pad - r);
-    if (r == 1) {
-        forRowBands(H, maxThreads, [&](int y0, int y1) { median3Band(P, rowStride, W, y0, y1, out, bp); });
-    } else if (r == 2) {
-        forRowBands(H, maxThreads, [&](int y0, int y1) { median5Band(P, rowStride, W, y0, y1, out, bp); });
-    } else if (sizeof(U) == 2 && r >= kTieredFrom && r <= 127 && levelCount <= kTieredLevels) {
+    if (sizeof(U) == 2 && r >= kTieredFrom && r <= 127 && levelCount <= kTieredLevels) {
         forTiles(W, H, kTileColumns, kTileRows, maxThreads, bp, [&](int x0, int x1, int y0, int y1) {
             medianTieredTile(reinterpret_cast<const uint16_t*>(P), rowStride, W, r, x0, x1, y0, y1,
                              reinterpret_cast<uint16_t*>(out), bp);
         });
     } else if (sizeof(U) == 1 && r <= 127) {
-        forRowBands(H, maxThreads, [&](int y0, int y1) {
-            median8Band(reinterpret_cast<const uint8_t*>(P), rowStride, W, r, y0, y1, reinterpret_cast<uint8_t*>(out),
-                        bp);
+        forTiles(W, H, kTile8Columns, kTile8Rows, maxThreads, bp, [&](int x0, int x1, int y0, int y1) {
+            median8Tile(reinterpret_cast<const uint8_t*>(P), rowStride, W, r, x0, x1, y0, y1,
+                        reinterpret_cast<uint8_t*>(out), bp);
         });
     } else {
         forRowBands(H, maxThreads,
@@ -875,6 +1052,12 @@ bool median(const U* in, int W, int H, int r, int levelCount, U* out, ProgressDa
         throw std::length_error("median radius too large");
     if (W <= 0 || H <= 0 || r < 1)
         return medianPadded<U>(in, size_t(std::max(W, 0)), r, W, H, r, levelCount, out, progress, maxThreads);
+    if (r <= 2) {
+        const BandProgress bp{progress, W, H};
+        bp.start();
+        smallWindowMedian(ClampedRows<U>{in, size_t(W), H}, W, r, out, bp, maxThreads);
+        return !bp.cancelled();
+    }
     const std::unique_ptr<U[]> P = padded(in, W, H, r);
     return medianPadded<U>(P.get(), size_t(W) + 2 * size_t(r), r, W, H, r, levelCount, out, progress, maxThreads);
 }
