@@ -317,3 +317,4 @@ void BM_SideBySideMedianFloatPair(benchmark::State& state)
     sideBySide::report(state, ours, theirs);
 }
 BENCHMARK(BM_SideBySideMedianFloatPair)->Unit(benchmark::kMillisecond)->MinTime(1);
+

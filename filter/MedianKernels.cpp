@@ -236,10 +236,18 @@ void median3Band(const ClampedRows<U>& rows, int W, int y0, int y1, U* out, cons
     };
     for (int y = y0; y < y1; y += 2) {
         const U *a = rows(y - 1), *b = rows(y), *c = rows(y + 1), *d = rows(y + 2);
+        // The rows a few pairs ahead are asked for now: a row of a large
+        // picture is a page or more, which the processor's own prefetching
+        // does not run ahead into, and the kernel otherwise waits on memory.
+        const char* ahead0 = reinterpret_cast<const char*>(rows(y + 11));
+        const char* ahead1 = reinterpret_cast<const char*>(rows(y + 12));
         if (W >= N) {
             int x = 0;
-            for (; x + N <= W; x += N)
+            for (; x + N <= W; x += N) {
+                _mm_prefetch(ahead0 + size_t(x) * sizeof(U), _MM_HINT_T0);
+                _mm_prefetch(ahead1 + size_t(x) * sizeof(U), _MM_HINT_T0);
                 column(a, b, c, d, x);
+            }
             if (x < W)
                 column(a, b, c, d, W - N);
         } else {
