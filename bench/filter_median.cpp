@@ -8,6 +8,8 @@
 // 2, the float pair (1, 2) against OpenCV's float 3 x 3 plus 5 x 5). Goals:
 // at least as fast as OpenCV where it has the size, 16-bit radius 10 at
 // most 1.2 x radius 3 (BM_PerThreadMedian16Ratio times the two side by side).
+// The SideBySide cases run ours and OpenCV's in the same iteration and give
+// their ratio, the figure that holds on a loaded machine.
 #include "datastorage/ChannelTransfer.h"
 #include "datastorage/PixelPlane.h"
 #include "filter/Median.h"
