@@ -45,18 +45,27 @@ using Axis = cGridKernel::Axis;
 // floor(y / 65535) for every y below 65535 · 65536.
 inline uint32_t div65535(uint32_t y) { return (y + (y >> 16) + 1) >> 16; }
 
-// lo + floor(((hi − lo) · f + 32768) / 65536), in unsigned 32-bit arithmetic
-// whose intermediate wrap cancels out (the result lies in 0 … 65535).
-inline uint32_t lerpU(uint32_t lo, uint32_t hi, uint32_t f) {
-  return ((lo << 16) + hi * f - lo * f + 32768u) >> 16;
+// Samples per node of a four-input grid: its outputs padded to four, so that
+// a node and the same node of the next slice fill one 16-byte load.
+constexpr int kSliceLanes = 4;
+
+// 8-bit results come from a second copy of the table on the scale
+// 0 … 255 · 128 · 32768 / 32767 and weights summing to 32767: a weighted sum
+// S is then the result times 2^22, rounded once as (S + 2^21) >> 22.
+constexpr uint32_t kWeight8 = 32767;
+constexpr int kShift8 = 22;
+
+inline uint16_t scaledFor8(uint16_t v) {
+  constexpr uint64_t num = uint64_t(255 * 128) * 32768u, den = uint64_t(65535) * kWeight8;
+  return uint16_t((uint64_t(v) * num * 2 + den) / (2 * den));
 }
 
 // The four corners of the tetrahedron that holds a point of a cell and their
-// weights: the axes ordered by falling fraction, each corner one step further
-// along them.
+// fractions in falling order: the axes ordered by falling fraction, each
+// corner one step further along them.
 struct Tetrahedron {
   int32_t v0, v1, v2, v3;
-  uint32_t w0, w1, w2, w3;
+  uint32_t hi, mid, lo;
 };
 
 // All bits set when the condition holds, else none.
@@ -83,30 +92,35 @@ inline Tetrahedron tetrahedron(int32_t base, const Axis& a, const Axis& b, const
   t.v1 = base + firstStep;
   t.v3 = base + a.step + b.step + c.step;
   t.v2 = t.v3 - lastStep;
-  t.w0 = uint32_t(65535 - hi);
-  t.w1 = uint32_t(hi - mid);
-  t.w2 = uint32_t(mid - lo);
-  t.w3 = uint32_t(lo);
+  t.hi = uint32_t(hi);
+  t.mid = uint32_t(mid);
+  t.lo = uint32_t(lo);
   return t;
 }
 
-inline void interpolateScalar(const uint16_t* T, const Tetrahedron& t, int outputs, uint32_t* out) {
-  for (int c = 0; c < outputs; ++c)
-    out[c] = div65535(t.w0 * T[t.v0 + c] + t.w1 * T[t.v1 + c] + t.w2 * T[t.v2 + c] + t.w3 * T[t.v3 + c] + 32767u);
+// The corners' weights: summing to 65535 for 16-bit results, to kWeight8
+// (from the fractions' upper 15 bits) for 8-bit ones.
+template <int OutBytes>
+inline void cornerWeights(const Tetrahedron& t, uint32_t* w) {
+  const uint32_t top = OutBytes == 1 ? kWeight8 : 65535u, shift = OutBytes == 1 ? 1 : 0;
+  const uint32_t hi = t.hi >> shift, mid = t.mid >> shift, lo = t.lo >> shift;
+  w[0] = top - hi;
+  w[1] = hi - mid;
+  w[2] = mid - lo;
+  w[3] = lo;
 }
+
+// The upper slice's share of a weight w at slice fraction f, to the nearest;
+// the lower slice keeps w minus it, so the eight weights keep w's total.
+inline uint32_t upperShare(uint32_t w, uint32_t f) { return (w * f + 32768u) >> 16; }
 
 #if defined(__SSE2__)
-// Products of 32-bit lanes below 65536 with a fraction below 65536.
-inline __m128i times(__m128i v, uint32_t f) {
-  const __m128i v16 = _mm_packs_epi32(_mm_sub_epi32(v, _mm_set1_epi32(32768)), _mm_setzero_si128());
-  const __m128i u = _mm_xor_si128(v16, _mm_set1_epi16(short(0x8000)));
-  const __m128i w = _mm_set1_epi16(short(f));
-  return _mm_unpacklo_epi16(_mm_mullo_epi16(u, w), _mm_mulhi_epu16(u, w));
-}
-
-inline __m128i lerpVector(__m128i lo, __m128i hi, uint32_t f) {
-  const __m128i s = _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(lo, 16), times(hi, f)), times(lo, f));
-  return _mm_srli_epi32(_mm_add_epi32(s, _mm_set1_epi32(32768)), 16);
+// Eight samples at one node weighted by w (eight lanes), added to four 32-bit
+// sums: samples 0-3 and 4-7 go to the same sums.
+inline __m128i accumulate(const uint16_t* T, int32_t a, __m128i w, __m128i sum) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + a));
+  const __m128i lo = _mm_mullo_epi16(v, w), hi = _mm_mulhi_epu16(v, w);
+  return _mm_add_epi32(sum, _mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi)));
 }
 
 // Four samples at two nodes, weighted by (wa ×4, wb ×4), as 32-bit sums.
@@ -123,71 +137,58 @@ inline __m128i roundSum(__m128i s) {
   return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(s, _mm_srli_epi32(s, 16)), _mm_set1_epi32(1)), 16);
 }
 
-// The weighted sum of four corners, rounded as interpolateScalar rounds it.
-inline __m128i interpolateBy(const uint16_t* T, const int32_t* v, __m128i w01, __m128i w23) {
-  return roundSum(_mm_add_epi32(weightedBy(T, v[0], v[1], w01), weightedBy(T, v[2], v[3], w23)));
-}
-
-// Eight samples at one node weighted by w (eight lanes), added to the sums of
-// samples 0-3 and 4-7.
-inline void accumulate(const uint16_t* T, int32_t a, __m128i w, __m128i& low, __m128i& high) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + a));
-  const __m128i lo = _mm_mullo_epi16(v, w), hi = _mm_mulhi_epu16(v, w);
-  low = _mm_add_epi32(low, _mm_unpacklo_epi16(lo, hi));
-  high = _mm_add_epi32(high, _mm_unpackhi_epi16(lo, hi));
-}
-
-// Both slices of a four-input grid whose slices are interleaved, each as
-// interpolateBy gives it: lower and upper, output channels in the low lanes.
-inline void interpolateSlices(const uint16_t* T, const int32_t* v, __m128i w01, __m128i w23, int outputs,
-                              __m128i& lower, __m128i& upper) {
-  __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
-  accumulate(T, v[0], _mm_shufflehi_epi16(_mm_shufflelo_epi16(w01, 0x00), 0x00), low, high);
-  accumulate(T, v[1], _mm_shufflehi_epi16(_mm_shufflelo_epi16(w01, 0x55), 0x55), low, high);
-  accumulate(T, v[2], _mm_shufflehi_epi16(_mm_shufflelo_epi16(w23, 0x00), 0x00), low, high);
-  accumulate(T, v[3], _mm_shufflehi_epi16(_mm_shufflelo_epi16(w23, 0x55), 0x55), low, high);
-  low = roundSum(low);
-  high = roundSum(high);
-  lower = low;
-  switch (outputs) {
-  case 1: upper = _mm_srli_si128(low, 4); break;
-  case 2: upper = _mm_srli_si128(low, 8); break;
-  case 3: upper = _mm_or_si128(_mm_srli_si128(low, 12), _mm_slli_si128(high, 4)); break;
-  default: upper = high; break;
-  }
-}
-
-// The 32-bit pair wa | wb << 16 in every lane.
-inline __m128i pairLanes(uint32_t pair) { return _mm_shuffle_epi32(_mm_cvtsi32_si128(int32_t(pair)), 0); }
-
-// (wa ×4, wb ×4) from pairLanes.
+// (wa ×4, wb ×4) from a lane holding wa | wb << 16, broadcast.
 inline __m128i weightPair(__m128i pairs) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, 0x00), 0x55); }
+
+// Samples of two nodes a and b (or their lower halves) side by side, a's
+// first, times a lane of wa | wb << 16 broadcast: four 32-bit sums.
+inline __m128i pairSums(__m128i a, __m128i b, __m128i pairs, bool upper) {
+  const __m128i v = upper ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b);
+  return _mm_madd_epi16(v, pairs);
+}
+
+inline __m128i load8(const uint16_t* T, int32_t a) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + a));
+}
+inline __m128i load4(const uint16_t* T, int32_t a) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(T + a));
+}
 
 inline __m128i pickVector(__m128i m, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(m, yes), _mm_andnot_si128(m, no));
 }
 
-// The low 32 bits of the products of unsigned 32-bit lanes.
-inline __m128i mul32(__m128i a, __m128i b) {
-  const __m128i even = _mm_mul_epu32(a, b);
-  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
-  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+// Products of 32-bit lanes holding values below 65536 with a constant below
+// 65536 in every lane: x · c, exact.
+inline __m128i mulSmall(__m128i x, __m128i c) {
+  return _mm_or_si128(_mm_mullo_epi16(x, c), _mm_slli_epi32(_mm_mulhi_epu16(x, c), 16));
 }
 
-// One axis of four pixels, lane by lane as cGridKernel::axis computes it.
+// The same with any 32-bit constant, given as its lower (cLo) and upper (cHi)
+// 16 bits in the lower half of every lane: the low 32 bits of x · c.
+inline __m128i mulConst(__m128i x, __m128i cLo, __m128i cHi) {
+  const __m128i upper = _mm_add_epi16(_mm_mulhi_epu16(x, cLo), _mm_mullo_epi16(x, cHi));
+  return _mm_add_epi32(_mm_mullo_epi16(x, cLo), _mm_slli_epi32(upper, 16));
+}
+
+// upperShare lane by lane (32-bit lanes holding 16-bit values).
+inline __m128i upperShareVector(__m128i w, __m128i f) {
+  return _mm_add_epi32(_mm_mulhi_epu16(w, f), _mm_srli_epi16(_mm_mullo_epi16(w, f), 15));
+}
+
+// One axis of four pixels, lane by lane as cGridKernel::axis computes it:
+// the lower node's offset and the fraction.
 struct AxisVector {
-  __m128i lo, step, f;
+  __m128i lo, f;
 };
 
-inline AxisVector axisVector(__m128i value, __m128i domain, __m128i stride) {
-  const __m128i a = mul32(value, domain);
+inline AxisVector axisVector(__m128i value, __m128i domain, int32_t stride) {
+  const __m128i a = mulSmall(value, domain);
   const __m128i y = _mm_add_epi32(a, _mm_set1_epi32(32767));
   const __m128i p =
       _mm_add_epi32(a, _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(y, _mm_srli_epi32(y, 16)), _mm_set1_epi32(1)), 16));
   AxisVector r;
-  r.lo = mul32(_mm_srli_epi32(p, 16), stride);
-  r.step = _mm_andnot_si128(_mm_cmpeq_epi32(value, _mm_set1_epi32(0xFFFF)), stride);
+  r.lo = mulConst(_mm_srli_epi32(p, 16), _mm_set1_epi32(stride & 0xFFFF), _mm_set1_epi32(int32_t(uint32_t(stride) >> 16)));
   r.f = _mm_and_si128(p, _mm_set1_epi32(0xFFFF));
   return r;
 }
@@ -235,23 +236,30 @@ std::unique_ptr<cGridKernel> cGridKernel::build(const cLUT& table) {
   // Input i (the first varies slowest) steps by strides[inputs − 1 − i].
   for (int i = 0; i < k->inputs_; ++i) k->strides_[i] = g.strides[k->inputs_ - 1 - i];
   if (k->inputs_ == 4) {
-    // The slice axis (the first input) goes innermost: a node's samples are
-    // followed by those of the next slice, so one load holds a corner of
-    // both slices.
+    // The slice axis (the first input) goes innermost and every node takes
+    // kSliceLanes samples: a node's samples are followed by those of the
+    // next slice, so one 16-byte load holds a corner of both slices.
     const size_t points = size_t(g.domain) + 1, outputs = size_t(k->outputs_);
     const size_t rest = points * points * points;
     if (table.gridTable.size() < points * rest * outputs) return nullptr;
-    k->nodes_.resize(points * rest * outputs);
+    k->nodes_.assign(points * rest * kSliceLanes, 0);
     for (size_t c = 0; c < points; ++c)
       for (size_t j = 0; j < rest; ++j)
         for (size_t o = 0; o < outputs; ++o)
-          k->nodes_[(j * points + c) * outputs + o] = table.gridTable[(c * rest + j) * outputs + o];
-    k->strides_[0] = int32_t(outputs);
-    for (int i = 1; i < 4; ++i) k->strides_[i] *= int32_t(points);
+          k->nodes_[(j * points + c) * kSliceLanes + o] = table.gridTable[(c * rest + j) * outputs + o];
+    k->strides_[0] = kSliceLanes;
+    for (int i = 1; i < 4; ++i) k->strides_[i] = k->strides_[i] / int32_t(outputs) * int32_t(points) * kSliceLanes;
   } else {
     k->nodes_.assign(table.gridTable.begin(), table.gridTable.end());
   }
-  k->nodes_.resize(k->nodes_.size() + 8, 0);
+  // Every axis steps to the next node also from its top node (where the
+  // fraction is 0, so the corners beyond get weight 0): room for one more
+  // step along every axis and for an eight-sample load there.
+  size_t room = 8;
+  for (int i = 0; i < k->inputs_; ++i) room += size_t(k->strides_[i]);
+  k->nodes_.resize(k->nodes_.size() + room, 0);
+  k->nodes8_.resize(k->nodes_.size());
+  std::transform(k->nodes_.begin(), k->nodes_.end(), k->nodes8_.begin(), scaledFor8);
   if (table.stages & StageInputCurves) {
     k->curveDomain_ = table.inputCurves.domain;
     for (int i = 0; i < k->inputs_; ++i) {
@@ -262,8 +270,8 @@ std::unique_ptr<cGridKernel> cGridKernel::build(const cLUT& table) {
   for (int i = 0; i < k->inputs_; ++i)
     for (int v = 0; v < 256; ++v) {
       const uint16_t value = uint16_t(v * 257);
-      k->axes8_[i][v] = k->axis(i, value);
-      k->values8_[i][v] = k->curves_[i].empty() ? value : curveEval16(k->curveDomain_, value, k->curves_[i].data());
+      const Axis a = k->axis(i, value);
+      k->positions8_[i][v] = Position{a.lo, a.f};
     }
   return k;
 }
@@ -275,7 +283,7 @@ inline cGridKernel::Axis cGridKernel::axis(int channel, uint16_t value) const {
   const uint32_t a = uint32_t(value) * uint32_t(domain_);
   const uint32_t p = a + div65535(a + 32767);
   const int32_t stride = strides_[channel];
-  return Axis{int32_t(p >> 16) * stride, value == 0xFFFF ? 0 : stride, int32_t(p & 0xFFFF)};
+  return Axis{int32_t(p >> 16) * stride, stride, int32_t(p & 0xFFFF)};
 }
 
 void cGridKernel::run(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out,
@@ -313,10 +321,14 @@ inline void cGridKernel::locate(const uint8_t* src, const sRowLayout& in, Cell& 
   Axis a, b, c;
   cell.slice = Axis{0, 0, 0};
   if (InBytes == 1) {
-    if (Inputs == 4) cell.slice = axes8_[0][src[in.colour[0]]];
-    a = axes8_[first][src[in.colour[first]]];
-    b = axes8_[first + 1][src[in.colour[first + 1]]];
-    c = axes8_[first + 2][src[in.colour[first + 2]]];
+    const auto at = [&](int i) {
+      const Position& x = positions8_[i][src[in.colour[i]]];
+      return Axis{x.lo, strides_[i], x.f};
+    };
+    if (Inputs == 4) cell.slice = at(0);
+    a = at(first);
+    b = at(first + 1);
+    c = at(first + 2);
   } else {
     if (Inputs == 4) cell.slice = axis(0, readSample(src, in.colour[0], 2));
     a = axis(first, readSample(src, in.colour[first], 2));
@@ -324,77 +336,120 @@ inline void cGridKernel::locate(const uint8_t* src, const sRowLayout& in, Cell& 
     c = axis(first + 2, readSample(src, in.colour[first + 2], 2));
   }
   cell.alpha = in.alpha >= 0 ? readSample(src, in.alpha, InBytes) : 65535u;
-  cell.t = tetrahedron(a.lo + b.lo + c.lo, a, b, c);
+  cell.t = tetrahedron(cell.slice.lo + a.lo + b.lo + c.lo, a, b, c);
 }
 
 // Where four pixels fall: by corner, each pixel's node offset (the slice's
-// included); each pixel's slice fraction, its weights in pairs
-// (w0 | w1 << 16, w2 | w3 << 16) and its extra channel.
+// included); by pixel, its weights in pairs of 16-bit lanes, lower lane
+// first: three inputs (w0, w1), (w2, w3); four inputs with 8-bit results
+// the lower slice's (w0, w1), the upper slice's (w0, w1), then the same for
+// w2 and w3; four inputs with 16-bit results (lower, upper) for each corner.
+// And each pixel's extra channel.
 struct cGridKernel::Block {
   alignas(16) int32_t corner[4][4];
-  alignas(16) int32_t sliceF[4];
-  alignas(16) uint32_t w01[4];
-  alignas(16) uint32_t w23[4];
+  alignas(16) uint32_t weights[4][4];
   uint32_t alpha[4];
 };
 
 #if defined(__SSE2__)
-template <int InBytes, int Inputs>
-__attribute__((always_inline)) inline void cGridKernel::locate4(const uint8_t* src, const sRowLayout& in, Block& block) const {
+template <int InBytes, int OutBytes, int Inputs>
+__attribute__((always_inline)) inline void cGridKernel::locate4(const uint8_t* src, const sRowLayout& in,
+                                                                Block& block) const {
   const int pixel = in.stride * InBytes;
-  const uint8_t* s1 = src + pixel;
-  const uint8_t* s2 = s1 + pixel;
-  const uint8_t* s3 = s2 + pixel;
-  const __m128i domain = _mm_set1_epi32(domain_);
-  AxisVector axes[4];
-  for (int i = 0; i < Inputs; ++i) {
-    const int at = in.colour[i];
-    __m128i value;
-    if (InBytes == 1) {
-      const uint16_t* map = values8_[i];
-      value = lanes(map[src[at]], map[s1[at]], map[s2[at]], map[s3[at]]);
-    } else {
-      uint32_t v[4] = {readSample(src, at, 2), readSample(s1, at, 2), readSample(s2, at, 2), readSample(s3, at, 2)};
+  const uint8_t* const s[4] = {src, src + pixel, src + 2 * pixel, src + 3 * pixel};
+  __m128i f[4], base;
+  if (InBytes == 1) {
+    // Cells and fractions straight from the 8-bit value tables.
+    int32_t lo[4] = {0, 0, 0, 0};
+#pragma GCC unroll 4
+    for (int i = 0; i < Inputs; ++i) {
+      const int at = in.colour[i];
+      const Position* t = positions8_[i];
+      const Position &x0 = t[s[0][at]], &x1 = t[s[1][at]], &x2 = t[s[2][at]], &x3 = t[s[3][at]];
+      lo[0] += x0.lo;
+      lo[1] += x1.lo;
+      lo[2] += x2.lo;
+      lo[3] += x3.lo;
+      f[i] = lanes(uint32_t(x0.f), uint32_t(x1.f), uint32_t(x2.f), uint32_t(x3.f));
+    }
+    base = _mm_setr_epi32(lo[0], lo[1], lo[2], lo[3]);
+  } else {
+    const __m128i domain = _mm_set1_epi32(domain_);
+    base = _mm_setzero_si128();
+#pragma GCC unroll 4
+    for (int i = 0; i < Inputs; ++i) {
+      const int at = in.colour[i];
+      uint32_t v[4] = {readSample(s[0], at, 2), readSample(s[1], at, 2), readSample(s[2], at, 2),
+                       readSample(s[3], at, 2)};
       if (!curves_[i].empty())
         for (uint32_t& x : v) x = curveEval16(curveDomain_, uint16_t(x), curves_[i].data());
-      value = lanes(v[0], v[1], v[2], v[3]);
+      const AxisVector axis = axisVector(lanes(v[0], v[1], v[2], v[3]), domain, strides_[i]);
+      base = _mm_add_epi32(base, axis.lo);
+      f[i] = axis.f;
     }
-    axes[i] = axisVector(value, domain, _mm_set1_epi32(strides_[i]));
   }
   // The tetrahedron's three axes are the last three inputs; the same choice
   // as tetrahedron(), lane by lane.
   constexpr int first = Inputs - 3;
-  const AxisVector &a = axes[first], &b = axes[first + 1], &c = axes[first + 2];
+  const __m128i &a = f[first], &b = f[first + 1], &c = f[first + 2];
+  const __m128i sa = _mm_set1_epi32(strides_[first]), sb = _mm_set1_epi32(strides_[first + 1]);
+  const __m128i sc = _mm_set1_epi32(strides_[first + 2]);
   const __m128i all = _mm_set1_epi32(-1);
-  const __m128i ab = _mm_xor_si128(_mm_cmpgt_epi32(b.f, a.f), all);
-  const __m128i ac = _mm_xor_si128(_mm_cmpgt_epi32(c.f, a.f), all);
-  const __m128i bc = _mm_xor_si128(_mm_cmpgt_epi32(c.f, b.f), all);
+  const __m128i ab = _mm_xor_si128(_mm_cmpgt_epi32(b, a), all);
+  const __m128i ac = _mm_xor_si128(_mm_cmpgt_epi32(c, a), all);
+  const __m128i bc = _mm_xor_si128(_mm_cmpgt_epi32(c, b), all);
   const __m128i aHi = _mm_and_si128(ab, ac), bHi = _mm_andnot_si128(aHi, bc);
   const __m128i cLo = _mm_and_si128(ac, bc), bLo = _mm_andnot_si128(cLo, ab);
-  const __m128i hi = pickVector(aHi, a.f, pickVector(bHi, b.f, c.f));
-  const __m128i lo = pickVector(cLo, c.f, pickVector(bLo, b.f, a.f));
-  const __m128i mid = _mm_sub_epi32(_mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(a.f, b.f), c.f), hi), lo);
-  const __m128i firstStep = pickVector(aHi, a.step, pickVector(bHi, b.step, c.step));
-  const __m128i lastStep = pickVector(cLo, c.step, pickVector(bLo, b.step, a.step));
-  __m128i base = _mm_add_epi32(_mm_add_epi32(a.lo, b.lo), c.lo);
-  if (Inputs == 4) {
-    base = _mm_add_epi32(base, axes[0].lo);
-    _mm_store_si128(reinterpret_cast<__m128i*>(block.sliceF), axes[0].f);
-  }
-  const __m128i v3 = _mm_add_epi32(base, _mm_add_epi32(_mm_add_epi32(a.step, b.step), c.step));
+  __m128i hi = pickVector(aHi, a, pickVector(bHi, b, c));
+  __m128i lo = pickVector(cLo, c, pickVector(bLo, b, a));
+  __m128i mid = _mm_sub_epi32(_mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(a, b), c), hi), lo);
+  const __m128i firstStep = pickVector(aHi, sa, pickVector(bHi, sb, sc));
+  const __m128i lastStep = pickVector(cLo, sc, pickVector(bLo, sb, sa));
+  const __m128i v3 = _mm_add_epi32(base, _mm_set1_epi32(strides_[first] + strides_[first + 1] + strides_[first + 2]));
   _mm_store_si128(reinterpret_cast<__m128i*>(block.corner[0]), base);
   _mm_store_si128(reinterpret_cast<__m128i*>(block.corner[1]), _mm_add_epi32(base, firstStep));
   _mm_store_si128(reinterpret_cast<__m128i*>(block.corner[2]), _mm_sub_epi32(v3, lastStep));
   _mm_store_si128(reinterpret_cast<__m128i*>(block.corner[3]), v3);
-  const __m128i w0 = _mm_sub_epi32(_mm_set1_epi32(65535), hi), w1 = _mm_sub_epi32(hi, mid);
-  const __m128i w2 = _mm_sub_epi32(mid, lo);
-  _mm_store_si128(reinterpret_cast<__m128i*>(block.w01), _mm_or_si128(w0, _mm_slli_epi32(w1, 16)));
-  _mm_store_si128(reinterpret_cast<__m128i*>(block.w23), _mm_or_si128(w2, _mm_slli_epi32(lo, 16)));
+  // The weights as cornerWeights and upperShare give them.
+  if (OutBytes == 1) {
+    hi = _mm_srli_epi32(hi, 1);
+    mid = _mm_srli_epi32(mid, 1);
+    lo = _mm_srli_epi32(lo, 1);
+  }
+  const __m128i w[4] = {_mm_sub_epi32(_mm_set1_epi32(OutBytes == 1 ? int32_t(kWeight8) : 65535), hi),
+                        _mm_sub_epi32(hi, mid), _mm_sub_epi32(mid, lo), lo};
+  __m128i q[4];
+  if (Inputs == 3) {
+    q[0] = _mm_or_si128(w[0], _mm_slli_epi32(w[1], 16));
+    q[1] = _mm_or_si128(w[2], _mm_slli_epi32(w[3], 16));
+    q[2] = q[3] = _mm_setzero_si128();
+  } else {
+    __m128i u[4], l[4];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      u[i] = upperShareVector(w[i], f[0]);
+      l[i] = _mm_sub_epi32(w[i], u[i]);
+    }
+    if (OutBytes == 1) {
+      q[0] = _mm_or_si128(l[0], _mm_slli_epi32(l[1], 16));
+      q[1] = _mm_or_si128(u[0], _mm_slli_epi32(u[1], 16));
+      q[2] = _mm_or_si128(l[2], _mm_slli_epi32(l[3], 16));
+      q[3] = _mm_or_si128(u[2], _mm_slli_epi32(u[3], 16));
+    } else {
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i) q[i] = _mm_or_si128(l[i], _mm_slli_epi32(u[i], 16));
+    }
+  }
+  // By pixel.
+  const __m128i t0 = _mm_unpacklo_epi32(q[0], q[1]), t1 = _mm_unpacklo_epi32(q[2], q[3]);
+  const __m128i t2 = _mm_unpackhi_epi32(q[0], q[1]), t3 = _mm_unpackhi_epi32(q[2], q[3]);
+  _mm_store_si128(reinterpret_cast<__m128i*>(block.weights[0]), _mm_unpacklo_epi64(t0, t1));
+  _mm_store_si128(reinterpret_cast<__m128i*>(block.weights[1]), _mm_unpackhi_epi64(t0, t1));
+  _mm_store_si128(reinterpret_cast<__m128i*>(block.weights[2]), _mm_unpacklo_epi64(t2, t3));
+  _mm_store_si128(reinterpret_cast<__m128i*>(block.weights[3]), _mm_unpackhi_epi64(t2, t3));
   if (in.alpha >= 0) {
-    block.alpha[0] = readSample(src, in.alpha, InBytes);
-    block.alpha[1] = readSample(s1, in.alpha, InBytes);
-    block.alpha[2] = readSample(s2, in.alpha, InBytes);
-    block.alpha[3] = readSample(s3, in.alpha, InBytes);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) block.alpha[k] = readSample(s[k], in.alpha, InBytes);
   } else {
     block.alpha[0] = block.alpha[1] = block.alpha[2] = block.alpha[3] = 65535u;
   }
@@ -404,7 +459,7 @@ __attribute__((always_inline)) inline void cGridKernel::locate4(const uint8_t* s
 template <bool Vector, int InBytes, int OutBytes, int Inputs>
 void cGridKernel::runWith(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out,
                           int32_t count) const {
-  const uint16_t* T = nodes_.data();
+  const uint16_t* T = OutBytes == 1 ? nodes8_.data() : nodes_.data();
   const int outputs = outputs_;
   const int inPixel = in.stride * InBytes, outPixel = out.stride * OutBytes;
   const int o0 = out.colour[0], o1 = out.colour[1], o2 = out.colour[2], o3 = out.colour[3];
@@ -416,43 +471,67 @@ void cGridKernel::runWith(const uint8_t* src, const sRowLayout& in, uint8_t* dst
     // their corners' table lines asked for) before the current ones are
     // interpolated, so that random pixels' table loads overlap the work.
     const int32_t whole = count & ~3;
+    // Four 8-bit outputs in memory order and nothing else: one 32-bit store.
+    const bool packed = OutBytes == 1 && outputs == 4 && out.stride == 4 && o0 == 0 && o1 == 1 && o2 == 2 && o3 == 3;
+    // Three in memory order and nothing else: a 32-bit store whose fourth
+    // byte the next pixel overwrites. Not for the last pixel of the vector
+    // loop: the pixels after it may not have been read yet (in place).
+    const bool packed3 = OutBytes == 1 && outputs == 3 && out.stride == 3 && o0 == 0 && o1 == 1 && o2 == 2;
     Block blocks[2];
-    if (whole > 0) locate4<InBytes, Inputs>(src, in, blocks[0]);
+    if (whole > 0) locate4<InBytes, OutBytes, Inputs>(src, in, blocks[0]);
     for (int32_t done = 0; done < whole; done += 4, src += 4 * inPixel) {
       const Block& block = blocks[(done >> 2) & 1];
       if (done + 4 < whole) {
         Block& next = blocks[((done >> 2) + 1) & 1];
-        locate4<InBytes, Inputs>(src + 4 * inPixel, in, next);
+        locate4<InBytes, OutBytes, Inputs>(src + 4 * inPixel, in, next);
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
+#pragma GCC unroll 4
           for (int k = 0; k < 4; ++k)
             _mm_prefetch(reinterpret_cast<const char*>(T + next.corner[i][k]), _MM_HINT_T0);
       }
+#pragma GCC unroll 4
       for (int k = 0; k < 4; ++k, dst += outPixel) {
-        const int32_t v[4] = {block.corner[0][k], block.corner[1][k], block.corner[2][k], block.corner[3][k]};
-        const __m128i w01 = pairLanes(block.w01[k]), w23 = pairLanes(block.w23[k]);
-        __m128i r;
-        if (Inputs == 4) {
-          // At the top of the slice axis its fraction is 0 and the lerp
-          // gives the lower slice exactly, whatever follows it.
-          __m128i upper;
-          interpolateSlices(T, v, w01, w23, outputs, r, upper);
-          r = lerpVector(r, upper, uint32_t(block.sliceF[k]));
-        } else {
-          r = interpolateBy(T, v, weightPair(w01), weightPair(w23));
-        }
-        const __m128i v16 = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(r, _mm_set1_epi32(32768)), r),
-                                          _mm_set1_epi16(short(0x8000)));
+        const int32_t v0 = block.corner[0][k], v1 = block.corner[1][k], v2 = block.corner[2][k],
+                      v3 = block.corner[3][k];
+        const __m128i W = _mm_load_si128(reinterpret_cast<const __m128i*>(block.weights[k]));
         if (OutBytes == 1) {
-          // (v + 127) / 257 as floor(min(v + 127, 65535) · 65281 / 2^24),
-          // exact for every 16-bit v.
-          const __m128i q = _mm_srli_epi16(
-              _mm_mulhi_epu16(_mm_adds_epu16(v16, _mm_set1_epi16(127)), _mm_set1_epi16(short(65281))), 8);
-          const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(q, q)));
-          dst[o0] = uint8_t(bytes);
-          if (outputs > 1) dst[o1] = uint8_t(bytes >> 8);
-          if (outputs > 2) dst[o2] = uint8_t(bytes >> 16);
-          if (outputs > 3) dst[o3] = uint8_t(bytes >> 24);
+          __m128i sum;
+          if (Inputs == 4) {
+            const __m128i A = load8(T, v0), B = load8(T, v1), C = load8(T, v2), D = load8(T, v3);
+            sum = _mm_add_epi32(_mm_add_epi32(pairSums(A, B, _mm_shuffle_epi32(W, 0x00), false),
+                                              pairSums(A, B, _mm_shuffle_epi32(W, 0x55), true)),
+                                _mm_add_epi32(pairSums(C, D, _mm_shuffle_epi32(W, 0xAA), false),
+                                              pairSums(C, D, _mm_shuffle_epi32(W, 0xFF), true)));
+          } else {
+            sum = _mm_add_epi32(pairSums(load4(T, v0), load4(T, v1), _mm_shuffle_epi32(W, 0x00), false),
+                                pairSums(load4(T, v2), load4(T, v3), _mm_shuffle_epi32(W, 0x55), false));
+          }
+          sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << (kShift8 - 1))), kShift8);
+          sum = _mm_packs_epi32(sum, sum);
+          const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+          if (packed || (packed3 && (k < 3 || done + 4 < whole))) {
+            std::memcpy(dst, &bytes, 4);
+          } else {
+            dst[o0] = uint8_t(bytes);
+            if (outputs > 1) dst[o1] = uint8_t(bytes >> 8);
+            if (outputs > 2) dst[o2] = uint8_t(bytes >> 16);
+            if (outputs > 3) dst[o3] = uint8_t(bytes >> 24);
+          }
         } else {
+          __m128i r;
+          if (Inputs == 4) {
+            __m128i sum = accumulate(T, v0, weightPair(_mm_shuffle_epi32(W, 0x00)), _mm_setzero_si128());
+            sum = accumulate(T, v1, weightPair(_mm_shuffle_epi32(W, 0x55)), sum);
+            sum = accumulate(T, v2, weightPair(_mm_shuffle_epi32(W, 0xAA)), sum);
+            sum = accumulate(T, v3, weightPair(_mm_shuffle_epi32(W, 0xFF)), sum);
+            r = roundSum(sum);
+          } else {
+            r = roundSum(_mm_add_epi32(weightedBy(T, v0, v1, weightPair(_mm_shuffle_epi32(W, 0x00))),
+                                       weightedBy(T, v2, v3, weightPair(_mm_shuffle_epi32(W, 0x55)))));
+          }
+          const __m128i v16 = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(r, _mm_set1_epi32(32768)), r),
+                                            _mm_set1_epi16(short(0x8000)));
           const uint64_t words = uint64_t(_mm_cvtsi128_si64(v16));
           writeSample(dst, o0, 2, uint32_t(words & 0xFFFF));
           if (outputs > 1) writeSample(dst, o1, 2, uint32_t(words >> 16 & 0xFFFF));
@@ -470,14 +549,29 @@ void cGridKernel::runWith(const uint8_t* src, const sRowLayout& in, uint8_t* dst
   for (int32_t p = 0; p < count; ++p, src += inPixel, dst += outPixel) {
     Cell cell;
     locate<InBytes, Inputs>(src, in, cell);
+    const Tetrahedron& t = cell.t;
+    const int32_t v[4] = {t.v0, t.v1, t.v2, t.v3};
+    uint32_t w[4];
+    cornerWeights<OutBytes>(t, w);
     uint32_t result[4];
-    interpolateScalar(T + cell.slice.lo, cell.t, outputs, result);
-    if (Inputs == 4 && cell.slice.f != 0) {
-      uint32_t hi[4];
-      interpolateScalar(T + cell.slice.lo + cell.slice.step, cell.t, outputs, hi);
-      for (int k = 0; k < outputs; ++k) result[k] = lerpU(result[k], hi[k], uint32_t(cell.slice.f));
+    for (int k = 0; k < outputs; ++k) {
+      uint32_t sum = 0;
+      for (int i = 0; i < 4; ++i) {
+        if (Inputs == 4) {
+          const uint32_t upper = upperShare(w[i], uint32_t(cell.slice.f));
+          sum += (w[i] - upper) * T[v[i] + k] + upper * T[v[i] + kSliceLanes + k];
+        } else {
+          sum += w[i] * T[v[i] + k];
+        }
+      }
+      result[k] = OutBytes == 1 ? std::min<uint32_t>((sum + (1u << (kShift8 - 1))) >> kShift8, 255) : div65535(sum + 32767u);
     }
-    for (int k = 0; k < outputs; ++k) writeSample(dst, at[k], OutBytes, result[k]);
+    for (int k = 0; k < outputs; ++k) {
+      if (OutBytes == 1)
+        dst[at[k]] = uint8_t(result[k]);
+      else
+        writeSample(dst, at[k], 2, result[k]);
+    }
     if (alphaOut >= 0) writeSample(dst, alphaOut, OutBytes, cell.alpha);
   }
 }

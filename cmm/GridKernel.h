@@ -4,18 +4,23 @@
 // behind prelinearisation curves, with up to four outputs, for 8- and 16-bit
 // pixels. 8-bit inputs find their cell and fraction on each axis in a
 // 256-entry table made when the transform is built; 16-bit inputs compute
-// them. The cell is interpolated in integer fixed point as a weighted sum of
-// its four corners (weights summing to 65535), with SSE2 four output channels
-// at a time or with the scalar loop, which computes the same values.
+// them. The cell is interpolated in integer fixed point as one weighted sum
+// of its corners, rounded once: four corners of a tetrahedron, or eight for
+// four inputs (each corner in both slices, the slice fraction folded into the
+// weights). 16-bit results use weights summing to 65535; 8-bit results use
+// 15-bit weights over a copy of the table scaled so that the sum is the 8-bit
+// result times 2^22. The vector loop (SSE2) and the scalar loop compute the
+// same values.
 //
 // The vector loop locates four pixels at a time, one in each lane (their
 // cells, tetrahedra and weights, as the scalar loop does one by one), then
-// interpolates each of them four output channels at a time, with the next
-// four located and their table lines asked for in between.
+// interpolates each of them, with the next four located and their table
+// lines asked for in between.
 //
-// The per-pixel grid rounds negative steps toward zero; the weighted sum
-// rounds every value to the nearest code, so results can be one 16-bit code
-// apart where a cell falls.
+// The per-pixel grid rounds negative steps toward zero and rounds each slice
+// before joining them; the kernel's single rounding can put a 16-bit result
+// one or two codes from it, and an 8-bit result one code where the exact
+// value lies near a half.
 
 #include "cmm/CMMFormat.h"
 
@@ -60,8 +65,8 @@ public:
   void run(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out, int32_t count,
            bool vector) const;
 
-  // One axis of a cell: offset of the lower node, step to the upper one (0 at
-  // the top of the axis), fraction 0 … 65535.
+  // One axis of a cell: offset of the lower node, step to the upper one
+  // (also from the top node, where the fraction is 0), fraction 0 … 65535.
   struct Axis {
     int32_t lo, step, f;
   };
@@ -73,7 +78,7 @@ private:
   template <int InBytes, int Inputs>
   void locate(const uint8_t* src, const sRowLayout& in, Cell& cell) const;
   struct Block;
-  template <int InBytes, int Inputs>
+  template <int InBytes, int OutBytes, int Inputs>
   void locate4(const uint8_t* src, const sRowLayout& in, Block& block) const;
   template <bool Vector, int InBytes, int OutBytes, int Inputs>
   void runWith(const uint8_t* src, const sRowLayout& in, uint8_t* dst, const sRowLayout& out, int32_t count) const;
@@ -82,19 +87,24 @@ private:
   int outputs_ = 0;
   int32_t domain_ = 0;
   int32_t strides_[4] = {};
-  // The grid's samples, followed by eight spare ones so that an
-  // eight-sample load at the last node stays inside. Four-input grids have
-  // their first input (the slice axis) innermost, so a node of one slice is
-  // followed by the same node of the next.
+  // The grid's samples, followed by room for one step along every axis from
+  // the last node and an eight-sample load there. Four-input grids have
+  // their first input (the slice axis) innermost and four samples per node
+  // (outputs padded with 0), so a node of one slice is followed by the same
+  // node of the next.
   std::vector<uint16_t> nodes_;
+  // The same samples on the scale of 8-bit results: v · 32640 · 32768 /
+  // (65535 · 32767), to the nearest.
+  std::vector<uint16_t> nodes8_;
   // Prelinearisation curves by input, empty when the table has none.
   int32_t curveDomain_ = 0;
   std::vector<uint16_t> curves_[4];
-  // The cell axis of every 8-bit input value, by input.
-  Axis axes8_[4][256] = {};
-  // The 16-bit value on the grid's axis (after the curve) of every 8-bit
-  // input value, by input.
-  uint16_t values8_[4][256] = {};
+  // The lower node's offset and the fraction of every 8-bit input value, by
+  // input.
+  struct Position {
+    int32_t lo, f;
+  };
+  Position positions8_[4][256] = {};
 };
 
 } // namespace CMM
