@@ -375,15 +375,36 @@ __attribute__((always_inline)) inline void cGridKernel::locate4(const uint8_t* s
     base = _mm_setr_epi32(lo[0], lo[1], lo[2], lo[3]);
   } else {
     const __m128i domain = _mm_set1_epi32(domain_);
+    // Four samples a pixel and no curves: the four pixels' samples sorted by
+    // their place in the pixel with two loads and six unpacks.
+    __m128i byPlace[4];
+    const bool plain = Inputs == 4 && in.stride == 4 && curves_[0].empty();
+    if (plain) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+      const __m128i t0 = _mm_unpacklo_epi16(x, y), t1 = _mm_unpackhi_epi16(x, y);
+      const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+      const __m128i zero = _mm_setzero_si128();
+      byPlace[0] = _mm_unpacklo_epi16(u0, zero);
+      byPlace[1] = _mm_unpackhi_epi16(u0, zero);
+      byPlace[2] = _mm_unpacklo_epi16(u1, zero);
+      byPlace[3] = _mm_unpackhi_epi16(u1, zero);
+    }
     base = _mm_setzero_si128();
 #pragma GCC unroll 4
     for (int i = 0; i < Inputs; ++i) {
       const int at = in.colour[i];
-      uint32_t v[4] = {readSample(s[0], at, 2), readSample(s[1], at, 2), readSample(s[2], at, 2),
-                       readSample(s[3], at, 2)};
-      if (!curves_[i].empty())
-        for (uint32_t& x : v) x = curveEval16(curveDomain_, uint16_t(x), curves_[i].data());
-      const AxisVector axis = axisVector(lanes(v[0], v[1], v[2], v[3]), domain, strides_[i]);
+      __m128i value;
+      if (plain) {
+        value = byPlace[at];
+      } else {
+        uint32_t v[4] = {readSample(s[0], at, 2), readSample(s[1], at, 2), readSample(s[2], at, 2),
+                         readSample(s[3], at, 2)};
+        if (!curves_[i].empty())
+          for (uint32_t& x : v) x = curveEval16(curveDomain_, uint16_t(x), curves_[i].data());
+        value = lanes(v[0], v[1], v[2], v[3]);
+      }
+      const AxisVector axis = axisVector(value, domain, strides_[i]);
       base = _mm_add_epi32(base, axis.lo);
       f[i] = axis.f;
     }
@@ -472,11 +493,14 @@ void cGridKernel::runWith(const uint8_t* src, const sRowLayout& in, uint8_t* dst
     // interpolated, so that random pixels' table loads overlap the work.
     const int32_t whole = count & ~3;
     // Four 8-bit outputs in memory order and nothing else: one 32-bit store.
-    const bool packed = OutBytes == 1 && outputs == 4 && out.stride == 4 && o0 == 0 && o1 == 1 && o2 == 2 && o3 == 3;
-    // Three in memory order and nothing else: a 32-bit store whose fourth
-    // byte the next pixel overwrites. Not for the last pixel of the vector
-    // loop: the pixels after it may not have been read yet (in place).
-    const bool packed3 = OutBytes == 1 && outputs == 3 && out.stride == 3 && o0 == 0 && o1 == 1 && o2 == 2;
+    // Outputs in memory order and nothing else: four are written with one
+    // store (32-bit for 8-bit samples, 64-bit for 16-bit ones); three too,
+    // the store's last sample being overwritten by the next pixel. That not
+    // for the last pixel of the vector loop: the pixels after it may not
+    // have been read yet (in place).
+    const bool inOrder = o0 == 0 && o1 == 1 && o2 == 2 && (outputs < 4 || o3 == 3);
+    const bool packed = inOrder && outputs == 4 && out.stride == 4;
+    const bool packed3 = inOrder && outputs == 3 && out.stride == 3;
     Block blocks[2];
     if (whole > 0) locate4<InBytes, OutBytes, Inputs>(src, in, blocks[0]);
     for (int32_t done = 0; done < whole; done += 4, src += 4 * inPixel) {
@@ -532,11 +556,15 @@ void cGridKernel::runWith(const uint8_t* src, const sRowLayout& in, uint8_t* dst
           }
           const __m128i v16 = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(r, _mm_set1_epi32(32768)), r),
                                             _mm_set1_epi16(short(0x8000)));
-          const uint64_t words = uint64_t(_mm_cvtsi128_si64(v16));
-          writeSample(dst, o0, 2, uint32_t(words & 0xFFFF));
-          if (outputs > 1) writeSample(dst, o1, 2, uint32_t(words >> 16 & 0xFFFF));
-          if (outputs > 2) writeSample(dst, o2, 2, uint32_t(words >> 32 & 0xFFFF));
-          if (outputs > 3) writeSample(dst, o3, 2, uint32_t(words >> 48));
+          if (packed || (packed3 && (k < 3 || done + 4 < whole))) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), v16);
+          } else {
+            const uint64_t words = uint64_t(_mm_cvtsi128_si64(v16));
+            writeSample(dst, o0, 2, uint32_t(words & 0xFFFF));
+            if (outputs > 1) writeSample(dst, o1, 2, uint32_t(words >> 16 & 0xFFFF));
+            if (outputs > 2) writeSample(dst, o2, 2, uint32_t(words >> 32 & 0xFFFF));
+            if (outputs > 3) writeSample(dst, o3, 2, uint32_t(words >> 48));
+          }
         }
         if (alphaOut >= 0) writeSample(dst, alphaOut, OutBytes, block.alpha[k]);
       }
