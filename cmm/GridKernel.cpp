@@ -187,8 +187,10 @@ inline AxisVector axisVector(__m128i value, __m128i domain, int32_t stride) {
   const __m128i y = _mm_add_epi32(a, _mm_set1_epi32(32767));
   const __m128i p =
       _mm_add_epi32(a, _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(y, _mm_srli_epi32(y, 16)), _mm_set1_epi32(1)), 16));
+  const __m128i cell = _mm_srli_epi32(p, 16);
   AxisVector r;
-  r.lo = mulConst(_mm_srli_epi32(p, 16), _mm_set1_epi32(stride & 0xFFFF), _mm_set1_epi32(int32_t(uint32_t(stride) >> 16)));
+  r.lo = stride < 65536 ? mulSmall(cell, _mm_set1_epi32(stride))
+                        : mulConst(cell, _mm_set1_epi32(stride & 0xFFFF), _mm_set1_epi32(int32_t(uint32_t(stride) >> 16)));
   r.f = _mm_and_si128(p, _mm_set1_epi32(0xFFFF));
   return r;
 }
