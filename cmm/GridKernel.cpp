@@ -494,7 +494,6 @@ void cGridKernel::runWith(const uint8_t* src, const sRowLayout& in, uint8_t* dst
     // their corners' table lines asked for) before the current ones are
     // interpolated, so that random pixels' table loads overlap the work.
     const int32_t whole = count & ~3;
-    // Four 8-bit outputs in memory order and nothing else: one 32-bit store.
     // Outputs in memory order and nothing else: four are written with one
     // store (32-bit for 8-bit samples, 64-bit for 16-bit ones); three too,
     // the store's last sample being overwritten by the next pixel. That not
