@@ -30,7 +30,7 @@ sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, HERE)
 from measures import BLUR_SIGMAS, HELD_OUT, best_blur, jpeg, photo, psnr, quantise  # noqa: E402,F401
 # one definition of the network
-from train import HALF, Denoiser, branch_of, round_half, shape_of  # noqa: E402
+from train import build_net, round_half, stores_half  # noqa: E402
 
 # Per model: Gaussian sigma (of 255), JPEG quality or None, target gain in dB.
 CASES = {
@@ -50,10 +50,11 @@ def seed(model, name):
     return zlib.crc32(f"{model}:{name}".encode())  # fixed per model case and photo
 
 
-def degrade(model, name, clean):
+def degrade(model, name, clean, sigma=None):
+    """The model's case; sigma (of 255) in place of the case's noise when given."""
     case = CASES[model]
     rng = np.random.default_rng(seed(model, name))
-    noisy = quantise(clean + case["sigma"] / 255.0 * rng.standard_normal(clean.shape))
+    noisy = quantise(clean + (sigma or case["sigma"]) / 255.0 * rng.standard_normal(clean.shape))
     return jpeg(noisy, case["jpeg"]) if case["jpeg"] else noisy
 
 
@@ -68,9 +69,9 @@ def denoise(net, img):
 
 # ---- models -------------------------------------------------------------------------
 def onnx_weights(path):
-    """The network's weights as named by Denoiser, read from the ONNX file's convolutions in graph
-    order. Names are not relied on: the exporter keeps one copy of equal initialisers and feeds the
-    others through Identity nodes."""
+    """The network's weights as named by Denoiser or MultiScaleDenoiser, read from the ONNX file's
+    convolutions in graph order. Names are not relied on: the exporter keeps one copy of equal
+    initialisers and feeds the others through Identity nodes."""
     import onnx
     from onnx import numpy_helper
     g = onnx.load(path).graph
@@ -79,16 +80,30 @@ def onnx_weights(path):
         if n.op_type in ("Identity", "Cast") and n.input[0] in init:
             init[n.output[0]] = init[n.input[0]].astype(np.float32)
     convs = [n for n in g.node if n.op_type == "Conv"]
-    # the body's convolutions (body.0, body.2, ...; any depth), then the 1 x 1 skip; a quarter-resolution
-    # branch's five convolutions (branch.0, ..., branch.8) start at the one with stride 2
-    strided = [i for i, n in enumerate(convs)
-               if any(a.name == "strides" and list(a.ints) == [2, 2] for a in n.attribute)]
-    s = strided[0] if strided else len(convs)
-    branch, body = convs[s:s + 5], convs[:s] + convs[s + 5:]
-    names = [f"body.{2 * i}.weight" for i in range(len(body) - 1)] + ["skip.weight"]
-    names += [f"branch.{2 * i}.weight" for i in range(len(branch))]
+    kernels = [next((list(a.ints) for a in n.attribute if a.name == "kernel_shape"), None) for n in convs]
+    if [2, 2] in kernels:
+        # MultiScaleDenoiser: enc1; enc2 from the first 2 x 2 convolution; mid from the second, up to its
+        # 1 x 1; dec2 up to the next 1 x 1; dec1; the 1 x 1 skip last
+        try:
+            i1 = kernels.index([2, 2]); i2 = kernels.index([2, 2], i1 + 1)
+            i3 = kernels.index([1, 1], i2) + 1; i4 = kernels.index([1, 1], i3) + 1
+        except ValueError:
+            raise ValueError(f"{path}: not the layout of a multi-scale network") from None
+        parts = (("enc1", convs[:i1]), ("enc2", convs[i1:i2]), ("mid", convs[i2:i3]), ("dec2", convs[i3:i4]),
+                 ("dec1", convs[i4:-1]))
+        pairs = [(n, f"{p}.{2 * j}.weight") for p, ns in parts for j, n in enumerate(ns)] + [(convs[-1], "skip.weight")]
+    else:
+        # the body's convolutions (body.0, body.2, ...; any depth), then the 1 x 1 skip; a quarter-resolution
+        # branch's five convolutions (branch.0, ..., branch.8) start at the one with stride 2
+        strided = [i for i, n in enumerate(convs)
+                   if any(a.name == "strides" and list(a.ints) == [2, 2] for a in n.attribute)]
+        s = strided[0] if strided else len(convs)
+        branch, body = convs[s:s + 5], convs[:s] + convs[s + 5:]
+        names = [f"body.{2 * i}.weight" for i in range(len(body) - 1)] + ["skip.weight"]
+        names += [f"branch.{2 * i}.weight" for i in range(len(branch))]
+        pairs = list(zip(body + branch, names))
     out = {}
-    for n, name in zip(body + branch, names):
+    for n, name in pairs:
         if len(n.input) != 3 or not all(i in init for i in n.input[1:]):
             raise ValueError(f"{path}: convolution {n.name or '?'} is not one of the network's")
         out[name], out[name[:-len("weight")] + "bias"] = init[n.input[1]], init[n.input[2]]
@@ -113,7 +128,7 @@ def load(name, ckpt_dir, onnx_dir):
     if os.path.exists(ckpt):
         st = torch.load(ckpt, map_location="cpu")
         weights, step, source = st["net"], st["step"], ckpt
-        if name in HALF:  # as its ONNX file holds them
+        if stores_half(name, weights):  # as its ONNX file holds them
             weights = round_half(weights)
         if "base" in st:  # a fine-tune: its own steps after those of the weights it started from
             step = f"{step}, started from {st['base']}"
@@ -122,20 +137,18 @@ def load(name, ckpt_dir, onnx_dir):
         step, source = None, onnx_path
     else:
         return None
-    width, depth = shape_of(weights)
-    net = Denoiser(width=width, depth=depth, branch=branch_of(weights))
-    net.load_state_dict(weights)
+    net = build_net(weights)
     net.eval()
     return net, step, source
 
 
 # ---- evaluation ----------------------------------------------------------------------------
-def evaluate(net, model, names, images):
+def evaluate(net, model, names, images, sigma=None):
     rows = []
     for n in names:
         t0 = time.time()
         clean = images[n]
-        noisy = degrade(model, n, clean)
+        noisy = degrade(model, n, clean, sigma)
         out = denoise(net, noisy)
         p_noisy, p_model = psnr(noisy, clean), psnr(out, clean)
         s, p_blur = best_blur(noisy, clean)
@@ -149,9 +162,9 @@ def evaluate(net, model, names, images):
     return rows, mean
 
 
-def case_text(model):
+def case_text(model, sigma=None):
     c = CASES[model]
-    text = f"Gaussian sigma {c['sigma']}/255"
+    text = f"Gaussian sigma {sigma or c['sigma']}/255"
     return text + f", then JPEG quality {c['jpeg']} (4:2:0)" if c["jpeg"] else text
 
 
@@ -235,6 +248,9 @@ def main():
                     help="write <onnx-dir>/<name>.reference.bin (64 x 64 input and torch output)")
     ap.add_argument("--check-onnx", action="store_true", help="check <onnx-dir>/<name>.onnx")
     ap.add_argument("--skip-eval", action="store_true", help="no evaluation and no report")
+    ap.add_argument("--sigmas", type=int, nargs="+",
+                    help="evaluate each model at these noise levels (of 255) in place of its case's; "
+                         "targets apply only at the case's own level")
     a = ap.parse_args()
     torch.set_num_threads(a.threads)
     failed = False
@@ -316,20 +332,28 @@ def report(a, nets, lines_models, onnx_lines, images):
                "| --- | --- | ---: | ---: | ---: | ---: | ---: | --- |"]
     sections, extra, failed = [], [], False
     for model, (net, step, source) in nets.items():
-        t0 = time.time()
-        rows, mean = evaluate(net, model, HELD_OUT, images)
-        target = CASES[model]["gain"]
-        ok = mean["gain"] >= target and mean["margin"] >= BLUR_MARGIN
-        failed |= not ok
-        summary.append(f"| {model} | {case_text(model)} | {mean['noisy']:.2f} | {mean['model']:.2f} |"
-                       f" {mean['gain']:+.2f} (≥ {target}) | {mean['blur']:.2f} |"
-                       f" {mean['margin']:+.2f} (≥ {BLUR_MARGIN}) | {'pass' if ok else '**FAIL**'} |")
-        sections += [f"### {model}", "", f"{case_text(model)}; weights `{rel(source)}`"
-                     + (f" at step {step}" if step is not None else "") + ".", ""] + table(rows, mean) + [""]
-        if a.extra_photos:
-            xrows, xmean = evaluate(net, model, EXTRA_PHOTOS, images)
-            extra += [f"### {model} ({case_text(model)})", ""] + table(xrows, xmean) + [""]
-        print(f"{model}: mean gain {mean['gain']:+.2f} dB; {'pass' if ok else 'FAIL'} [{time.time() - t0:.0f} s]")
+        for sigma in a.sigmas or [None]:
+            t0 = time.time()
+            rows, mean = evaluate(net, model, HELD_OUT, images, sigma)
+            target = CASES[model]["gain"]
+            judged = sigma in (None, CASES[model]["sigma"])  # the targets are those of the case's level
+            ok = mean["gain"] >= target and mean["margin"] >= BLUR_MARGIN
+            failed |= judged and not ok
+            if judged:
+                scores = (f"{mean['gain']:+.2f} (≥ {target}) | {mean['blur']:.2f} | {mean['margin']:+.2f}"
+                          f" (≥ {BLUR_MARGIN}) | {'pass' if ok else '**FAIL**'}")
+            else:
+                scores = f"{mean['gain']:+.2f} | {mean['blur']:.2f} | {mean['margin']:+.2f} | no target"
+            summary.append(f"| {model} | {case_text(model, sigma)} | {mean['noisy']:.2f} | {mean['model']:.2f} |"
+                           f" {scores} |")
+            sections += [f"### {model}" + (f" at sigma {sigma}/255" if sigma else ""), "",
+                         f"{case_text(model, sigma)}; weights `{rel(source)}`"
+                         + (f" at step {step}" if step is not None else "") + ".", ""] + table(rows, mean) + [""]
+            if a.extra_photos:
+                xrows, xmean = evaluate(net, model, EXTRA_PHOTOS, images, sigma)
+                extra += [f"### {model} ({case_text(model, sigma)})", ""] + table(xrows, xmean) + [""]
+            print(f"{model}: mean gain {mean['gain']:+.2f} dB, margin {mean['margin']:+.2f} dB"
+                  + (f"; {'pass' if ok else 'FAIL'}" if judged else "") + f" [{time.time() - t0:.0f} s]")
 
     held = ", ".join(HELD_OUT)
     lines = [

@@ -10,7 +10,7 @@ import torch
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import evaluate as ev  # noqa: E402
-from train import Denoiser, export  # noqa: E402
+from train import MULTISCALE, Denoiser, MultiScaleDenoiser, export, receptive_radius  # noqa: E402
 
 
 def zero_net():
@@ -126,6 +126,41 @@ class Files(unittest.TestCase):
         with torch.no_grad():
             np.testing.assert_array_equal(back(x).numpy(), net(x).numpy())
 
+    def test_multiscale_network_loads_from_its_half_file_and_computes_the_same(self):
+        torch.manual_seed(7)
+        net = MultiScaleDenoiser(widths=(4, 5, 6), enc=(1, 2), mid=1, dec=(1, 2)).eval()
+        with torch.no_grad():  # not the silent start of the up-convolutions
+            for m in (net.mid[-1], net.dec2[-1]):
+                torch.nn.init.normal_(m.weight, std=0.1)
+        with tempfile.TemporaryDirectory() as d:
+            export(net, os.path.join(d, "HardNoise_v2.onnx"), half=True)
+            self.assertEqual(ev.weight_difference(net, os.path.join(d, "HardNoise_v2.onnx")), 0.0)
+            back = ev.load("HardNoise_v2", d, d)[0]
+        self.assertIsInstance(back, MultiScaleDenoiser)
+        for h, w in ((24, 32), (18, 22)):  # 18 x 22: the halvings round up and the way up crops back
+            x = torch.rand(1, h, w, 3)
+            with torch.no_grad():
+                np.testing.assert_array_equal(back(x).numpy(), net(x).numpy())
+
+
+class Contract(unittest.TestCase):
+    def test_multiscale_networks_stay_local_and_move_with_the_image_in_steps_of_8(self):
+        for model, m in MULTISCALE.items():  # the radius does not depend on the widths
+            narrow = MultiScaleDenoiser(**dict(m["arch"], widths=(3, 3, 3)))
+            self.assertLess(receptive_radius(narrow, size=160), 64, model)
+        torch.manual_seed(8)
+        net = MultiScaleDenoiser(widths=(4, 5, 6)).eval()
+        with torch.no_grad():  # every layer active, a residual small enough to stay inside the clamp
+            for p in net.parameters():
+                torch.nn.init.normal_(p, std=0.3)
+            for m in (net.dec1[-1], net.skip):
+                m.weight *= 0.01; m.bias.zero_()
+        x = torch.rand(1, 160, 160, 3)
+        with torch.no_grad():  # pixels 72-88 lie farther than the receptive radius from every edge
+            y = net(x)[0, 72:88, 72:88]
+            for step, same in ((8, True), (4, False)):
+                moved = net(x[:, step:, step:])[0, 72 - step:88 - step, 72 - step:88 - step]
+                self.assertEqual(torch.allclose(moved, y, atol=1e-6), same, step)
 
 if __name__ == "__main__":
     unittest.main()

@@ -8,7 +8,7 @@ packages; resumes from the last checkpoint; exports plain ONNX.
 
 Images are BGR floats in [0, 1]; the network takes and gives NHWC [1, H, W, 3].
 """
-import argparse, glob, io, os, random
+import argparse, glob, io, os, random, time
 
 import numpy as np
 import torch
@@ -32,6 +32,14 @@ MORE_PHOTO_GLOBS = ["/usr/share/backgrounds/" + n + ".jpg" for n in (
 # palapeli-data and matplotlib's sample portrait (python-matplotlib-data).
 SMALL_PHOTO_GLOBS = ["/usr/share/games/endless-sky/images/land/*.jpg", "/usr/share/palapeli/collection/*.jpg",
                      "/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg"]
+
+
+def half_planes(x):
+    """NHWC input -> (the input as NCHW, its half-resolution planes less 0.5, their local high-pass:
+    the planes minus their 3 x 3 mean, an AveragePool without the padding in the count, times 4)."""
+    x = x.permute(0, 3, 1, 2)
+    u = F.pixel_unshuffle(x, 2) - 0.5
+    return x, u, (u - F.avg_pool2d(u, 3, 1, 1, count_include_pad=False)) * 4.0
 
 
 class Denoiser(nn.Module):
@@ -80,14 +88,94 @@ class Denoiser(nn.Module):
             self.branch = None
 
     def forward(self, x):  # NHWC, H and W even
-        x = x.permute(0, 3, 1, 2)
-        u = F.pixel_unshuffle(x, 2) - 0.5
-        h = (u - F.avg_pool2d(u, 3, 1, 1, count_include_pad=False)) * 4.0
+        x, u, h = half_planes(x)
         f = self.body[:self.tap](torch.cat([u, h], 1))
         if self.branch is not None:  # the shuffled output covers an odd size, cropped back
             f = f + F.pixel_shuffle(self.branch(f), 2)[:, :, :f.shape[2], :f.shape[3]]
         r = F.pixel_shuffle(self.body[self.tap:](f) + self.skip(h), 2)
         return torch.clamp(x - r, 0.0, 1.0).permute(0, 2, 3, 1)
+
+
+class MultiScaleDenoiser(nn.Module):
+    """Three levels: PixelUnshuffle(2) to half resolution, then two more halvings to a quarter and an
+    eighth, each by a 2 x 2 convolution of stride 2; most of the weights sit at the lower levels, where
+    a 3 x 3 convolution sees 4 and 8 pixels per step. On the way up, a 1 x 1 convolution to four times
+    the finer level's channels and PixelShuffle(2) bring a level back, added to the finer level's
+    features (skip connections by sum). Half resolution keeps Denoiser's input (the planes and their
+    local high-pass), its 1 x 1 convolution of the high-pass added to the residual, and its residual
+    subtracted from the input and clamped.
+
+    widths: channels at half, quarter and eighth resolution; enc: 3 x 3 convolutions at half and quarter
+    resolution on the way down (after the first convolution and after the halving); mid: 3 x 3
+    convolutions at an eighth; dec: 3 x 3 convolutions at a quarter and at half resolution on the way
+    up (the last convolution, to the 12 planes, not counted). Each 3 x 3 convolution adds 2, 4 or 8
+    pixels to the receptive radius (receptive_radius measures it). The up-convolutions start at zero,
+    so a new network starts as its half-resolution path alone. No pooling over the tile and no
+    normalisation: translation-equivariant in steps of 8 pixels. H and W even; where they are not
+    multiples of 8 a halving rounds up (one zero row or column) and the way up crops back."""
+
+    def __init__(self, widths=(64, 64, 96), enc=(1, 1), mid=2, dec=(2, 1)):
+        super().__init__()
+        c1, c2, c3 = widths
+
+        def convs(c, n):
+            out = []
+            for _ in range(n):
+                out += [nn.Conv2d(c, c, 3, padding=1), nn.ReLU(inplace=True)]
+            return out
+        self.enc1 = nn.Sequential(nn.Conv2d(24, c1, 3, padding=1), nn.ReLU(inplace=True), *convs(c1, enc[0]))
+        self.enc2 = nn.Sequential(nn.Conv2d(c1, c2, 2, stride=2), nn.ReLU(inplace=True), *convs(c2, enc[1]))
+        self.mid = nn.Sequential(nn.Conv2d(c2, c3, 2, stride=2), nn.ReLU(inplace=True), *convs(c3, mid),
+                                 nn.Conv2d(c3, 4 * c2, 1))
+        self.dec2 = nn.Sequential(*convs(c2, dec[0]), nn.Conv2d(c2, 4 * c1, 1))
+        self.dec1 = nn.Sequential(*convs(c1, dec[1]), nn.Conv2d(c1, 12, 3, padding=1))
+        self.skip = nn.Conv2d(12, 12, 1)
+        with torch.no_grad():
+            for m in self.modules():
+                if isinstance(m, nn.Conv2d):
+                    nn.init.kaiming_normal_(m.weight, nonlinearity="relu"); nn.init.zeros_(m.bias)
+            nn.init.normal_(self.dec1[-1].weight, std=1e-3)
+            nn.init.zeros_(self.mid[-1].weight); nn.init.zeros_(self.dec2[-1].weight)
+            self.skip.weight.copy_(0.125 * torch.eye(12).reshape(12, 12, 1, 1)); self.skip.bias.zero_()
+
+    @staticmethod
+    def _up(y, like):  # PixelShuffle(2), cropped to the finer level's size where a halving rounded up
+        return F.pixel_shuffle(y, 2)[:, :, :like.shape[2], :like.shape[3]]
+
+    def forward(self, x):  # NHWC, H and W even
+        x, u, h = half_planes(x)
+        e1 = self.enc1(torch.cat([u, h], 1))
+        e2 = self.enc2(F.pad(e1, (0, 1, 0, 1)))  # the padding is read only where the size is odd
+        f2 = e2 + self._up(self.mid(F.pad(e2, (0, 1, 0, 1))), e2)
+        f1 = e1 + self._up(self.dec2(f2), e1)
+        r = F.pixel_shuffle(self.dec1(f1) + self.skip(h), 2)
+        return torch.clamp(x - r, 0.0, 1.0).permute(0, 2, 3, 1)
+
+
+def receptive_radius(net, size=192):
+    """The largest distance, in pixels along a row or column, from an output pixel to an input pixel
+    it depends on, over the 8 phases of the output pixel along a row and a column. Measured on the gradients of a copy of
+    the network whose weights are all positive (each convolution a weighted mean of its inputs plus a
+    positive bias, so every ReLU passes and no zero weight hides a path) and whose residual is small
+    (the output stays inside the clamp)."""
+    import copy
+    probe = copy.deepcopy(net).double()
+    convs = [m for m in probe.modules() if isinstance(m, nn.Conv2d)]
+    with torch.no_grad():
+        for m in convs:
+            nn.init.uniform_(m.weight, 0.5, 1.0)
+            m.weight /= m.weight[0].sum()
+            nn.init.constant_(m.bias, 0.1)
+        for m in convs:
+            if m.out_channels == 12:  # the convolutions giving the residual's planes
+                m.weight *= 1e-3; m.bias.zero_()
+    radius, c = 0, size // 2
+    for p in range(8):  # rows and columns are alike: phase (p, p) covers row phase p and column phase p
+        x = torch.full((1, size, size, 3), 0.5, dtype=torch.float64, requires_grad=True)
+        probe(x)[0, c + p, c + p].sum().backward()
+        ys, xs = np.nonzero(x.grad[0].abs().sum(-1).numpy())
+        radius = max(radius, int(np.max(np.abs(ys - c - p))), int(np.max(np.abs(xs - c - p))))
+    return radius
 
 
 CONFIG = {"LowNoise_v2": dict(width=48, depth=6), "HardNoise_v2": dict(width=64, depth=6),
@@ -102,6 +190,35 @@ LOSS = {"LowNoise_v2": "mse", "HardNoise_v2": "log", "JpegNoise_v2": "log"}
 # photos: globs, or groups of globs each drawn from with its weight (a file of a group as often as another).
 DATA = {"JpegNoise_v2": dict(photos=[(PHOTO_GLOBS + MORE_PHOTO_GLOBS, 0.5), (SMALL_PHOTO_GLOBS, 0.5)],
                              photo_share=0.9)}
+# The multi-scale networks (MultiScaleDenoiser, `--multiscale`), trained beside the models above as the run
+# <model>-ms (checkpoints/<model>-ms.pt, its own seeds): the model's degradations, the data and loss given
+# here. Their ONNX files keep the convolution weights as float16, as those of HALF do.
+MULTISCALE = {"HardNoise_v2": dict(arch=dict(widths=(64, 64, 96), enc=(1, 1), mid=2, dec=(2, 1)), loss="log",
+                                   data=DATA["JpegNoise_v2"])}
+
+
+def is_multiscale(state):
+    return "enc1.0.weight" in state
+
+
+def build_net(state):
+    """The network a state dict is the weights of (MultiScaleDenoiser or Denoiser, its shape read from
+    the weights), with those weights."""
+    if is_multiscale(state):
+        convs = lambda p: sum(1 for k in state if k.startswith(p + ".") and k.endswith(".weight"))
+        net = MultiScaleDenoiser(widths=tuple(state[p + ".0.weight"].shape[0] for p in ("enc1", "enc2", "mid")),
+                                 enc=(convs("enc1") - 1, convs("enc2") - 1), mid=convs("mid") - 2,
+                                 dec=(convs("dec2") - 1, convs("dec1") - 1))
+    else:
+        width, depth = shape_of(state)
+        net = Denoiser(width=width, depth=depth, branch=branch_of(state))
+    net.load_state_dict(state)
+    return net
+
+
+def stores_half(model, state):
+    """Whether the model's ONNX file keeps its convolution weights as float16."""
+    return model in HALF or is_multiscale(state)
 
 
 def shape_of(state):
@@ -313,10 +430,9 @@ def jpeg(rng, y):
 
 
 # ---- training -------------------------------------------------------------------
-def clean_pool(model, n, s):
+def clean_pool(run, n, s, data):
     """n clean patches made once per run from a fixed seed; batches draw from it."""
-    rng = np.random.default_rng([sum(map(ord, model)), 0xC1EA])
-    data = DATA.get(model, {})
+    rng = np.random.default_rng([sum(map(ord, run)), 0xC1EA])
     photos = Photos(rng, data.get("photos", PHOTO_GLOBS))
     return np.stack([clean_patch(rng, photos, s, data.get("photo_share", 0.5)) for _ in range(n)])
 
@@ -333,6 +449,8 @@ def batch(rng, pool, model, n):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--model", required=True, choices=sorted(CONFIG))
+    ap.add_argument("--multiscale", action="store_true",
+                    help="train or export the model's multi-scale network (MULTISCALE), the run <model>-ms")
     ap.add_argument("--steps", type=int, default=20000)
     ap.add_argument("--batch", type=int, default=16)
     ap.add_argument("--patch", type=int, default=96)
@@ -349,26 +467,42 @@ def main():
     ap.add_argument("--lr", type=float, default=1e-3, help="learning rate, a tenth of it for the last 20 %%")
     a = ap.parse_args()
     torch.set_num_threads(a.threads)
+    torch.manual_seed(1234)  # the new network's starting weights, then the training's own draws
+    if a.multiscale and a.model not in MULTISCALE:
+        raise SystemExit(f"{a.model} has no multi-scale network in MULTISCALE")
+    run = a.model + "-ms" if a.multiscale else a.model
     os.makedirs(a.checkpoint_dir, exist_ok=True)
-    ckpt = os.path.join(a.checkpoint_dir, a.model + ".pt")
+    ckpt = os.path.join(a.checkpoint_dir, run + ".pt")
+    ckpt_opt = os.path.join(a.checkpoint_dir, run + ".opt.pt")  # the optimiser's state, never committed
 
-    cfg = dict(CONFIG[a.model], loss=LOSS[a.model])
+    ms = MULTISCALE.get(a.model) if a.multiscale else None
+    cfg = dict(CONFIG[a.model], loss=ms["loss"] if ms else LOSS[a.model])
     st = torch.load(ckpt) if os.path.exists(ckpt) else None
     if st is not None:  # a resumed run keeps its own shape and loss
-        cfg.update(zip(("width", "depth"), shape_of(st["net"])), branch=branch_of(st["net"]),
-                   loss=st.get("loss", cfg["loss"]))
+        cfg["loss"] = st.get("loss", cfg["loss"])
         if "base" in st:
             cfg["base"] = st["base"]
+        net = build_net(st["net"])
+    elif ms:
+        net = MultiScaleDenoiser(**ms["arch"])
     else:
         cfg.update({k: v for k, v in (("width", a.width), ("depth", a.depth), ("branch", a.branch),
                                       ("loss", a.loss)) if v is not None})
-    net = Denoiser(width=cfg["width"], depth=cfg["depth"], branch=cfg.get("branch", 0))
+        net = Denoiser(width=cfg["width"], depth=cfg["depth"], branch=cfg.get("branch", 0))
     opt = torch.optim.Adam(net.parameters(), lr=a.lr)
-    step = 0
+    step, warm_from = 0, None
     if st is not None:
-        net.load_state_dict(st["net"]); opt.load_state_dict(st["opt"]); step = st["step"]
-        print(f"resuming {a.model} at step {step} (width {cfg['width']}, loss {cfg['loss']})", flush=True)
+        step = st["step"]
+        saved = st if "opt" in st else (torch.load(ckpt_opt) if os.path.exists(ckpt_opt) else {})
+        if saved.get("step") == step:
+            opt.load_state_dict(saved["opt"])
+        else:  # a fresh optimiser: its learning rate climbs from a hundredth over 500 steps
+            warm_from = step
+        print(f"resuming {run} at step {step} (loss {cfg['loss']}"
+              + (", optimiser state lost: warming up again" if warm_from is not None else "") + ")", flush=True)
     elif a.init_from:
+        if ms:
+            raise SystemExit("--init-from starts the single-level networks only")
         st0 = torch.load(a.init_from)
         base = st0["net"]
         if shape_of(base)[1] < cfg["depth"]:
@@ -383,15 +517,16 @@ def main():
         print(f"{a.model} starts from {cfg['base']}", flush=True)
 
     if a.export:
-        export(net, a.export, half=a.model in HALF)
+        export(net, a.export, half=stores_half(a.model, net.state_dict()))
         return
 
     # Step i always draws the same batch from the same pool: a stopped run continues unchanged.
-    torch.manual_seed(1234)
-    pool = clean_pool(a.model, a.pool, a.patch)
-    sched = lambda i: a.lr * (0.1 if i > 0.8 * a.steps else 1.0)
+    pool = clean_pool(run, a.pool, a.patch, ms["data"] if ms else DATA.get(a.model, {}))
+    sched = lambda i: a.lr * (0.1 if i > 0.8 * a.steps else 1.0) * (
+        1.0 if warm_from is None else min(1.0, 0.01 + (i - warm_from) / 500))
+    t0, psnrs = time.time(), []
     while step < a.steps:
-        rng = np.random.default_rng([sum(map(ord, a.model)), step])
+        rng = np.random.default_rng([sum(map(ord, run)), step])
         noisy, clean = batch(rng, pool, a.model, a.batch)
         for g in opt.param_groups:
             g["lr"] = sched(step)
@@ -399,13 +534,18 @@ def main():
         loss = err.mean() if cfg["loss"] == "mse" else torch.log(err + 1e-8).mean()
         opt.zero_grad(); loss.backward(); opt.step()
         step += 1
+        psnrs.append(-10 * np.log10(max(err.mean().item(), 1e-12)))
         if step % 50 == 0 or step == a.steps:
-            torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "step": step, "loss": cfg["loss"],
+            # the optimiser first: a weights file never claims a step its optimiser state has not reached
+            torch.save({"opt": opt.state_dict(), "step": step}, ckpt_opt + ".tmp")
+            os.replace(ckpt_opt + ".tmp", ckpt_opt)
+            torch.save({"net": net.state_dict(), "step": step, "loss": cfg["loss"],
                         **({"base": cfg["base"]} if "base" in cfg else {})}, ckpt + ".tmp")
             os.replace(ckpt + ".tmp", ckpt)
-            psnr = -10 * np.log10(max(err.mean().item(), 1e-12))
-            print(f"{a.model} step {step} psnr {psnr:.2f} noisy "
-                  f"{-10 * np.log10(F.mse_loss(noisy, clean).item()):.2f}", flush=True)
+            print(f"{run} step {step} psnr {psnrs[-1]:.2f} noisy "
+                  f"{-10 * np.log10(F.mse_loss(noisy, clean).item()):.2f} mean {np.mean(psnrs):.2f} "
+                  f"({(time.time() - t0) / len(psnrs):.2f} s a step)", flush=True)
+            t0, psnrs = time.time(), []
 
 
 def round_half(state):
