@@ -64,9 +64,10 @@ start=$(date +%s)
 cpu_start=$(cpu)
 folders=$(IFS=';'; echo "${asan_folders[*]}")
 [ "${CALMORA_ASAN_ALL:-0}" = 1 ] && folders=""
-# Line tables are enough for the reports' stacks (-g1).
+# Line tables are enough for the reports' stacks (-g1). AUTOMOC and AUTORCC
+# would otherwise start one process per core whatever JOBS says.
 cmake -S . -B "$dir" "${generator[@]}" "${launcher[@]}" -DCALMORA_SANITIZE="$kind" \
-  -DCALMORA_ASAN_FOLDERS="$folders" -DCALMORA_DEBUG_INFO=lines
+  -DCALMORA_ASAN_FOLDERS="$folders" -DCALMORA_DEBUG_INFO=lines -DCMAKE_AUTOGEN_PARALLEL="$jobs"
 read -r -a targets <<< "${TARGETS:-calmora_tests_$kind}"
 cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
 built=$(date +%s)
