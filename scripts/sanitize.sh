@@ -25,8 +25,11 @@ asan_folders=(
 # The plain and offscreen programs of the widget, style, GPU and window
 # folders (gui, styles, gpu, dataview, app, resources) run in the default
 # build only, to keep the stage within CI's time: their code mostly hands its
-# memory to Qt and OpenGL. A full ASan run over every folder (1337 tests) is
-# clean; run one after changing their ownership of memory:
+# memory to Qt and OpenGL. A full ASan run over every folder (1337 tests) was
+# clean when lsan.supp still named the X libraries' and Mesa's leaks, which the
+# stage's own tests never meet; run one after changing their ownership of
+# memory, and give a leak it reports wholly inside those libraries its line
+# and reason in lsan.supp again:
 #   CALMORA_ASAN_ALL=1 scripts/sanitize.sh address
 #
 # Tests labelled 'long' run only in the default build. Only the test programs
