@@ -111,12 +111,19 @@ unsigned char* allocateTile(size_t elementSize, size_t bytes)
     if (!fromSlabs(bytes))
         return static_cast<unsigned char*>(std::aligned_alloc(64, bytes));
     SlabSize& c = slabSize(elementSize);
-    std::lock_guard<std::mutex> lock(c.mutex);
+    std::unique_lock<std::mutex> lock(c.mutex);
     Slab* s = c.open;
     if (!s) {
+        // Writing the new slab's record faults in its huge page, which the
+        // kernel clears first: done without the lock, so that threads
+        // making tiles of this size at the same time do not clear their
+        // pages one after the other. Another thread may link a slab of its
+        // own meanwhile; both stay open.
+        lock.unlock();
         s = newSlab(bytes);
         if (!s)
             return nullptr;
+        lock.lock();
         link(c, s);
     }
     if (s == c.spare)

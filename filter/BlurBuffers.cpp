@@ -3,6 +3,7 @@
 #include "datastorage/Tile.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Vorla {
 
@@ -24,10 +25,15 @@ int32_t BlurBuffers::lineLength(ISize sz)
 
 void BlurBuffers::reserve(int32_t length, int32_t positions)
 {
+    // A buffer that grows is made anew at the size asked (its samples are
+    // scratch), not doubled: a strip buffer is a megabyte or more.
     const size_t want = size_t(std::max(length, 4)) * Tile::Side;
     for (AlignedFloatVector* v : {&a, &b, &sums}) {
-        if (v->size() < want)
-            v->append(want - v->size());
+        if (v->size() < want) {
+            AlignedFloatVector grown;
+            grown.append(want);
+            *v = std::move(grown);
+        }
     }
     const size_t m = size_t(std::max(positions, 0));
     if (uniformMarks.size() < m) {

@@ -9,6 +9,7 @@
 #include "filter/AlignedFloatVector.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Vorla {
@@ -29,7 +30,8 @@ public:
     static int32_t lineLength(ISize size);
     // Makes every buffer hold at least 64 x length floats and the marks and
     // values at least positions entries (for drivers whose strips outgrow
-    // the construction's size).
+    // the construction's size). A strip buffer that grows does not keep its
+    // samples.
     void reserve(int32_t length, int32_t positions);
 
     // Strip buffers: strip row k starts at element 64k, column c of that row
@@ -38,6 +40,9 @@ public:
     AlignedFloatVector b;
     // The running sums, one per strip column in the first 64 elements.
     AlignedFloatVector sums;
+    // The middle pass's output when a sweep runs three passes side by side
+    // along the strip (grown by that sweep only, like a and b).
+    AlignedFloatVector c;
     // Per tile position along a strip: uniform (U0), all passes reach only
     // uniform samples (U1), beyond one pass of every computed tile (U2).
     std::vector<uint8_t> uniformMarks;
@@ -45,6 +50,10 @@ public:
     std::vector<uint8_t> innerMarks;
     // The uniform value of each marked position.
     std::vector<float> values;
+    // Work spaces of the other threads of a sweep spread over the pool, made
+    // by the first sweep that needs them and kept for the later sweeps and
+    // channels of the same blur (each is as large as this one).
+    std::vector<std::unique_ptr<BlurBuffers>> helpers;
     ISize size;
     IRect tileRect;
 };

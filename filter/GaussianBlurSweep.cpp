@@ -247,7 +247,10 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
     const int32_t ty0 = floorTileIndex(area.y0);
     const int32_t tx1 = std::max(ceilTileIndex(area.x1), tx0 + 1);
     const int32_t ty1 = std::max(ceilTileIndex(area.y1), ty0 + 1);
-    const int32_t stride = roundUp4(bounds.height());
+    // The transposed rows are one cache line longer than they need: rows a
+    // power of two apart would all fall into the same cache sets, and the
+    // last pass stores into 64 of them at a time.
+    const int32_t stride = roundUp4(bounds.height()) + Tile::Side / 4;
     // Strip rows start at 64 x ty0 (bounds start at a tile corner); the
     // strip is count rows long and lands with the stride of the bounds.
     const int32_t r0 = std::max(Tile::Side * ty0, bounds.y0);
@@ -260,6 +263,75 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
         progress->setTotal((tx1 - tx0) * (ty1 - ty0) * passes);
     const LinePass linePass = cpuHasSse() ? &GaussianBlur::blurLinesSse : &GaussianBlur::blurLinesPlain;
 
+    // Block k of one pass from in to out (the last pass transposed): uniform
+    // runs are filled or skipped, and the running sums start at the pass's
+    // first computed block. False when cancelled.
+    auto passBlock = [&](const BlurBuffers& buf, const float* in, float* out, float* sums, bool& started,
+                         int32_t k, int32_t width, bool last) {
+        if (buf.allPassMarks[size_t(k)]) {
+            if (!last && !buf.innerMarks[size_t(k)])
+                fillRows(out, Tile::Side * k, std::min(Tile::Side * k + Tile::Side, count), width,
+                         buf.values[size_t(k)]);
+        } else {
+            if (!started) {
+                startSums(in, sums, axis, Tile::Side * k, count, Tile::Side, Tile::Side);
+                started = true;
+            }
+            linePass(in, out, sums, axis, k, count, width, Tile::Side, last ? stride : Tile::Side, last);
+        }
+        if (progress) {
+            if (progress->isCancelled())
+                return false;
+            progress->increment();
+        }
+        return true;
+    };
+
+    // Three passes run side by side along the strip, each lag blocks behind
+    // the one before, so that the blocks in work stay in the processor's
+    // caches instead of each pass streaming the whole strip through memory:
+    // A -> C -> A -> B (transposed). Every pass computes exactly what it
+    // computes on its own, in the same order. The lag covers a pass's reach
+    // ahead into its input (radius positions) and, for the middle pass
+    // writing back into A, the first pass's reach behind (radius + 1).
+    const int32_t lag = 1 + (axis.radius + 1 + Tile::Side - 1) / Tile::Side;
+    const int32_t tiles = ty1 - ty0;
+    auto threePasses = [&](BlurBuffers& buf, int32_t width) {
+        if (buf.c.size() < buf.a.size()) {
+            AlignedFloatVector grown;
+            grown.append(buf.a.size());
+            buf.c = std::move(grown);
+        }
+        const float* in[3] = {buf.a.data(), buf.c.data(), buf.a.data()};
+        float* out[3] = {buf.c.data(), buf.a.data(), buf.b.data()};
+        alignas(16) float sums[3][Tile::Side];
+        bool started[3] = {false, false, false};
+        for (int32_t step = 0; step < tiles + 2 * lag; ++step) {
+            for (int32_t p = 0; p < 3; ++p) {
+                const int32_t k = step - p * lag;
+                if (k >= 0 && k < tiles && !passBlock(buf, in[p], out[p], sums[p], started[p], k, width, p == 2))
+                    return false;
+            }
+        }
+        return true;
+    };
+
+    // Any other number of passes, one after the other; the last pass writes
+    // B after an odd number of passes, A otherwise, so A and B swap then.
+    auto passesInTurn = [&](BlurBuffers& buf, int32_t width) {
+        for (int32_t p = 0; p < passes; ++p) {
+            const float* in = (p & 1) ? buf.b.data() : buf.a.data();
+            float* out = (p & 1) ? buf.a.data() : buf.b.data();
+            bool started = false;
+            for (int32_t k = 0; k < tiles; ++k)
+                if (!passBlock(buf, in, out, buf.sums.data(), started, k, width, p == passes - 1))
+                    return false;
+        }
+        if ((passes & 1) == 0)
+            std::swap(buf.a, buf.b);
+        return true;
+    };
+
     // One strip, start to end, with the work space of the thread running it.
     auto runStrip = [&](BlurBuffers& buf, int32_t tx) {
         const int32_t c0 = std::max(Tile::Side * tx, bounds.x0);
@@ -269,35 +341,8 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
             return true;
         const IRect strip(c0, r0, c1, r1);
         loadStrip(src, srcWeight, buf, axis, tx, ty0, ty1, strip);
-
-        for (int32_t p = 0; p < passes; ++p) {
-            const float* in = (p & 1) ? buf.b.data() : buf.a.data();
-            float* out = (p & 1) ? buf.a.data() : buf.b.data();
-            const bool last = p == passes - 1;
-            bool started = false;
-            for (int32_t k = 0; k < ty1 - ty0; ++k) {
-                if (buf.allPassMarks[size_t(k)]) {
-                    if (!last && !buf.innerMarks[size_t(k)])
-                        fillRows(out, Tile::Side * k, std::min(Tile::Side * k + Tile::Side, count), width,
-                                 buf.values[size_t(k)]);
-                } else {
-                    if (!started) {
-                        startSums(in, buf.sums.data(), axis, Tile::Side * k, count, Tile::Side, Tile::Side);
-                        started = true;
-                    }
-                    linePass(in, out, buf.sums.data(), axis, k, count, width, Tile::Side,
-                             last ? stride : Tile::Side, last);
-                }
-                if (progress) {
-                    if (progress->isCancelled())
-                        return false;
-                    progress->increment();
-                }
-            }
-        }
-        // The last pass wrote B after an odd number of passes, A otherwise.
-        if ((passes & 1) == 0)
-            std::swap(buf.a, buf.b);
+        if (!(passes == 3 ? threePasses(buf, width) : passesInTurn(buf, width)))
+            return false;
         storeStrip(dst, dstWeight, buf, tx, ty0, ty1, strip, dstRect, offset, stride, clamp);
         return true;
     };
@@ -305,17 +350,22 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
     // Strips are independent (each writes tiles of its own), so they are
     // spread over the pool: each thread takes the next strip as it comes
     // free, with a work space of its own (the first thread uses the
-    // caller's).
+    // caller's, the others the caller's helpers, made here on their own
+    // threads the first time and reused by the later sweeps).
     const uint32_t threads = std::min<uint32_t>(JobsPool::maxThreads(), uint32_t(tx1 - tx0));
+    if (buffers.helpers.size() + 1 < threads)
+        buffers.helpers.resize(threads - 1);
     std::atomic<int32_t> next(tx0);
     std::atomic<bool> stopped(false);
     parallel_for(0, threads,
                  [&](uint32_t first, uint32_t) {
-                     std::unique_ptr<BlurBuffers> own;
                      BlurBuffers* buf = &buffers;
                      if (first != 0) {
-                         own.reset(new BlurBuffers(buffers.size, buffers.tileRect));
-                         own->reserve(std::max(stride, roundUp4(count)), ty1 - ty0);
+                         std::unique_ptr<BlurBuffers>& own = buffers.helpers[first - 1];
+                         const int32_t length = std::max(stride, roundUp4(count));
+                         if (!own)
+                             own.reset(new BlurBuffers(ISize(length, 1), buffers.tileRect));
+                         own->reserve(length, ty1 - ty0);
                          buf = own.get();
                      }
                      for (;;) {

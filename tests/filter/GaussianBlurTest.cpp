@@ -68,23 +68,23 @@ std::vector<double> refPass(const std::vector<double>& in, const GaussianBlur::A
     return out;
 }
 
-// The blur of the whole image with three passes per axis.
-Image reference(const Image& img, ISize size, float sx, float sy)
+// The blur of the whole image with passes box passes per axis.
+Image reference(const Image& img, ISize size, float sx, float sy, int passes = 3)
 {
-    const GaussianBlur b(3, sx, sy);
+    const GaussianBlur b(passes, sx, sy);
     std::vector<double> d(img.begin(), img.end());
     for (int x = 0; x < size.width; ++x) {
         std::vector<double> col(size_t(size.height));
         for (int y = 0; y < size.height; ++y)
             col[size_t(y)] = d[size_t(y) * size.width + x];
-        for (int p = 0; p < 3; ++p)
+        for (int p = 0; p < passes; ++p)
             col = refPass(col, b.y);
         for (int y = 0; y < size.height; ++y)
             d[size_t(y) * size.width + x] = col[size_t(y)];
     }
     for (int y = 0; y < size.height; ++y) {
         std::vector<double> row(d.begin() + ptrdiff_t(y) * size.width, d.begin() + ptrdiff_t(y + 1) * size.width);
-        for (int p = 0; p < 3; ++p)
+        for (int p = 0; p < passes; ++p)
             row = refPass(row, b.x);
         std::copy(row.begin(), row.end(), d.begin() + ptrdiff_t(y) * size.width);
     }
@@ -251,6 +251,7 @@ TEST(GaussianBlurChannel, MatchesThreeBoxPassReference)
         {0.5f, 0.5f, IRect(10, 20, 150, 90), false}, {5.0f, 1.5f, IRect(70, 3, 299, 199), false},
         {20.0f, 20.0f, size.rect(), false},     {20.0f, 20.0f, IRect(100, 100, 180, 140), true},
         {0.0f, 3.0f, size.rect(), false},       {3.0f, 0.0f, size.rect(), false},
+        {80.0f, 60.0f, size.rect(), false}, // radii beyond a tile: the passes lag further apart
     };
     for (const Case& c : cases) {
         PlainPasses plain(c.plain);
@@ -265,6 +266,31 @@ TEST(GaussianBlurChannel, MatchesThreeBoxPassReference)
                 if (x < c.rect.x0 || x >= c.rect.x1 || y < c.rect.y0 || y >= c.rect.y1) {
                     ASSERT_EQ(got[size_t(y) * size.width + x], source[size_t(y) * size.width + x]);
                 }
+    }
+}
+
+// Three passes run side by side along a strip; other counts one after the
+// other, with the strip buffers swapped after an even count.
+TEST(GaussianBlurChannel, OtherPassCountsMatchTheirReference)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> noise(0.0f, 1.0f);
+    const ISize size(200, 150);
+    const auto img = makeChannel(size, [&](int x, int y) {
+        return (x >= 64 && x < 128 && y < 128) ? 0.6f : noise(rng);
+    });
+    const Image source = readChannel(*img);
+    for (int passes : {1, 2, 4}) {
+        const GaussianBlur blur(passes, 4.0f, 2.5f);
+        IRect aligned;
+        blur.blurRegions(size.rect(), size.rect(), nullptr, &aligned);
+        DataChannel temp(ISize(aligned.height(), aligned.width()), ChannelType_Float);
+        BlurBuffers buffers(size, IRect(0, 0, 4, 3));
+        DataChannel out(size, ChannelType_Float);
+        ASSERT_TRUE(GaussianBlur::apply(*img, out, nullptr, nullptr, temp, blur, buffers, size.rect(), size.rect(),
+                                        nullptr, false));
+        EXPECT_LE(maxDiffIn(readChannel(out), reference(source, size, 4.0f, 2.5f, passes), size, size.rect()), 5e-5)
+            << passes;
     }
 }
 
