@@ -6,6 +6,7 @@
 
 #include "datastorage/ChannelTransfer.h"
 #include "datastorage/CpuFeatures.h"
+#include "kernel/JobsPool.h"
 
 #include <gtest/gtest.h>
 
@@ -519,27 +520,43 @@ TEST(GaussianBlurPlane, CancelDuringSecondChannel)
     CancelAt never(-1);
     GaussianBlur::blurPlane(*src, *full, {4.0f, 4.0f}, size.rect(), kRgb, size.rect(), &never, false, false);
     const int perChannel = never.count() / 3;
+    const Image fullGreen = channelOf(*full, 3);
 
-    const auto dst = makePlane(size, kRgb, [](int, int, int) { return 0.25f; });
-    // Cancel part-way through the second channel's second sweep.
-    CancelAt cancel(perChannel + perChannel * 3 / 4);
-    GaussianBlur::blurPlane(*src, *dst, {4.0f, 4.0f}, size.rect(), kRgb, size.rect(), &cancel, false, false);
-    EXPECT_TRUE(cancel.isCancelled());
-    EXPECT_EQ(channelOf(*dst, 2), channelOf(*full, 2));
-    for (float v : channelOf(*dst, 4))
-        ASSERT_EQ(v, 0.25f);
-    // The second channel holds whole stored strips (transposed: tile rows)
-    // and the old content elsewhere.
-    const Image green = channelOf(*dst, 3), fullGreen = channelOf(*full, 3);
-    int blurredRows = 0;
-    for (int y = 0; y < size.height; ++y) {
-        const bool isOld = std::all_of(green.begin() + y * size.width, green.begin() + (y + 1) * size.width,
-                                       [](float v) { return v == 0.25f; });
-        const bool isNew = std::equal(green.begin() + y * size.width, green.begin() + (y + 1) * size.width,
-                                      fullGreen.begin() + y * size.width);
-        ASSERT_TRUE(isOld || isNew) << y;
-        blurredRows += isNew ? 1 : 0;
-    }
+    // Cancelled part-way through the second channel's second sweep: the
+    // first channel is complete, the third untouched, and the second holds
+    // whole stored strips (transposed: tile rows) and the old content
+    // elsewhere. Returns how many rows of the second channel were stored.
+    auto cancelledRun = [&]() {
+        const auto dst = makePlane(size, kRgb, [](int, int, int) { return 0.25f; });
+        CancelAt cancel(perChannel + perChannel * 3 / 4);
+        GaussianBlur::blurPlane(*src, *dst, {4.0f, 4.0f}, size.rect(), kRgb, size.rect(), &cancel, false, false);
+        EXPECT_TRUE(cancel.isCancelled());
+        EXPECT_EQ(channelOf(*dst, 2), channelOf(*full, 2));
+        for (float v : channelOf(*dst, 4))
+            EXPECT_EQ(v, 0.25f);
+        const Image green = channelOf(*dst, 3);
+        int blurredRows = 0;
+        for (int y = 0; y < size.height; ++y) {
+            const bool isOld = std::all_of(green.begin() + y * size.width, green.begin() + (y + 1) * size.width,
+                                           [](float v) { return v == 0.25f; });
+            const bool isNew = std::equal(green.begin() + y * size.width, green.begin() + (y + 1) * size.width,
+                                          fullGreen.begin() + y * size.width);
+            EXPECT_TRUE(isOld || isNew) << y;
+            blurredRows += isNew ? 1 : 0;
+        }
+        return blurredRows;
+    };
+
+    // Strips spread over the pool: how many finished before the cancel
+    // depends on the threads' pace, but no strip is ever stored in part.
+    for (int run = 0; run < 20; ++run)
+        cancelledRun();
+
+    // One worker takes the strips in turn, so the cancel falls after some
+    // strips and before others.
+    JobsPool::overrideMaxThreads(1);
+    const int blurredRows = cancelledRun();
+    JobsPool::clearMaxThreadsOverride();
     EXPECT_GT(blurredRows, 0);
     EXPECT_LT(blurredRows, size.height);
 }
