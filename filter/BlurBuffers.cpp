@@ -23,18 +23,22 @@ int32_t BlurBuffers::lineLength(ISize sz)
     return int32_t(((longest - 1) / 4) * 4 + 4);
 }
 
+// A strip buffer is a megabyte or more: growing it by doubling would copy
+// samples nobody reads again.
+void BlurBuffers::growScratch(AlignedFloatVector& v, size_t want)
+{
+    if (v.size() >= want)
+        return;
+    AlignedFloatVector grown;
+    grown.append(want);
+    v = std::move(grown);
+}
+
 void BlurBuffers::reserve(int32_t length, int32_t positions)
 {
-    // A buffer that grows is made anew at the size asked (its samples are
-    // scratch), not doubled: a strip buffer is a megabyte or more.
     const size_t want = size_t(std::max(length, 4)) * Tile::Side;
-    for (AlignedFloatVector* v : {&a, &b, &sums}) {
-        if (v->size() < want) {
-            AlignedFloatVector grown;
-            grown.append(want);
-            *v = std::move(grown);
-        }
-    }
+    for (AlignedFloatVector* v : {&a, &b, &sums})
+        growScratch(*v, want);
     const size_t m = size_t(std::max(positions, 0));
     if (uniformMarks.size() < m) {
         uniformMarks.resize(m, 0);

@@ -33,6 +33,9 @@ public:
     // the construction's size). A strip buffer that grows does not keep its
     // samples.
     void reserve(int32_t length, int32_t positions);
+    // Makes v hold at least want floats: a vector that is too short is made
+    // anew at that size (its samples are scratch), not doubled.
+    static void growScratch(AlignedFloatVector& v, size_t want);
 
     // Strip buffers: strip row k starts at element 64k, column c of that row
     // is element 64k + c. 64 x L4 floats each.

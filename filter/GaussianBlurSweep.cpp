@@ -297,11 +297,7 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
     const int32_t lag = 1 + (axis.radius + 1 + Tile::Side - 1) / Tile::Side;
     const int32_t tiles = ty1 - ty0;
     auto threePasses = [&](BlurBuffers& buf, int32_t width) {
-        if (buf.c.size() < buf.a.size()) {
-            AlignedFloatVector grown;
-            grown.append(buf.a.size());
-            buf.c = std::move(grown);
-        }
+        BlurBuffers::growScratch(buf.c, buf.a.size());
         const float* in[3] = {buf.a.data(), buf.c.data(), buf.a.data()};
         float* out[3] = {buf.c.data(), buf.a.data(), buf.b.data()};
         alignas(16) float sums[3][Tile::Side];
