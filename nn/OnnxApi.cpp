@@ -10,6 +10,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <fmt/chrono.h>
 
+#include "kernel/JobsPool.h"
 #include "nn/Decrypt.h"
 #include "nn/Log.h"
 #include "nn/OnnxStatus.h"
@@ -101,6 +102,13 @@ void API::load()
 {
     const Ort::OrtApi& o = *api_;
     check(o, o.CreateThreadingOptions(&threading_));
+    // The engine's process-wide pools leave the intra-op count at "default",
+    // which for global pools makes no pool at all: every convolution of a
+    // tile would run on the calling thread alone. A tile is computed on one
+    // thread at a time, so it gets as many threads as the program's own
+    // worker pool has (one a core), the count the engine gives its
+    // per-session pools by default.
+    check(o, o.SetGlobalIntraOpNumThreads(threading_, int(JobsPool::maxThreads())));
     check(o, o.SetGlobalInterOpNumThreads(threading_, 1));
     check(o, o.CreateEnvWithGlobalThreadPools(Ort::ORT_LOGGING_LEVEL_ERROR, "NN", threading_, &env_));
     check(o, o.DisableTelemetryEvents(env_));

@@ -148,7 +148,8 @@ struct OrtApi {
     void* slots123to124[2];
     Status (*GetAvailableProviders)(char*** providers, int* count);                           // 125
     Status (*ReleaseAvailableProviders)(char** providers, int count);                         // 126
-    void* slots127to147[21];
+    void* slots127to146[20];
+    Status (*SetGlobalIntraOpNumThreads)(OrtThreadingOptions* options, int count);            // 147
     Status (*SetGlobalInterOpNumThreads)(OrtThreadingOptions* options, int count);            // 148
     void* slots149to164[16];
     Status (*AddRunConfigEntry)(OrtRunOptions* options, const char* key, const char* value);  // 165
@@ -211,6 +212,7 @@ VORLA_ORT_SLOT(CreateThreadingOptions, 121);
 VORLA_ORT_SLOT(ReleaseThreadingOptions, 122);
 VORLA_ORT_SLOT(GetAvailableProviders, 125);
 VORLA_ORT_SLOT(ReleaseAvailableProviders, 126);
+VORLA_ORT_SLOT(SetGlobalIntraOpNumThreads, 147);
 VORLA_ORT_SLOT(SetGlobalInterOpNumThreads, 148);
 VORLA_ORT_SLOT(AddRunConfigEntry, 165);
 #undef VORLA_ORT_SLOT

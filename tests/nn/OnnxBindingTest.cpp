@@ -8,6 +8,7 @@
 #include "support/NnLogCapture.h"
 #include "OnnxWriter.h"
 #include "OrtLibrary.h"
+#include "kernel/JobsPool.h"
 #include "nn/OnnxApi.h"
 #include "support/TestFiles.h"
 
@@ -76,6 +77,24 @@ std::vector<float> valuesOf(const Tensor& t)
 }
 
 } // namespace
+
+// A tile runs on the engine's shared intra-op pool: as wide as the program's
+// worker pool (the caller and one thread less), made with the environment
+// and joined when the binding goes. Left at the engine's default the pool
+// was never made and every tile ran on one core.
+TEST(BindingLoad, TilesRunOnThePoolsWidth)
+{
+    SKIP_WITHOUT_ENGINE();
+    TestSupport::NnLogCapture log;
+    JobsPool::overrideMaxThreads(4);
+    const int before = processThreads();
+    auto fw = API::fw(realEnginePath(), "");
+    ASSERT_NE(fw, nullptr);
+    EXPECT_EQ(processThreads() - before, 3);
+    fw.reset();
+    EXPECT_EQ(processThreads(), before);
+    JobsPool::clearMaxThreadsOverride();
+}
 
 TEST(BindingLoad, LoadsChecksItselfAndUnloads)
 {

@@ -78,9 +78,14 @@ TEST_F(OrtContract, SelfTestFlow)
 {
     OrtThreadingOptions* threading = nullptr;
     ok(api->CreateThreadingOptions(&threading));
+    ok(api->SetGlobalIntraOpNumThreads(threading, 3));
     ok(api->SetGlobalInterOpNumThreads(threading, 1));
     OrtEnv* env = nullptr;
+    const int before = Vorla::NN::test::processThreads();
     ok(api->CreateEnvWithGlobalThreadPools(ORT_LOGGING_LEVEL_ERROR, "NN", threading, &env));
+    // Three intra-op threads are the caller and two of the pool's own; one
+    // inter-op thread is the caller alone.
+    EXPECT_EQ(Vorla::NN::test::processThreads() - before, 2);
     ok(api->DisableTelemetryEvents(env));
     OrtAllocator* allocator = nullptr;
     ok(api->GetAllocatorWithDefaultOptions(&allocator));

@@ -114,6 +114,7 @@ OrtStatus* CreateThreadingOptions(OrtThreadingOptions** out)
     return nullptr;
 }
 void ReleaseThreadingOptions(OrtThreadingOptions* p) { drop(p, "ThreadingOptions"); }
+OrtStatus* SetGlobalIntraOpNumThreads(OrtThreadingOptions*, int) { return nullptr; }
 OrtStatus* SetGlobalInterOpNumThreads(OrtThreadingOptions*, int) { return nullptr; }
 OrtStatus* CreateEnvWithGlobalThreadPools(OrtLoggingLevel, const char*, const OrtThreadingOptions*, OrtEnv** out)
 {
@@ -364,6 +365,7 @@ OrtApi makeTable()
     t.ReleaseThreadingOptions = ReleaseThreadingOptions;
     t.GetAvailableProviders = GetAvailableProviders;
     t.ReleaseAvailableProviders = ReleaseAvailableProviders;
+    t.SetGlobalIntraOpNumThreads = SetGlobalIntraOpNumThreads;
     t.SetGlobalInterOpNumThreads = SetGlobalInterOpNumThreads;
     t.AddRunConfigEntry = AddRunConfigEntry;
     return t;
