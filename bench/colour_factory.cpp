@@ -13,9 +13,11 @@
 #include "datastorage/ColorProcessingFactory.h"
 #include "datastorage/FormatCodes.h"
 #include "datastorage/PixelPlane.h"
+#include "datastorage/Tile.h"
 #include "datastorage/TileConversion.h"
 #include "kernel/JobsPool.h"
 
+#include "bench/JobTimeline.h"
 #include "bench/ThreadClock.h"
 
 #include <benchmark/benchmark.h>
@@ -145,68 +147,163 @@ BENCHMARK_CAPTURE(engine, CMYK16_to_RGB16, FromCMYK16, 0)->Unit(benchmark::kMill
 namespace {
 
 // A 12-MP plane conversion (8-bit RGB, sRGB to Adobe RGB, or sRGB to the
-// CMYK resource) through Transfer::convertTiles on one worker and on eight,
-// timed by the wall clock one after the other in each iteration; the ratio
-// counter is the speed-up. On a loaded machine the workers wait for cores,
-// so the processor time of the whole process is taken too: "cpu 8/1" is the
-// eight workers' summed processor time over the one worker's (the cost of
-// spreading the work), and "cpu ratio" = 8 / "cpu 8/1" the speed-up eight
-// free cores would give with the rows evenly shared. range(0): 0 RGB, 1 CMYK.
-void BM_PlaneOnWorkers(benchmark::State& state)
-{
-    const bool cmyk = state.range(0) == 1;
-    const QByteArray a = profileBytes("sRGB.icc"), b = profileBytes(cmyk ? "cmyk" : "AdobeRGB1998.icc");
-    cProfile::ptr_t in(new cProfile), out(new cProfile);
-    if (a.isEmpty() || b.isEmpty() || !in->loadFromMemory(a.constData(), a.size()) ||
-        !out->loadFromMemory(b.constData(), b.size())) {
-        state.SkipWithError("profiles missing: run the colour tests once to fetch them");
-        return;
-    }
-    const Vorla::ISize size(4000, 3000);
-    PixelPlane src(0x1Cu, ChannelType_UInt8, size, in);
+// CMYK resource) through Transfer::convertTiles, set up once per benchmark.
+struct PlaneCase {
+    explicit PlaneCase(bool cmyk) : size(4000, 3000)
     {
+        const QByteArray a = profileBytes("sRGB.icc"), b = profileBytes(cmyk ? "cmyk" : "AdobeRGB1998.icc");
+        cProfile::ptr_t in(new cProfile), out(new cProfile);
+        if (a.isEmpty() || b.isEmpty() || !in->loadFromMemory(a.constData(), a.size()) ||
+            !out->loadFromMemory(b.constData(), b.size())) {
+            error = "profiles missing: run the colour tests once to fetch them";
+            return;
+        }
+        src.reset(new PixelPlane(0x1Cu, ChannelType_UInt8, size, in));
         const std::vector<uint8_t> image = noisyImage(ImagePixels + 2000);
         for (ChannelId id : {2, 3, 4})
-            setData(*src.channelForWrite(id), size.rect(), image.data() + (id - 2) * 1000, unsigned(size.width));
+            setData(*src->channelForWrite(id), size.rect(), image.data() + (id - 2) * 1000, unsigned(size.width));
+        // Cyan, magenta, yellow and black are channels 5 to 8.
+        dst.reset(new PixelPlane(cmyk ? 0x1E0u : 0x1Cu, ChannelType_UInt8, size, out));
+        p = Transfer::transferProcessing(src->pixelFormat(ChannelMask_Color), in, dst->pixelFormat(ChannelMask_Color), out);
+        if (!p) {
+            error = "no processing";
+            return;
+        }
+        Transfer::inputChannels(*p, [&](ChannelId id) { return src->channelRef(id); }, refs, channels);
+        into = [this](const Vorla::IRect&, ChannelId id) { return dst->channelForWrite(id); };
     }
-    // Cyan, magenta, yellow and black are channels 5 to 8.
-    PixelPlane dst(cmyk ? 0x1E0u : 0x1Cu, ChannelType_UInt8, size, out);
-    const Vorla::CMM::cProcessing::ptr_t p = Transfer::transferProcessing(src.pixelFormat(ChannelMask_Color), in,
-                                                              dst.pixelFormat(ChannelMask_Color), out);
-    if (!p) {
-        state.SkipWithError("no processing");
-        return;
+
+    void convert(const Vorla::IRect& rect, uint32_t workers) const
+    {
+        Transfer::convertTiles(*p, channels, rect, Vorla::IPoint(rect.x0, rect.y0), into, workers);
     }
+
+    const Vorla::ISize size;
+    const char* error = nullptr;
+    PixelPlane::ptr_t src, dst;
+    Vorla::CMM::cProcessing::ptr_t p;
     DataChannel::ptr_t refs[PixelFormat::MaxEntries];
     const DataChannel* channels[PixelFormat::MaxEntries] = {};
-    Transfer::inputChannels(*p, [&](ChannelId id) { return src.channelRef(id); }, refs, channels);
-    const auto into = [&dst](const Vorla::IRect&, ChannelId id) { return dst.channelForWrite(id); };
+    Transfer::PieceChannel into;
+};
+
+// The plane converted on one worker and on range(1) workers, timed by the
+// wall clock one after the other in each iteration; "ratio" is the speed-up.
+// The processor time of the whole process is taken too: "cpu N/1" is the N
+// workers' summed processor time over the one worker's (the cost of
+// spreading the work), and "on core" the N workers' processor time over N x
+// their wall time: the share of that time the workers spent running, the
+// rest being waits (for a job, for a core that other work holds, for a
+// lock). ratio = on core x N / "cpu N/1". range(0): 0 RGB, 1 CMYK.
+void BM_PlaneOnWorkers(benchmark::State& state)
+{
+    const PlaneCase c(state.range(0) == 1);
+    if (c.error) {
+        state.SkipWithError(c.error);
+        return;
+    }
+    const uint32_t workers = uint32_t(state.range(1));
     using Clock = std::chrono::steady_clock;
-    double one = 0, eight = 0, cpuOne = 0, cpuEight = 0;
+    double one = 0, many = 0, cpuOne = 0, cpuMany = 0;
     for (auto _ : state) {
         const double c0 = processSeconds();
         const auto t0 = Clock::now();
-        Transfer::convertTiles(*p, channels, size.rect(), Vorla::IPoint(), into, 1);
+        c.convert(c.size.rect(), 1);
         const auto t1 = Clock::now();
         const double c1 = processSeconds();
-        Transfer::convertTiles(*p, channels, size.rect(), Vorla::IPoint(), into, 8);
+        c.convert(c.size.rect(), workers);
         const auto t2 = Clock::now();
         const double c2 = processSeconds();
         one += std::chrono::duration<double>(t1 - t0).count();
-        eight += std::chrono::duration<double>(t2 - t1).count();
+        many += std::chrono::duration<double>(t2 - t1).count();
         cpuOne += c1 - c0;
-        cpuEight += c2 - c1;
+        cpuMany += c2 - c1;
         state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
     }
     const double pixels = double(state.iterations()) * double(ImagePixels);
     state.counters["1 worker MP/s"] = one > 0 ? pixels / one / 1e6 : 0;
-    state.counters["8 workers MP/s"] = eight > 0 ? pixels / eight / 1e6 : 0;
-    state.counters["ratio"] = eight > 0 ? one / eight : 0;
-    state.counters["cpu 8/1"] = cpuOne > 0 ? cpuEight / cpuOne : 0;
-    state.counters["cpu ratio"] = cpuEight > 0 ? 8 * cpuOne / cpuEight : 0;
+    state.counters["N workers MP/s"] = many > 0 ? pixels / many / 1e6 : 0;
+    state.counters["ratio"] = many > 0 ? one / many : 0;
+    state.counters["cpu N/1"] = cpuOne > 0 ? cpuMany / cpuOne : 0;
+    state.counters["on core"] = many > 0 ? cpuMany / (workers * many) : 0;
     state.counters["pool"] = double(JobsPool::maxThreads());
+}
+
+// Where the workers' wall time goes, for the two ways of spreading the
+// conversion: range(1) 0 = one even chunk of tile rows per worker (what
+// convertTiles did before), 1 = pieces of eight tiles taken in turn (what
+// it does now), on range(2) workers. Each job is timed on the wall clock
+// and on its thread's processor clock (bench/JobTimeline.h): "idle" is the
+// share of workers x wall time with no job running, "held off" the share in
+// jobs but off the core (waiting for a core other work holds, or blocked),
+// "tail" the wall time after the first worker ran out of work, over the
+// wall time. The last iteration's per-thread table is printed.
+void BM_PlaneTimeline(benchmark::State& state)
+{
+    const PlaneCase c(state.range(0) == 1);
+    if (c.error) {
+        state.SkipWithError(c.error);
+        return;
+    }
+    const bool pieces = state.range(1) == 1;
+    const uint32_t workers = uint32_t(state.range(2));
+    const int rows = Tile::countFor(c.size.height), cols = Tile::countFor(c.size.width);
+    constexpr int PieceTiles = 8;
+    const int perRow = (cols + PieceTiles - 1) / PieceTiles;
+    JobTimeline timeline;
+    double wall = 0, busy = 0, onCore = 0, tail = 0, workerTime = 0;
+    for (auto _ : state) {
+        timeline.begin();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (pieces) {
+            parallel_for_pieces(
+                0, uint32_t(rows * perRow),
+                [&](uint32_t from, uint32_t to) {
+                    timeline.job([&] {
+                        for (uint32_t k = from; k < to; ++k) {
+                            const int row = int(k) / perRow, col = (int(k) % perRow) * PieceTiles;
+                            c.convert(Vorla::IRect(Tile::Side * col, Tile::Side * row, Tile::Side * (col + PieceTiles),
+                                                   Tile::Side * (row + 1))
+                                          .intersected(c.size.rect()),
+                                      1);
+                        }
+                    });
+                },
+                1, workers);
+        } else {
+            parallel_for(
+                0, uint32_t(rows),
+                [&](uint32_t from, uint32_t to) {
+                    timeline.job([&] {
+                        c.convert(Vorla::IRect(0, Tile::Side * int(from), c.size.width, Tile::Side * int(to))
+                                      .intersected(c.size.rect()),
+                                  1);
+                    });
+                },
+                1, workers);
+        }
+        timeline.finish();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        const JobTimeline::Totals t = timeline.totals();
+        wall += t.wall;
+        busy += t.busy;
+        onCore += t.onCore;
+        tail += t.wall - t.firstFree;
+        workerTime += double(workers) * t.wall;
+    }
+    state.counters["idle"] = workerTime > 0 ? 1.0 - busy / workerTime : 0;
+    state.counters["held off"] = workerTime > 0 ? (busy - onCore) / workerTime : 0;
+    state.counters["tail"] = wall > 0 ? tail / wall : 0;
+    timeline.print(pieces ? "pieces taken in turn" : "one even chunk per worker");
 }
 
 } // namespace
 
-BENCHMARK(BM_PlaneOnWorkers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_PlaneOnWorkers)
+    ->ArgsProduct({{0, 1}, {8, 4, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_PlaneTimeline)
+    ->ArgsProduct({{0, 1}, {0, 1}, {8, 4, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();

@@ -78,7 +78,7 @@ void BM_BlurPlaneWorkers(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
 }
 BENCHMARK(BM_BlurPlaneWorkers)
-    ->ArgsProduct({{1, 3, 10, 30}, {1, 2, 0}})
+    ->ArgsProduct({{1, 3, 10, 30}, {1, 2, 4, 0}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

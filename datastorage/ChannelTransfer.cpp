@@ -47,11 +47,11 @@ inline void aim(DataChannel::TileReadWrite& cursor, int tx, int ty, bool whole)
         cursor.switchTo(tx, ty);
 }
 
-// Runs one cursor per run of consecutive tile indices over the calling
-// thread and at most two pool workers; body copies the part of the
-// rectangle inside the tile under the cursor.
+// Runs one cursor per run of consecutive tile indices over at most threads
+// threads (the caller one of them); body copies the part of the rectangle
+// inside the tile under the cursor.
 template <typename Channel, typename Body>
-void forEachTile(Channel* channel, const IRect& r, int checkMode, Body body)
+void forEachTile(Channel* channel, const IRect& r, int checkMode, uint32_t threads, Body body)
 {
     const TileSpan s = spanOf(r);
     const uint32_t total = uint32_t(s.cols) * uint32_t(s.rows);
@@ -73,18 +73,18 @@ void forEachTile(Channel* channel, const IRect& r, int checkMode, Body body)
                     body(cursor.data(), part);
             }
         },
-        1, 3);
+        1, threads);
 }
 
 } // namespace
 
-void getData(const DataChannel& channel, const IRect& rect, void* buffer, unsigned rowStride)
+void getData(const DataChannel& channel, const IRect& rect, void* buffer, unsigned rowStride, uint32_t threads)
 {
     if (rect.isEmpty())
         return;
     const size_t es = size_t(channel.elementSize);
     auto* out = static_cast<unsigned char*>(buffer);
-    forEachTile(&channel, rect, 0, [&](const unsigned char* tile, const IRect& part) {
+    forEachTile(&channel, rect, 0, threads, [&](const unsigned char* tile, const IRect& part) {
         const size_t bytes = size_t(part.width()) * es;
         for (int y = part.y0; y < part.y1; ++y)
             std::memcpy(out + size_t(y - rect.y0) * rowStride + size_t(part.x0 - rect.x0) * es,
@@ -92,13 +92,13 @@ void getData(const DataChannel& channel, const IRect& rect, void* buffer, unsign
     });
 }
 
-void setData(DataChannel& channel, const IRect& rect, const void* buffer, unsigned rowStride)
+void setData(DataChannel& channel, const IRect& rect, const void* buffer, unsigned rowStride, uint32_t threads)
 {
     if (rect.isEmpty())
         return;
     const size_t es = size_t(channel.elementSize);
     const auto* in = static_cast<const unsigned char*>(buffer);
-    forEachTile(&channel, rect, 1, [&](unsigned char* tile, const IRect& part) {
+    forEachTile(&channel, rect, 1, threads, [&](unsigned char* tile, const IRect& part) {
         const size_t bytes = size_t(part.width()) * es;
         for (int y = part.y0; y < part.y1; ++y)
             std::memcpy(tile + Tile::elementIndex(part.x0, y) * es,

@@ -39,7 +39,7 @@ template <typename Source> void convertInto(PixelPlane& dst, Source& source, con
         const DataChannel* channels[PixelFormat::MaxEntries] = {};
         Transfer::inputChannels(
             *processing, [&](ChannelId id) { return readable(source, from, id); }, refs, channels);
-        // The rows of destination tiles go over the whole pool: the plane
+        // Pieces of destination tile rows go over the whole pool: the plane
         // detaches a shared channel under its lock for the first writer.
         Transfer::convertTiles(
             *processing, channels, from, IPoint(to.x0, to.y0),

@@ -141,21 +141,31 @@ void convertTiles(const CMM::cProcessing& processing, const DataChannel* const* 
 {
     if (srcRect.isEmpty() || !sources)
         return;
-    // One job per row of destination tiles: no two jobs write one tile.
-    const int dy = dstPos.y - srcRect.y0;
+    // Pieces of up to PieceTiles destination tiles of one tile row: no two
+    // pieces write one tile. Threads take them in turn as they come free, so
+    // a thread slowed down (its core shared with other work) takes fewer
+    // instead of the others waiting for its share.
+    constexpr int PieceTiles = 8;
+    const int dx = dstPos.x - srcRect.x0, dy = dstPos.y - srcRect.y0;
     const int row0 = Tile::indexOf(dstPos.y), rows = Tile::indexOf(dstPos.y + srcRect.height() - 1) - row0 + 1;
-    if (workers == 1 || rows < 2) {
+    const int col0 = Tile::indexOf(dstPos.x), cols = Tile::indexOf(dstPos.x + srcRect.width() - 1) - col0 + 1;
+    const int piecesPerRow = (cols + PieceTiles - 1) / PieceTiles;
+    const int pieces = rows * piecesPerRow;
+    if (workers == 1 || pieces < 2) {
         convertTilesHere(processing, sources, srcRect, dstPos, destination);
         return;
     }
-    parallel_for(
-        0, uint32_t(rows),
+    parallel_for_pieces(
+        0, uint32_t(pieces),
         [&](uint32_t from, uint32_t to) {
             for (uint32_t k = from; k < to; ++k) {
-                const IRect band = Tile::square(0, row0 + int(k));
-                const int y0 = std::max(srcRect.y0, band.y0 - dy), y1 = std::min(srcRect.y1, band.y1 - dy);
-                const IRect part(srcRect.x0, y0, srcRect.x1, y1);
-                convertTilesHere(processing, sources, part, IPoint(dstPos.x, y0 + dy), destination);
+                const int row = row0 + int(k) / piecesPerRow;
+                const int col = col0 + (int(k) % piecesPerRow) * PieceTiles;
+                const IRect tiles(Tile::Side * col, Tile::Side * row, Tile::Side * (col + PieceTiles),
+                                  Tile::Side * (row + 1));
+                const IRect part = tiles.translated(-dx, -dy).intersected(srcRect);
+                if (!part.isEmpty())
+                    convertTilesHere(processing, sources, part, IPoint(part.x0 + dx, part.y0 + dy), destination);
             }
         },
         1, workers);

@@ -61,9 +61,10 @@ using PieceChannel = std::function<DataChannel*(const IRect& piece, ChannelId id
 // Nothing is written when a layout is empty or a source channel is missing
 // or of another type than its entry; a destination channel of another type than its
 // entry is skipped.
-// workers other than 1 spread the rows of destination tiles over the pool
-// (at most that many at once, 0 meaning the pool's width): destination may
-// then be called from several threads at once, for pieces of distinct tiles.
+// workers other than 1 spread the destination's tiles over the pool in
+// pieces of a few tiles of one tile row, taken in turn by at most that many
+// threads at once (0 meaning the pool's width): destination may then be
+// called from several threads at once, for pieces of distinct tiles.
 void convertTiles(const CMM::cProcessing& processing, const DataChannel* const* sources, const IRect& srcRect,
                   IPoint dstPos, const PieceChannel& destination, uint32_t workers = 1);
 

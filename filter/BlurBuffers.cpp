@@ -37,8 +37,9 @@ void BlurBuffers::growScratch(AlignedFloatVector& v, size_t want)
 void BlurBuffers::reserve(int32_t length, int32_t positions)
 {
     const size_t want = size_t(std::max(length, 4)) * Tile::Side;
-    for (AlignedFloatVector* v : {&a, &b, &sums})
+    for (AlignedFloatVector* v : {&a, &b})
         growScratch(*v, want);
+    growScratch(sums, Tile::Side);
     const size_t m = size_t(std::max(positions, 0));
     if (uniformMarks.size() < m) {
         uniformMarks.resize(m, 0);

@@ -28,10 +28,10 @@ public:
     // strip and the stride of a transposed one, with room for the vector
     // pass's extra lanes.
     static int32_t lineLength(ISize size);
-    // Makes every buffer hold at least 64 x length floats and the marks and
-    // values at least positions entries (for drivers whose strips outgrow
-    // the construction's size). A strip buffer that grows does not keep its
-    // samples.
+    // Makes the strip buffers hold at least 64 x length floats (the sums
+    // 64) and the marks and values at least positions entries (for drivers
+    // whose strips outgrow the construction's size). A strip buffer that
+    // grows does not keep its samples.
     void reserve(int32_t length, int32_t positions);
     // Makes v hold at least want floats: a vector that is too short is made
     // anew at that size (its samples are scratch), not doubled.
@@ -41,7 +41,7 @@ public:
     // is element 64k + c. 64 x L4 floats each.
     AlignedFloatVector a;
     AlignedFloatVector b;
-    // The running sums, one per strip column in the first 64 elements.
+    // The running sums, one per strip column: 64 elements.
     AlignedFloatVector sums;
     // The middle pass's output when a sweep runs three passes side by side
     // along the strip (grown by that sweep only, like a and b).

@@ -38,6 +38,8 @@ namespace {
 
 constexpr float kSame = 1e-6f;
 constexpr int32_t kRowBytes = Tile::Side * sizeof(float);
+// The thread count of a strip's channel copies: the calling thread alone.
+constexpr uint32_t kOwnThread = 1;
 
 inline int32_t floorTileIndex(int32_t v) { return Tile::indexOf(v); }
 inline int32_t ceilTileIndex(int32_t v) { return Tile::indexOf(v + Tile::Mask); }
@@ -85,12 +87,14 @@ void GaussianBlur::loadRows(const DataChannel& src, const DataChannel* srcWeight
 {
     if (rect.isEmpty())
         return;
+    // Strips are what the sweep spreads over the pool: each strip's copies
+    // run on its own thread (kOwnThread).
     float* a = buffers.a.data() + offset;
-    DataStorage::getData(src, rect, a, kRowBytes);
+    DataStorage::getData(src, rect, a, kRowBytes, kOwnThread);
     if (!srcWeight)
         return;
     float* b = buffers.b.data() + offset;
-    DataStorage::getData(*srcWeight, rect, b, kRowBytes);
+    DataStorage::getData(*srcWeight, rect, b, kRowBytes, kOwnThread);
     for (int32_t k = 0; k < rect.height(); ++k) {
         float* av = a + size_t(k) * Tile::Side;
         const float* bv = b + size_t(k) * Tile::Side;
@@ -165,7 +169,7 @@ void GaussianBlur::normalizedBlur(DataChannel& dst, const DataChannel* dstWeight
     const unsigned rowBytes = unsigned(stride) * sizeof(float);
     if (dstWeight) {
         float* a = buffers.a.data() + offset;
-        DataStorage::getData(*dstWeight, rect, a, rowBytes);
+        DataStorage::getData(*dstWeight, rect, a, rowBytes, kOwnThread);
         for (int32_t k = 0; k < rect.height(); ++k) {
             float* bv = b + size_t(k) * stride;
             const float* av = a + size_t(k) * stride;
@@ -181,7 +185,7 @@ void GaussianBlur::normalizedBlur(DataChannel& dst, const DataChannel* dstWeight
                 bv[c] = std::min(std::max(bv[c], 0.0f), 1.0f);
         }
     }
-    DataStorage::setData(dst, rect, b, rowBytes);
+    DataStorage::setData(dst, rect, b, rowBytes, kOwnThread);
 }
 
 void GaussianBlur::storeStrip(DataChannel& dst, const DataChannel* dstWeight, BlurBuffers& buffers, int32_t tileX,

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -334,4 +335,43 @@ void parallel_for(uint32_t begin, uint32_t end, const std::function<void(uint32_
         pool.recordException(group);
     }
     pool.waitGroup(group);
+}
+
+void parallel_for_pieces(uint32_t begin, uint32_t end, const std::function<void(uint32_t, uint32_t)>& fn,
+                         uint32_t piece, uint32_t maxThreads)
+{
+    if (!fn)
+        throw std::bad_function_call();
+    if (end <= begin)
+        return;
+    const uint64_t size = piece ? piece : 1;
+    const uint64_t pieces = (uint64_t(end - begin) + size - 1) / size;
+    const uint32_t cap = JobsPool::maxThreads();
+    const uint32_t limit = (maxThreads >= 1 && maxThreads <= cap) ? maxThreads : cap;
+    const uint32_t threads = uint32_t(std::min<uint64_t>(limit, pieces));
+    if (threads <= 1) {
+        for (uint64_t from = begin; from < end; from += size)
+            fn(uint32_t(from), uint32_t(std::min<uint64_t>(end, from + size)));
+        return;
+    }
+
+    // 64-bit, so that taking pieces past the end never wraps.
+    std::atomic<uint64_t> next(begin);
+    std::atomic<bool> failed(false);
+    parallel_for(
+        0, threads,
+        [&](uint32_t, uint32_t) {
+            for (;;) {
+                const uint64_t from = next.fetch_add(size, std::memory_order_relaxed);
+                if (from >= end || failed.load(std::memory_order_relaxed))
+                    return;
+                try {
+                    fn(uint32_t(from), uint32_t(std::min<uint64_t>(end, from + size)));
+                } catch (...) {
+                    failed.store(true, std::memory_order_relaxed);
+                    throw;
+                }
+            }
+        },
+        1, threads);
 }

@@ -96,6 +96,17 @@ private:
 void parallel_for(uint32_t begin, uint32_t end, const std::function<void(uint32_t, uint32_t)>& fn,
                   uint32_t grain = 1, uint32_t maxThreads = 0);
 
+// Runs fn over [begin, end) in pieces of `piece` elements (0 counts as 1),
+// in order of their start, each taken by the next thread that comes free:
+// at most maxThreads threads at once (0 or above JobsPool::maxThreads()
+// meaning the pool's width), the caller one of them. A thread that runs
+// slower than the others (its core shared with other work, or woken late)
+// takes fewer pieces instead of holding up the whole loop, as an even split
+// into one chunk per thread would. After a piece throws, no thread starts a
+// new piece; the first exception is rethrown once every thread has stopped.
+void parallel_for_pieces(uint32_t begin, uint32_t end, const std::function<void(uint32_t, uint32_t)>& fn,
+                         uint32_t piece = 1, uint32_t maxThreads = 0);
+
 // Per-worker scope hooks; they do nothing today.
 void jobsPoolThreadStarted();
 void jobsPoolThreadFinished();

@@ -10,6 +10,8 @@
 #include "datastorage/FormatCodes.h"
 #include "datastorage/PixelPlane.h"
 #include "datastorage/PlaneTransfer.h"
+#include "datastorage/ChannelTransfer.h"
+#include "datastorage/TileConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -147,4 +149,49 @@ TEST(ColourTransfer, PyramidConvertFromBetweenTwoRgbProfilesAndWithOneProfile)
     DataPyramid same(0x201Cu, ChannelType_UInt8, ISize(200, 150), srgb);
     same.convertFrom(src, src.size.rect(), IPoint());
     EXPECT_EQ(same.levels()[0].slot(3), src.channel(3));
+}
+
+// A plane wider than one piece of tiles (pieces of eight tiles of one tile
+// row go over the pool): rectangles off the tile grid on both sides land
+// exactly as one worker puts them.
+TEST(ColourTransfer, ConvertTilesOverThePoolMatchesOneWorker)
+{
+    const cProfile::ptr_t srgb = cProfile::createSRGB(), gamma = gammaRGB(1.8f);
+    ASSERT_TRUE(srgb && gamma);
+    PixelPlane src(0x1Cu, ChannelType_UInt8, ISize(1300, 200), srgb);
+    randomise(src, 5);
+    const cProcessing::ptr_t p = Transfer::transferProcessing(src.pixelFormat(ChannelMask_Color), srgb,
+                                                              PixelFormat(0x1Cu, ChannelType_UInt16), gamma);
+    ASSERT_TRUE(p);
+    DataChannel::ptr_t refs[PixelFormat::MaxEntries];
+    const DataChannel* channels[PixelFormat::MaxEntries] = {};
+    Transfer::inputChannels(*p, [&](ChannelId id) { return src.channelRef(id); }, refs, channels);
+    struct Case {
+        IRect srcRect;
+        IPoint pos;
+    };
+    for (const Case& c : {Case{IRect(0, 0, 1300, 200), IPoint(0, 0)}, Case{IRect(5, 3, 1290, 190), IPoint(71, 9)},
+                          Case{IRect(600, 70, 1201, 72), IPoint(3, 130)}}) {
+        SCOPED_TRACE(c.pos.x);
+        PixelPlane one(0x1Cu, ChannelType_UInt16, ISize(1400, 220), gamma);
+        PixelPlane pool(0x1Cu, ChannelType_UInt16, ISize(1400, 220), gamma);
+        Transfer::convertTiles(*p, channels, c.srcRect, c.pos,
+                               [&](const IRect&, ChannelId id) { return one.channelForWrite(id); }, 1);
+        Transfer::convertTiles(*p, channels, c.srcRect, c.pos,
+                               [&](const IRect&, ChannelId id) { return pool.channelForWrite(id); }, 0);
+        for (ChannelId id : {2, 3, 4}) {
+            std::vector<uint16_t> a(1400 * 220), b(1400 * 220);
+            getData(*one.channel(id), IRect(0, 0, 1400, 220), a.data(), 1400 * 2);
+            getData(*pool.channel(id), IRect(0, 0, 1400, 220), b.data(), 1400 * 2);
+            ASSERT_EQ(a, b) << "channel " << id;
+            // Something was written, and only inside the destination rectangle.
+            const IRect dst = c.srcRect.translated(c.pos.x - c.srcRect.x0, c.pos.y - c.srcRect.y0);
+            size_t outside = 0, inside = 0;
+            for (int y = 0; y < 220; ++y)
+                for (int x = 0; x < 1400; ++x)
+                    (dst.contains(IRect(x, y, x + 1, y + 1)) ? inside : outside) += b[size_t(y) * 1400 + size_t(x)] != 0;
+            EXPECT_EQ(outside, 0u);
+            EXPECT_GT(inside, size_t(dst.width()) * size_t(dst.height()) / 2);
+        }
+    }
 }

@@ -219,7 +219,7 @@ TEST(GaussianBlurLines, BlurBuffersSizes)
     const BlurBuffers b(ISize(101, 37), IRect(0, 0, 2, 7));
     EXPECT_EQ(b.a.size(), size_t(64) * 104);
     EXPECT_EQ(b.b.size(), b.a.size());
-    EXPECT_EQ(b.sums.size(), b.a.size());
+    EXPECT_EQ(b.sums.size(), size_t(64)); // one running sum per strip column
     EXPECT_EQ(b.uniformMarks.size(), 7u);
     EXPECT_EQ(b.values.size(), 7u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(b.a.data()) % 16, 0u);

@@ -20,12 +20,16 @@ struct Chunk {
     bool operator==(const Chunk& o) const { return from == o.from && to == o.to && onCaller == o.onCaller; }
 };
 
-std::vector<Chunk> recordChunks(uint32_t begin, uint32_t end, uint32_t grain, uint32_t maxThreads)
+// parallel_for, or parallel_for_pieces (grain is then the piece length).
+using Loop = void (*)(uint32_t, uint32_t, const std::function<void(uint32_t, uint32_t)>&, uint32_t, uint32_t);
+
+std::vector<Chunk> recordChunks(uint32_t begin, uint32_t end, uint32_t grain, uint32_t maxThreads,
+                                Loop loop = parallel_for)
 {
     std::mutex m;
     std::vector<Chunk> chunks;
     const auto caller = std::this_thread::get_id();
-    parallel_for(begin, end, [&](uint32_t from, uint32_t to) {
+    loop(begin, end, [&](uint32_t from, uint32_t to) {
         std::lock_guard<std::mutex> lock(m);
         chunks.push_back({from, to, std::this_thread::get_id() == caller});
     }, grain, maxThreads);
@@ -195,6 +199,87 @@ TEST_F(PoolWidth, ConcurrentCallersShareThePool)
     for (auto& t : callers)
         t.join();
     EXPECT_EQ(sum.load(), 4u * 50u * 1000u);
+}
+
+// ---- parallel_for_pieces ----
+
+TEST_F(PoolWidth, PiecesCoverTheRangeOnceInPiecesOfTheGivenLength)
+{
+    struct Case {
+        const char* name;
+        uint32_t begin, end, piece, maxThreads;
+        size_t count;  // pieces
+    };
+    const Case cases[] = {
+        {"0..100 by 7, full width", 0, 100, 7, 0, 15},
+        {"offset range, piece 0 counts as 1", 5, 105, 0, 3, 100},
+        {"one piece longer than the range", 0, 5, 64, 0, 1},
+        {"one thread", 0, 1000, 10, 1, 100},
+        {"range ending at the top of uint32", 0xFFFFFFF0u, 0xFFFFFFFFu, 4, 0, 4},
+        {"empty range", 7, 7, 1, 0, 0},
+        {"reversed range", 9, 3, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pieces = recordChunks(c.begin, c.end, c.piece, c.maxThreads, parallel_for_pieces);
+        ASSERT_EQ(pieces.size(), c.count);
+        const uint32_t length = c.piece ? c.piece : 1;
+        uint32_t expectFrom = c.begin;
+        for (const Chunk& p : pieces) {
+            EXPECT_EQ(p.from, expectFrom);
+            EXPECT_EQ(p.to, c.end - p.from > length ? p.from + length : c.end);
+            expectFrom = p.to;
+        }
+        if (c.count) {
+            EXPECT_EQ(expectFrom, c.end);
+        }
+    }
+    std::function<void(uint32_t, uint32_t)> empty;
+    EXPECT_THROW(parallel_for_pieces(0, 100, empty, 1, 0), std::bad_function_call);
+}
+
+TEST_F(PoolWidth, PiecesRunOnAtMostMaxThreadsAndSlowThreadsTakeFewer)
+{
+    // The caller's pieces take 40 ms, the others' 1 ms: an even split would
+    // give the caller a quarter of the 40 pieces (400 ms); taken in turn, the
+    // other three threads run nearly all of them while it is on its first.
+    std::atomic<int> running{0}, most{0}, callerPieces{0};
+    const auto caller = std::this_thread::get_id();
+    parallel_for_pieces(0, 40, [&](uint32_t, uint32_t) {
+        const int now = running.fetch_add(1) + 1;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        const bool onCaller = std::this_thread::get_id() == caller;
+        callerPieces.fetch_add(onCaller ? 1 : 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(onCaller ? 40 : 1));
+        running.fetch_sub(1);
+    }, 1, 4);
+    EXPECT_LE(most.load(), 4);
+    EXPECT_GE(callerPieces.load(), 1);
+    EXPECT_LE(callerPieces.load(), 5) << "the slow thread took close to an even share";
+}
+
+TEST_F(PoolWidth, NoPieceStartsAfterOneThrows)
+{
+    for (uint32_t threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        std::atomic<int> started{0};
+        EXPECT_THROW(parallel_for_pieces(0, 1000, [&](uint32_t from, uint32_t) {
+            started.fetch_add(1);
+            if (from == 2)
+                throw std::runtime_error("piece 2");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }, 1, threads), std::runtime_error);
+        // One thread stops at the piece that threw; with more, the threads
+        // busy with a piece when it threw start no other (the bound leaves
+        // room for a thrower held off its core on a loaded machine).
+        if (threads == 1) {
+            EXPECT_EQ(started.load(), 3);
+        } else {
+            EXPECT_LT(started.load(), 100);
+        }
+    }
 }
 
 TEST(JobsPoolRing, FullRingMakesPushWait)
