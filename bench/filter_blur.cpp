@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstring>
 #include <random>
 #include <vector>
@@ -63,7 +65,11 @@ void BM_BlurPlane(benchmark::State& state)
 }
 BENCHMARK(BM_BlurPlane)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
-// Arguments: sigma, workers (0: the pool's width).
+// Arguments: sigma, workers (0: the pool's width). Counters per blur, over
+// every thread of the process: "faults", the minor page faults (fresh memory
+// the kernel clears and maps: the temporary channel's new tiles, new strip
+// buffers); "sleeps", the voluntary context switches (a thread waiting for a
+// job, a lock or another thread).
 void BM_BlurPlaneWorkers(benchmark::State& state)
 {
     const float sigma = float(state.range(0));
@@ -72,9 +78,16 @@ void BM_BlurPlaneWorkers(benchmark::State& state)
     const PixelPlane::ptr_t src = noisePlane();
     PixelPlane::ptr_t dst(new PixelPlane(kGray, ChannelType_Float, ISize(kSide, kSide), nullptr));
     const Vorla::IRect all = ISize(kSide, kSide).rect();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     for (auto _ : state)
         GaussianBlur::blurPlane(*src, *dst, {sigma, sigma}, all, kGray, all, nullptr, true, true);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
     JobsPool::clearMaxThreadsOverride();
+    const double calls = double(state.iterations());
+    state.counters["faults"] = double(after.ru_minflt - before.ru_minflt) / calls;
+    state.counters["sleeps"] = double(after.ru_nvcsw - before.ru_nvcsw) / calls;
     state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
 }
 BENCHMARK(BM_BlurPlaneWorkers)

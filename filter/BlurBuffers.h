@@ -9,7 +9,6 @@
 #include "filter/AlignedFloatVector.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace Vorla {
@@ -53,10 +52,6 @@ public:
     std::vector<uint8_t> innerMarks;
     // The uniform value of each marked position.
     std::vector<float> values;
-    // Work spaces of the other threads of a sweep spread over the pool, made
-    // by the first sweep that needs them and kept for the later sweeps and
-    // channels of the same blur (each is as large as this one).
-    std::vector<std::unique_ptr<BlurBuffers>> helpers;
     ISize size;
     IRect tileRect;
 };

@@ -64,6 +64,21 @@ bool uniformTile(const DataChannel& channel, int32_t tx, int32_t ty, float* valu
     return true;
 }
 
+// The strip buffers of the calling thread for the sweeps it helps with,
+// grown to the longest strip asked for so far and kept until the thread
+// ends. Made anew for every blur, a helper's three strip buffers (a
+// megabyte each for a 4096-row strip) were fresh memory whose pages the
+// kernel cleared and mapped one by one, on every thread, for every blur.
+// A thread runs one strip at a time: strips wait on no other job.
+BlurBuffers& threadStripBuffers(int32_t length, int32_t positions)
+{
+    thread_local std::unique_ptr<BlurBuffers> own;
+    if (!own)
+        own.reset(new BlurBuffers(ISize(length, 1), IRect(0, 0, positions, 1)));
+    own->reserve(length, positions);
+    return *own;
+}
+
 } // namespace
 
 void GaussianBlur::erodeTileMarks(uint8_t* dst, const uint8_t* src, int32_t count, int32_t n)
@@ -350,24 +365,15 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
     // Strips are independent (each writes tiles of its own), so they are
     // spread over the pool: each thread takes the next strip as it comes
     // free, with a work space of its own (the first thread uses the
-    // caller's, the others the caller's helpers, made here on their own
-    // threads the first time and reused by the later sweeps).
+    // caller's, the others their thread's, kept from one blur to the next).
     const uint32_t threads = std::min<uint32_t>(JobsPool::maxThreads(), uint32_t(tx1 - tx0));
-    if (buffers.helpers.size() + 1 < threads)
-        buffers.helpers.resize(threads - 1);
     std::atomic<int32_t> next(tx0);
     std::atomic<bool> stopped(false);
     parallel_for(0, threads,
                  [&](uint32_t first, uint32_t) {
                      BlurBuffers* buf = &buffers;
-                     if (first != 0) {
-                         std::unique_ptr<BlurBuffers>& own = buffers.helpers[first - 1];
-                         const int32_t length = std::max(stride, roundUp4(count));
-                         if (!own)
-                             own.reset(new BlurBuffers(ISize(length, 1), buffers.tileRect));
-                         own->reserve(length, ty1 - ty0);
-                         buf = own.get();
-                     }
+                     if (first != 0)
+                         buf = &threadStripBuffers(std::max(stride, roundUp4(count)), ty1 - ty0);
                      for (;;) {
                          const int32_t tx = next.fetch_add(1, std::memory_order_relaxed);
                          if (tx >= tx1 || stopped.load(std::memory_order_relaxed))
