@@ -4,7 +4,8 @@
 // channel-port mode. A small host of our own stands behind the plug-in: an
 // interleaved image for advanceState (all planes are handed over in place,
 // plane subsets through a staging copy, as a host does) and one buffer per
-// plane behind the channel ports.
+// plane behind the channel ports, copied out row by row with the host
+// stand-in's sample runs.
 // Goals: a whole-image request at most 3x memcpy of the same bytes
 // (BM_MemcpyWholeImage); one 64 x 64 tile of one plane at most 2x the empty
 // round trip (BM_EmptyRoundTrip) plus the tile's memcpy (BM_MemcpyTile).
@@ -12,6 +13,7 @@
 #include "RPC/RpcCodes.h"
 #include "RPC/RpcMasterBroker.h"
 #include "bench/FakeChildRun.h"
+#include "host/SampleRuns.h"
 #include "RPC/RpcSharedPath.h"
 #include "platform/PIChannelPorts.h"
 #include "platform/PIFilter.h"
@@ -117,16 +119,7 @@ struct Host {
         for (int y = r->top; y < r->bottom; ++y) {
             const unsigned char* s = plane.data() + (size_t(y) * Width + size_t(r->left)) * b;
             unsigned char* d = static_cast<unsigned char*>(dst->data) + size_t(y - r->top) * rowBytes;
-            if (col == b)
-                std::memcpy(d, s, width * b);
-            else if (b == 1)
-                for (size_t x = 0; x < width; ++x)
-                    d[x * col] = s[x];
-            else
-                for (size_t x = 0; x < width; ++x) {
-                    d[x * col] = s[2 * x];
-                    d[x * col + 1] = s[2 * x + 1];
-                }
+            host::copySampleRun(s, b, d, col, width, int(b));
         }
         *wrote = *r;
         return 0;

@@ -2,6 +2,7 @@
 // mask buffers, and the channel ports with their channel descriptors.
 
 #include "host/HostSession.h"
+#include "host/SampleRuns.h"
 
 #include <cstdio>
 #include <cstring>
@@ -132,6 +133,23 @@ uint8_t* address(const PixelMemoryDesc* m, int row, int column)
     return static_cast<uint8_t*>(m->data) + bits / 8;
 }
 
+// Whole rows are copied a plane at a time when the caller's samples have the
+// image's depth (no conversion) and lie forward along the row.
+bool sameDepthRuns(const HostImage& image, const PixelMemoryDesc* m)
+{
+    return m->depth == image.depth && m->colBits > 0;
+}
+
+// Samples above the full value (32768) are stored as the full value.
+void clampRun16(uint8_t* p, size_t step, size_t count, uint16_t full)
+{
+    for (size_t x = 0; x < count; ++x, p += step) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        if (v > full) std::memcpy(p, &full, 2);
+    }
+}
+
 bool insidePlane(const HostImage& image, const VRect& r)
 {
     return r.top >= 0 && r.left >= 0 && r.top <= r.bottom && r.left <= r.right && r.bottom <= image.height &&
@@ -156,6 +174,16 @@ OSErr readPixels(ChannelReadPort readPort, const PSScaling* scaling, const VRect
     }
     PlaneView view = planeOf(*s, *p);
     if (!insidePlane(*view.image, *writeRect)) return kPIParamErr;
+    if (sameDepthRuns(*view.image, destination)) {
+        const int b = view.image->bytesPerSample();
+        const size_t count = size_t(writeRect->right - writeRect->left);
+        for (int y = writeRect->top; y < writeRect->bottom; ++y)
+            copySampleRun(view.image->pixel(writeRect->left, y) + size_t(view.plane) * size_t(b),
+                          view.image->pixelBytes(), address(destination, y - writeRect->top, 0),
+                          size_t(destination->colBits / 8), count, b);
+        if (wroteRect) *wroteRect = *writeRect;
+        return kPINoErr;
+    }
     for (int y = writeRect->top; y < writeRect->bottom; ++y) {
         for (int x = writeRect->left; x < writeRect->right; ++x) {
             const uint32_t v = convertDepth(view.image->sample(x, y, view.plane), view.image->depth, destination->depth);
@@ -179,6 +207,16 @@ OSErr writeBasePixels(ChannelWritePort writePort, const VRect* writeRect, const 
     if (!s || !p || p->kind != Port::Composite || !writeRect || !usableMemory(source)) return kPIParamErr;
     PlaneView view = planeOf(*s, *p);
     if (!insidePlane(*view.image, *writeRect)) return kPIParamErr;
+    if (sameDepthRuns(*view.image, source)) {
+        const int b = view.image->bytesPerSample();
+        const size_t count = size_t(writeRect->right - writeRect->left), step = view.image->pixelBytes();
+        for (int y = writeRect->top; y < writeRect->bottom; ++y) {
+            uint8_t* row = view.image->pixel(writeRect->left, y) + size_t(view.plane) * size_t(b);
+            copySampleRun(address(source, y - writeRect->top, 0), size_t(source->colBits / 8), row, step, count, b);
+            if (b == 2) clampRun16(row, step, count, uint16_t(view.image->maxValue()));
+        }
+        return kPINoErr;
+    }
     for (int y = writeRect->top; y < writeRect->bottom; ++y) {
         for (int x = writeRect->left; x < writeRect->right; ++x) {
             const uint8_t* d = address(source, y - writeRect->top, x - writeRect->left);

@@ -5,6 +5,7 @@
 #include "RPC/RpcLog.h"
 #include "RPC/RpcMasterBroker.h"
 #include "plugin/ImageDump.h"
+#include "plugin/RectRequests.h"
 #include "plugin/SelectorMessages.h"
 #include "plugin/ThunkChild.h"
 #include "plugin/ThunkMachine.h"
@@ -191,6 +192,7 @@ void do_entrypoint(int16_t selector, FilterRecord* fr, intptr_t* data, int16_t* 
             st.fatal = true;
             st.result = kResultFatal;
         }
+        releaseRectBuffer();
         if (data)
             *data = st.data;
         *result = st.result;

@@ -95,19 +95,43 @@ Layout layoutOf(const FilterRecord& fr, const RectDataMsg& req)
     return l;
 }
 
-// The pixels of one request. Not zero-filled: every byte is read from the
-// host or received from the child before it is sent or written (a read that
-// covers less than the rectangle is redone over a zeroed buffer).
+// The pixels of the channel-port requests of one entry call. Not zero-filled:
+// every byte is read from the host or received from the child before it is
+// sent or written (a read that covers less than the rectangle is redone over
+// a zeroed buffer). The buffer is kept at the largest request's size until
+// the entry call returns (releaseRectBuffer): a child that reads the image
+// again and again would otherwise map and fault in fresh memory for every
+// request, which costs more than the host's copy itself.
 class PixelBuffer {
 public:
-    explicit PixelBuffer(size_t bytes) : m_bytes(new unsigned char[bytes ? bytes : 1]), m_size(bytes) {}
+    unsigned char* take(size_t bytes)
+    {
+        if (!m_bytes || bytes > m_capacity) {
+            m_bytes.reset();
+            m_bytes.reset(new unsigned char[bytes ? bytes : 1]);
+            m_capacity = bytes;
+        }
+        m_size = bytes;
+        return m_bytes.get();
+    }
     unsigned char* data() const { return m_bytes.get(); }
     void clear() { std::memset(m_bytes.get(), 0, m_size); }
+    void release()
+    {
+        m_bytes.reset();
+        m_capacity = m_size = 0;
+    }
 
 private:
     std::unique_ptr<unsigned char[]> m_bytes;
-    size_t m_size;
+    size_t m_capacity = 0, m_size = 0;
 };
+
+PixelBuffer& pixelBuffer()
+{
+    static PixelBuffer buffer;
+    return buffer;
+}
 
 PixelMemoryDesc memoryFor(const PixelBuffer& buffer, const Layout& l, int j)
 {
@@ -160,7 +184,8 @@ void getRectData()
 
     if (thunkState().channelPortMode == 2) {
         requireInside(fr, rect, req, text);
-        PixelBuffer buffer(size_t(l.rowBytes) * l.rows);
+        PixelBuffer& buffer = pixelBuffer();
+        buffer.take(size_t(l.rowBytes) * l.rows);
         bool whole = true;
         for (int pass = 0; pass < 2; ++pass) {
             for (int p = req.firstPlane; p <= req.lastPlane; ++p) {
@@ -275,7 +300,8 @@ void setRectData()
 
     if (thunkState().channelPortMode == 2) {
         requireInside(fr, rect, req, text);
-        PixelBuffer buffer(size_t(l.rowBytes) * l.rows);
+        PixelBuffer& buffer = pixelBuffer();
+        buffer.take(size_t(l.rowBytes) * l.rows);
         broker().send_message(M2S_ClearToSend, nullptr, 0);
         if (!broker().receive_data_block_rows(buffer.data(), l.rowBytes, l.rows, l.rowBytes)) {
             log_error("Vorla::Thunk::processSelector() : S2M_SetRectData/receive_data_block failed\n");
@@ -353,6 +379,8 @@ int bytesPerSample(int32_t depth, int16_t imageMode, bool mask)
 }
 
 int colourPlanes(int16_t imageMode) { return imageModeColourPlanes(imageMode); }
+
+void releaseRectBuffer() { pixelBuffer().release(); }
 
 void registerRectRequests()
 {

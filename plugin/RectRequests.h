@@ -8,6 +8,10 @@ namespace Vorla::Thunk {
 
 void registerRectRequests();
 
+// Frees the pixel buffer the channel-port requests of an entry call share;
+// called when the entry call returns.
+void releaseRectBuffer();
+
 // Bytes per sample of a request (1 for the mask) and colour planes of a mode.
 int bytesPerSample(int32_t depth, int16_t imageMode, bool mask);
 int colourPlanes(int16_t imageMode);

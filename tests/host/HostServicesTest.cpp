@@ -5,8 +5,11 @@
 #include "host/HostDescriptors.h"
 #include "host/HostHandles.h"
 #include "host/HostSession.h"
+#include "host/SampleRuns.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using host::ColorModel;
 using host::Session;
@@ -120,6 +123,97 @@ TEST_F(SessionFixture, ChannelPortsHonourTheMemoryDescription)
     ChannelReadPort readBack = nullptr;
     ASSERT_EQ(s.record.channelPortProcs->readPortForWritePortProc(&readBack, green->writePort), 0);
     EXPECT_EQ(readBack, green->port);
+}
+
+// Whole rows at the image's own depth take the stand-in's row copies: every
+// plane of a rectangle into one interleaved buffer (the layout the plug-in
+// asks for), and back, at both depths; 16-bit samples above the full value
+// are stored as the full value, as on the sample-by-sample path.
+TEST(ChannelPorts, SameDepthRowsInterleaveEveryPlaneAndComeBack)
+{
+    for (int depth : {8, 16}) {
+        SCOPED_TRACE(depth);
+        Session s;
+        s.source = hosttest::patternImage(ColorModel::RGB, depth, true, 37, 9);
+        s.target = s.source;
+        host::initRecord(s);
+        host::setCurrentSession(&s);
+        const int planes = s.target.planes(), b = depth / 8;
+        const VRect rect{2, 3, 8, 34}; // 31 columns: runs of eight and a tail
+        const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+        std::vector<uint8_t> buffer(size_t(w * h * planes * b), 0xEE);
+        std::vector<ReadChannelDesc*> channels;
+        for (ReadChannelDesc* c = s.documentInfo.targetCompositeChannels; c; c = c->next)
+            channels.push_back(c);
+        channels.push_back(s.documentInfo.targetTransparency);
+        ASSERT_EQ(int(channels.size()), planes);
+        const auto memory = [&](int p) {
+            return PixelMemoryDesc{buffer.data() + p * b, w * planes * b * 8, planes * b * 8, 0, depth};
+        };
+        PSScaling same{rect, rect};
+        for (int p = 0; p < planes; ++p) {
+            PixelMemoryDesc m = memory(p);
+            VRect wrote{};
+            ASSERT_EQ(s.record.channelPortProcs->readPixelsProc(channels[size_t(p)]->port, &same, &rect, &m, &wrote),
+                      0);
+            EXPECT_EQ(wrote.bottom, rect.bottom);
+        }
+        const auto at = [&](int x, int y, int p) {
+            const uint8_t* q = buffer.data() + ((size_t(y) * w + size_t(x)) * planes + size_t(p)) * size_t(b);
+            return b == 1 ? uint32_t(*q) : uint32_t(q[0] | q[1] << 8);
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int p = 0; p < planes; ++p)
+                    ASSERT_EQ(at(x, y, p), s.source.sample(rect.left + x, rect.top + y, p)) << x << "," << y << "," << p;
+
+        // Back: the buffer's samples reversed within the range, one above it.
+        const uint32_t max = s.target.maxValue();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int p = 0; p < planes; ++p) {
+                    uint8_t* q = buffer.data() + ((size_t(y) * w + size_t(x)) * planes + size_t(p)) * size_t(b);
+                    uint32_t v = max - at(x, y, p);
+                    if (b == 2 && x == 5 && y == 1) v = 40000;
+                    q[0] = uint8_t(v);
+                    if (b == 2) q[1] = uint8_t(v >> 8);
+                }
+        for (int p = 0; p < planes; ++p) {
+            PixelMemoryDesc m = memory(p);
+            ASSERT_EQ(s.record.channelPortProcs->writeBasePixelsProc(channels[size_t(p)]->writePort, &rect, &m), 0);
+        }
+        for (int y = 0; y < s.target.height; ++y)
+            for (int x = 0; x < s.target.width; ++x)
+                for (int p = 0; p < planes; ++p) {
+                    const bool in = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+                    uint32_t want = s.source.sample(x, y, p);
+                    if (in) want = b == 2 && x == rect.left + 5 && y == rect.top + 1 ? max : max - want;
+                    ASSERT_EQ(s.target.sample(x, y, p), want) << x << "," << y << "," << p;
+                }
+        host::releaseServices(s);
+        host::setCurrentSession(nullptr);
+    }
+}
+
+// The row copies against the plain sample loop: both sample sizes, the
+// distances the specialised loops cover and one beyond them, counts around
+// the runs of eight.
+TEST(SampleRuns, EqualThePlainCopy)
+{
+    for (int bytes : {1, 2})
+        for (int sStep = 1; sStep <= 6; ++sStep)
+            for (int dStep = 1; dStep <= 6; ++dStep)
+                for (size_t count : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(19)}) {
+                    const size_t ss = size_t(sStep * bytes), ds = size_t(dStep * bytes);
+                    std::vector<uint8_t> src(count * ss + 1), got(count * ds + 1, 0xEE), want(got);
+                    for (size_t i = 0; i < src.size(); ++i)
+                        src[i] = uint8_t(i * 37 + 11);
+                    host::copySampleRun(src.data(), ss, got.data(), ds, count, bytes);
+                    for (size_t x = 0; x < count; ++x)
+                        for (int k = 0; k < bytes; ++k)
+                            want[x * ds + size_t(k)] = src[x * ss + size_t(k)];
+                    ASSERT_EQ(got, want) << bytes << " " << sStep << " " << dStep << " " << count;
+                }
 }
 
 TEST_F(SessionFixture, HandlesResourcesAndProperties)
