@@ -24,8 +24,9 @@ std::atomic<int64_t> gAlive{0};
 // many tiles faults its memory in a few large pages rather than one small
 // page at a time. A slab hands out its tiles from the bottom up (untouched
 // memory is not faulted in before use) and takes freed tiles back into a
-// list of its own; a slab with no tile in use goes back to the system,
-// except one kept per size for the next tiles. Sizes a slab cannot hold
+// list of its own. A slab with no tile in use stays as its size's spare, or
+// joins a bounded store of empty slabs that new slabs of any size are taken
+// from before the system is asked (see SlabStore). Sizes a slab cannot hold
 // at least 16 of use the general allocator.
 
 constexpr size_t kSlabBytes = size_t(2) << 20;
@@ -76,7 +77,60 @@ void unlink(SlabSize& c, Slab* s)
     s->listed = false;
 }
 
-Slab* newSlab(size_t tileBytes)
+// Empty slabs between one plane and the next. A run makes and drops planes
+// of tens of slabs all the time; a slab given back to the system and mapped
+// anew costs the kernel a cleared 2 MB page and a fault. Kept slabs are
+// marked free to the kernel (MADV_FREE): while memory lasts they come back as
+// they were, with no fault and no clearing; when memory is short the kernel
+// takes their pages and a reused slab faults in fresh ones. The store holds
+// at most kStored slabs and is emptied by Tile::releaseStoredMemory (the end
+// of a run). Its list lives outside the slabs, whose pages the kernel may
+// have taken.
+// Lock order: a size's mutex, then the store's.
+class SlabStore {
+public:
+    static constexpr int kStored = 128;
+
+    bool keep(void* slab)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_count == kStored)
+            return false;
+#ifdef MADV_FREE
+        ::madvise(slab, kSlabBytes, MADV_FREE);
+#endif
+        m_slabs[m_count++] = slab;
+        return true;
+    }
+
+    void* take()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_count ? m_slabs[--m_count] : nullptr;
+    }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        while (m_count)
+            ::munmap(m_slabs[--m_count], kSlabBytes);
+    }
+
+private:
+    std::mutex m_mutex;
+    void* m_slabs[kStored] = {};
+    int m_count = 0;
+};
+
+// Never destroyed, like the sizes' records.
+SlabStore& slabStore()
+{
+    static SlabStore* const store = new SlabStore;
+    return *store;
+}
+
+// A 2 MB slab aligned to 2 MB, offered as a huge page.
+void* mapSlab()
 {
     // Twice the size, then the part before the first 2 MB boundary and the
     // part after the slab go back.
@@ -93,6 +147,16 @@ Slab* newSlab(size_t tileBytes)
 #ifdef MADV_HUGEPAGE
     ::madvise(slab, kSlabBytes, MADV_HUGEPAGE);
 #endif
+    return slab;
+}
+
+Slab* newSlab(size_t tileBytes)
+{
+    void* slab = slabStore().take();
+    if (!slab)
+        slab = mapSlab();
+    if (!slab)
+        return nullptr;
     Slab* s = static_cast<Slab*>(slab);
     s->prev = s->next = nullptr;
     s->free = nullptr;
@@ -162,7 +226,8 @@ void freeTile(unsigned char* tile, size_t elementSize, size_t bytes)
         return;
     }
     unlink(c, s);
-    ::munmap(s, kSlabBytes);
+    if (!slabStore().keep(s))
+        ::munmap(s, kSlabBytes);
 }
 
 inline uint32_t word(const unsigned char* p)
@@ -201,6 +266,8 @@ Tile::~Tile()
 }
 
 int64_t Tile::alive() { return gAlive.load(relaxed); }
+
+void Tile::releaseStoredMemory() { slabStore().release(); }
 
 // Release ordering on the way down and acquire on the final drop, so the
 // thread that frees the tile sees every write made through other counts.

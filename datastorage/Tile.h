@@ -93,6 +93,9 @@ public:
 
     // Tiles alive in the process: made and not yet freed.
     static int64_t alive();
+    // Gives the empty tile memory kept for later tiles back to the system
+    // (at the end of a run; tiles in use are not affected).
+    static void releaseStoredMemory();
 
     int stateNow() const { return state.load(std::memory_order_relaxed); }
     int size() const { return elementSize; }

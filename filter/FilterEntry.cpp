@@ -5,6 +5,7 @@
 
 #include "filter/FilterEntry.h"
 
+#include "datastorage/Tile.h"
 #include "filter/AboutBox.h"
 #include "filter/CalcThread.h"
 #include "filter/DenoiseContext.h"
@@ -321,6 +322,9 @@ void start(FilterRecord* record, int16* result)
         *result = kResultCancelled;
     }
     destroyPluginApplication();
+    // The run's planes are gone: the empty tile memory kept for them goes
+    // back to the system.
+    Tile::releaseStoredMemory();
     clearRects(record);
 }
 
