@@ -230,46 +230,47 @@ TEST(Tile, ConcurrentLastDropsFreeExactlyOnce)
 
 // Tile memory emptied by one plane serves the next plane's tiles, of any
 // size, without going back to the system in between; what is kept goes back
-// at the end of a run, and tiles made after that still work.
+// at the end of a run, and tiles made after that still work. Sizes no other
+// test uses (12 and 24 bytes), so that no slab of theirs is open or spare.
 TEST(Tile, EmptiedMemoryServesTilesOfAnotherSize)
 {
     constexpr uintptr_t kSlab = uintptr_t(2) << 20;
     const auto slabOf = [&](const Tile* t) { return reinterpret_cast<uintptr_t>(t->data) & ~(kSlab - 1); };
     Tile::releaseStoredMemory();
-    // Three slabs' worth of 16 KB tiles (127 to a slab beside its record).
-    const float one = 1.0f;
+    // Three slabs' worth of 48 KB tiles (41 to a slab beside its record).
+    const unsigned char twelve[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     std::vector<Tile*> plane;
-    for (int i = 0; i < 3 * 127; ++i)
-        plane.push_back(filledTile(4, &one));
+    for (int i = 0; i < 3 * 41; ++i)
+        plane.push_back(filledTile(12, twelve));
     std::vector<uintptr_t> slabs;
     for (const Tile* t : plane)
         if (std::find(slabs.begin(), slabs.end(), slabOf(t)) == slabs.end())
             slabs.push_back(slabOf(t));
-    ASSERT_GE(slabs.size(), 3u);
+    ASSERT_EQ(slabs.size(), 3u);
     for (Tile* t : plane)
         t->dropOwner();
 
-    // One of them stays the 4-byte size's spare; the others serve 8 KB tiles
-    // and still hold the float tiles' samples (fresh memory would be zeros).
+    // One of them stays the 12-byte size's spare; the other two serve 96 KB
+    // tiles (20 to a slab), each starting where a 12-byte tile started and
+    // still holding its samples past the free list's link in the first eight
+    // bytes (fresh memory would be zeros).
     std::vector<Tile*> next;
     size_t reused = 0, old = 0;
-    for (int i = 0; i < 2 * 255; ++i) {
-        Tile* t = new Tile(2);
+    for (int i = 0; i < 2 * 20; ++i) {
+        Tile* t = new Tile(24);
         t->addOwner();
         next.push_back(t);
         reused += std::find(slabs.begin(), slabs.end(), slabOf(t)) != slabs.end();
-        old += std::memcmp(t->data, &one, 4) == 0;
+        old += std::memcmp(t->data + 12, twelve, 12) == 0;
     }
-    EXPECT_GE(reused, 255u) << "a slab's worth of the new tiles lies in the emptied slabs";
-    EXPECT_GE(old, 200u) << "kept memory comes back as it was, not cleared by the system";
+    EXPECT_EQ(reused, next.size()) << "the new tiles lie in the emptied slabs";
+    EXPECT_EQ(old, next.size()) << "kept memory comes back as it was, not cleared by the system";
     for (Tile* t : next)
         t->dropOwner();
 
     Tile::releaseStoredMemory();
-    Tile* after = filledTile(4, &one);
-    float last;
-    std::memcpy(&last, after->data + 16380, 4);
-    EXPECT_EQ(last, 1.0f);
+    Tile* after = filledTile(12, twelve);
+    EXPECT_EQ(std::memcmp(after->data + 4095 * 12, twelve, 12), 0);
     after->dropOwner();
 }
 
