@@ -7,9 +7,13 @@
 #include "plugin/ProcessSelector.h"
 #include "plugin/ThunkState.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <vector>
 
 namespace Vorla::Thunk {
@@ -100,31 +104,57 @@ Layout layoutOf(const FilterRecord& fr, const RectDataMsg& req)
 // sent or written (a read that covers less than the rectangle is redone over
 // a zeroed buffer). The buffer is kept at the largest request's size until
 // the entry call returns (releaseRectBuffer): a child that reads the image
-// again and again would otherwise map and fault in fresh memory for every
-// request, which costs more than the host's copy itself.
+// again and again would otherwise fault in fresh memory for every request,
+// which costs more than the host's copy itself. It is mapped on its own,
+// 2 MB aligned and offered as huge pages: the host's first pass over a
+// whole image's buffer would otherwise fault in thousands of small pages
+// (about 200 ms for 72 MB here, against 50 ms in huge pages).
 class PixelBuffer {
 public:
+    ~PixelBuffer() { release(); }
+
     unsigned char* take(size_t bytes)
     {
-        if (!m_bytes || bytes > m_capacity) {
-            m_bytes.reset();
-            m_bytes.reset(new unsigned char[bytes ? bytes : 1]);
-            m_capacity = bytes;
+        if (!m_data || bytes > m_capacity) {
+            release();
+            map(bytes);
         }
         m_size = bytes;
-        return m_bytes.get();
+        return m_data;
     }
-    unsigned char* data() const { return m_bytes.get(); }
-    void clear() { std::memset(m_bytes.get(), 0, m_size); }
+    unsigned char* data() const { return m_data; }
+    void clear() { std::memset(m_data, 0, m_size); }
     void release()
     {
-        m_bytes.reset();
-        m_capacity = m_size = 0;
+        if (m_mapping)
+            ::munmap(m_mapping, m_length);
+        m_mapping = nullptr;
+        m_data = nullptr;
+        m_length = m_capacity = m_size = 0;
     }
 
 private:
-    std::unique_ptr<unsigned char[]> m_bytes;
-    size_t m_capacity = 0, m_size = 0;
+    static constexpr size_t kHuge = size_t(2) << 20;
+
+    void map(size_t bytes)
+    {
+        const size_t span = (std::max<size_t>(bytes, 1) + kHuge - 1) / kHuge * kHuge;
+        void* m = ::mmap(nullptr, span + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED)
+            throw std::bad_alloc();
+        m_mapping = m;
+        m_length = span + kHuge;
+        m_data = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(m) + kHuge - 1) & ~(kHuge - 1));
+#ifdef MADV_HUGEPAGE
+        if (bytes >= kHuge)
+            ::madvise(m_data, span, MADV_HUGEPAGE);
+#endif
+        m_capacity = bytes;
+    }
+
+    void* m_mapping = nullptr;
+    unsigned char* m_data = nullptr;
+    size_t m_length = 0, m_capacity = 0, m_size = 0;
 };
 
 PixelBuffer& pixelBuffer()
