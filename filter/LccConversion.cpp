@@ -281,11 +281,35 @@ int lccChannels(ColorSpace model, DataStorage::ChannelId* ids)
     return n;
 }
 
+// Runs convert(band) over rect in bands of whole tile rows spread over the
+// pool, in one progress stage opened here: stages opened by concurrent bands
+// would interleave on the one record. Each pixel is converted on its own, so
+// the split does not change a sample.
+template <typename Convert>
+bool overTileRows(const Detail::RectT<int>& rect, ProgressData* progress, Convert convert)
+{
+    DataStorage::ProgressScope scope(progress);
+    if (progress)
+        progress->setTotal(tileCount(rect));
+    const uint32_t rows0 = uint32_t(rect.y0 / Tile::Side);
+    const uint32_t rows1 = uint32_t((rect.y1 + Tile::Side - 1) / Tile::Side);
+    parallel_for(
+        rows0, std::max(rows1, rows0 + 1),
+        [&](uint32_t first, uint32_t end) {
+            convert(Detail::RectT<int>(rect.x0, std::max(rect.y0, int(first) * Tile::Side), rect.x1,
+                                       std::min(rect.y1, int(end) * Tile::Side)));
+        },
+        1, JobsPool::maxThreads());
+    return !(progress && progress->isCancelled());
+}
+
 template <int Type>
 bool fromLcc(ColorSpace model, const DataChannel* const* lcc, int lccCount, DataChannel* const* out, int outCount,
              const Detail::RectT<int>& rect, ProgressData* progress)
 {
-    return FromLccConverter<Type>(model, lcc, lccCount, out, outCount).run(rect, progress);
+    return overTileRows(rect, progress, [&](const Detail::RectT<int>& band) {
+        FromLccConverter<Type>(model, lcc, lccCount, out, outCount).run(band, progress, false);
+    });
 }
 
 } // namespace
@@ -347,33 +371,21 @@ bool convertToLcc(Detail::RectT<int> rect, const PixelPlane& source, PixelPlane&
         for (int i = 0; i < outCount; ++i)
             out[i] = lcc.channelForWrite(ids[i]);
 
-        // The bands step one stage opened here: stages opened by concurrent
-        // bands would interleave on the one record.
-        DataStorage::ProgressScope scope(progress);
-        if (progress)
-            progress->setTotal(tileCount(rect));
-        const uint32_t rows0 = uint32_t(rect.y0 / Tile::Side);
-        const uint32_t rows1 = uint32_t((rect.y1 + Tile::Side - 1) / Tile::Side);
-        parallel_for(
-            rows0, std::max(rows1, rows0 + 1),
-            [&](uint32_t first, uint32_t end) {
-                const Detail::RectT<int> band(rect.x0, std::max(rect.y0, int(first) * Tile::Side), rect.x1,
-                                              std::min(rect.y1, int(end) * Tile::Side));
-                switch (type) {
-                case DataStorage::ChannelType_UInt8:
-                    ToLccConverter<DataStorage::ChannelType_UInt8>(model, in, out, outCount).run(band, progress, false);
-                    break;
-                case DataStorage::ChannelType_UInt16:
-                    ToLccConverter<DataStorage::ChannelType_UInt16>(model, in, out, outCount).run(band, progress, false);
-                    break;
-                case DataStorage::ChannelType_Float:
-                    ToLccConverter<DataStorage::ChannelType_Float>(model, in, out, outCount).run(band, progress, false);
-                    break;
-                default:
-                    break;
-                }
-            },
-            1, JobsPool::maxThreads());
+        return overTileRows(rect, progress, [&](const Detail::RectT<int>& band) {
+            switch (type) {
+            case DataStorage::ChannelType_UInt8:
+                ToLccConverter<DataStorage::ChannelType_UInt8>(model, in, out, outCount).run(band, progress, false);
+                break;
+            case DataStorage::ChannelType_UInt16:
+                ToLccConverter<DataStorage::ChannelType_UInt16>(model, in, out, outCount).run(band, progress, false);
+                break;
+            case DataStorage::ChannelType_Float:
+                ToLccConverter<DataStorage::ChannelType_Float>(model, in, out, outCount).run(band, progress, false);
+                break;
+            default:
+                break;
+            }
+        });
     }
     return !(progress && progress->isCancelled());
 }
