@@ -77,15 +77,15 @@ void unlink(SlabSize& c, Slab* s)
     s->listed = false;
 }
 
-// Empty slabs between one plane and the next. A run makes and drops planes
-// of tens of slabs all the time; a slab given back to the system and mapped
-// anew costs the kernel a cleared 2 MB page and a fault. Kept slabs are
-// marked free to the kernel (MADV_FREE): while memory lasts they come back as
-// they were, with no fault and no clearing; when memory is short the kernel
-// takes their pages and a reused slab faults in fresh ones. The store holds
-// at most kStored slabs and is emptied by Tile::releaseStoredMemory (the end
-// of a run). Its list lives outside the slabs, whose pages the kernel may
-// have taken.
+// Empty slabs between one plane and the next. Planes of tens of slabs are
+// made and dropped again and again (one preview after another, temporary
+// planes); a slab given back to the system and mapped anew costs the kernel
+// a cleared 2 MB page and a fault. Kept slabs are marked free to the kernel
+// (MADV_FREE): while memory lasts they come back as they were, with no fault
+// and no clearing; when memory is short the kernel takes their pages and a
+// reused slab faults in fresh ones. The store holds at most kStored slabs and
+// is emptied by Tile::releaseStoredMemory (the end of a run). Its list lives
+// outside the slabs, whose pages the kernel may have taken.
 // Lock order: a size's mutex, then the store's.
 class SlabStore {
 public:
