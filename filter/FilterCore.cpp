@@ -2,6 +2,7 @@
 
 #include "filter/DetailDenoise.h"
 #include "filter/LccConversion.h"
+#include "filter/MegatileProcessing.h"
 #include "filter/Median.h"
 #include "filter/MixAndSharp.h"
 #include "filter/RestoreHalftone.h"
@@ -157,6 +158,10 @@ bool FilterCore(CalmoraCache& cache, const FltOption& settings, Rect rect, const
             return false;
         cache.denoiseSettings = f;
     }
+    // The megatile stages are over for this run. The buffers they gave back
+    // would otherwise stay mapped through mixing and write-back, when the
+    // run holds the most memory.
+    Megatiles::releaseStoredBuffers();
     const Clock::time_point t3 = Clock::now();
 
     stage(sharpWeight);

@@ -136,5 +136,25 @@ RunBuffer::~RunBuffer()
     s.bytes += m_capacity;
 }
 
+void releaseStoredBuffers()
+{
+    std::vector<Stored> buffers;
+    {
+        BufferStore& s = store();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        buffers.swap(s.buffers);
+        s.bytes = 0;
+    }
+    for (const Stored& b : buffers)
+        delete[] b.data;
+}
+
+size_t storedBufferBytes()
+{
+    BufferStore& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.bytes;
+}
+
 } // namespace Megatiles
 } // namespace Vorla

@@ -108,7 +108,9 @@ inline size_t bufferElements(const Layout& grid, int margin, ISize channelSize)
 // taken from a small process-wide store of buffers that earlier runs gave
 // back (and given back when the buffer goes), so the channels of a stage
 // and the stages of a run reuse the same pages instead of mapping and
-// faulting in fresh ones each time. The store keeps at most 64 MB.
+// faulting in fresh ones each time. The store keeps at most 64 MB, until
+// releaseStoredBuffers (the classic pipeline calls it after its last
+// megatile stage).
 class RunBuffer {
 public:
     explicit RunBuffer(size_t bytes);
@@ -121,6 +123,12 @@ private:
     unsigned char* m_data = nullptr;
     size_t m_capacity = 0;
 };
+
+// Frees every buffer the store keeps. Buffers in use are not touched; they
+// are kept again when they go.
+void releaseStoredBuffers();
+// Bytes of the buffers the store keeps now.
+size_t storedBufferBytes();
 
 template <typename T>
 class RunBufferOf {

@@ -3,6 +3,7 @@
 // a cancelled stage.
 
 #include "filter/FilterCore.h"
+#include "filter/MegatileProcessing.h"
 
 #include "datastorage/ChannelTransfer.h"
 #include "support/LogCapture.h"
@@ -148,6 +149,8 @@ TEST(FilterCore, DenoisesAndReusesStages)
                 << l.toStdString();
         }
     EXPECT_LT(squaredError(result, clean), squaredError(noisy, clean));
+    EXPECT_EQ(Vorla::Megatiles::storedBufferBytes(), 0u)
+        << "the megatile buffers are freed before mixing, when the run holds the most memory";
 
     // Only the amount changes: no median or denoise stage, and amount 0
     // gives the source back exactly.

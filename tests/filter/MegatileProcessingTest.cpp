@@ -272,3 +272,32 @@ TEST(Megatiles, ProgressCancellationAndRefusals)
         }
     }
 }
+
+TEST(Megatiles, StoredBuffersAreFreedOnRequest)
+{
+    using Vorla::Megatiles::RunBuffer;
+    using Vorla::Megatiles::releaseStoredBuffers;
+    using Vorla::Megatiles::storedBufferBytes;
+    releaseStoredBuffers();
+    ASSERT_EQ(storedBufferBytes(), 0u);
+    {
+        RunBuffer a(size_t(1) << 20), b(size_t(3) << 20);
+    }
+    EXPECT_EQ(storedBufferBytes(), size_t(4) << 20) << "buffers given back are kept for the next run";
+    {
+        // One in use while the store is emptied: it is kept again when it goes.
+        RunBuffer inUse(size_t(1) << 20);
+        EXPECT_EQ(storedBufferBytes(), size_t(3) << 20);
+        releaseStoredBuffers();
+        EXPECT_EQ(storedBufferBytes(), 0u);
+        static_cast<unsigned char*>(inUse.data())[(size_t(1) << 20) - 1] = 1;
+    }
+    EXPECT_EQ(storedBufferBytes(), size_t(1) << 20);
+    // Beyond the store's limit nothing is kept.
+    {
+        RunBuffer big(size_t(65) << 20);
+    }
+    EXPECT_EQ(storedBufferBytes(), size_t(1) << 20);
+    releaseStoredBuffers();
+    EXPECT_EQ(storedBufferBytes(), 0u);
+}
