@@ -148,19 +148,20 @@ class Contract(unittest.TestCase):
         for model, m in MULTISCALE.items():  # the radius does not depend on the widths
             narrow = MultiScaleDenoiser(**dict(m["arch"], widths=(3, 3, 3)))
             self.assertLess(receptive_radius(narrow, size=160), 64, model)
-        torch.manual_seed(8)
-        net = MultiScaleDenoiser(widths=(4, 5, 6)).eval()
-        with torch.no_grad():  # every layer active, a residual small enough to stay inside the clamp
-            for p in net.parameters():
-                torch.nn.init.normal_(p, std=0.3)
-            for m in (net.dec1[-1], net.skip):
-                m.weight *= 0.01; m.bias.zero_()
-        x = torch.rand(1, 160, 160, 3)
-        with torch.no_grad():  # pixels 72-88 lie farther than the receptive radius from every edge
-            y = net(x)[0, 72:88, 72:88]
-            for step, same in ((8, True), (4, False)):
-                moved = net(x[:, step:, step:])[0, 72 - step:88 - step, 72 - step:88 - step]
-                self.assertEqual(torch.allclose(moved, y, atol=1e-6), same, step)
+        for model, m in MULTISCALE.items():
+            torch.manual_seed(8)
+            net = MultiScaleDenoiser(**dict(m["arch"], widths=(4, 5, 6))).eval()
+            with torch.no_grad():  # every layer active, a residual small enough to stay inside the clamp
+                for p in net.parameters():
+                    torch.nn.init.normal_(p, std=0.3)
+                for c in (net.dec1[-1], net.skip):
+                    c.weight *= 0.01; c.bias.zero_()
+            x = torch.rand(1, 160, 160, 3)
+            with torch.no_grad():  # pixels 72-88 lie farther than the receptive radius from every edge
+                y = net(x)[0, 72:88, 72:88]
+                for step, same in ((8, True), (4, False)):
+                    moved = net(x[:, step:, step:])[0, 72 - step:88 - step, 72 - step:88 - step]
+                    self.assertEqual(torch.allclose(moved, y, atol=1e-6), same, (model, step))
 
 if __name__ == "__main__":
     unittest.main()

@@ -193,8 +193,12 @@ DATA = {"JpegNoise_v2": dict(photos=[(PHOTO_GLOBS + MORE_PHOTO_GLOBS, 0.5), (SMA
 # The multi-scale networks (MultiScaleDenoiser, `--multiscale`), trained beside the models above as the run
 # <model>-ms (checkpoints/<model>-ms.pt, its own seeds): the model's degradations, the data and loss given
 # here. Their ONNX files keep the convolution weights as float16, as those of HALF do.
+# degrade: the run's own degradations where the model's (`degrade`) do not fit; seed: the new network's
+# starting weights (1234 where not given).
 MULTISCALE = {"HardNoise_v2": dict(arch=dict(widths=(64, 64, 96), enc=(1, 1), mid=2, dec=(2, 1)), loss="log",
-                                   data=DATA["JpegNoise_v2"])}
+                                   data=DATA["JpegNoise_v2"]),
+              "LowNoise_v2": dict(arch=dict(widths=(64, 64, 96), enc=(1, 1), mid=2, dec=(2, 1)), loss="log",
+                                  data=DATA["JpegNoise_v2"], degrade="light", seed=6551)}
 
 
 def is_multiscale(state):
@@ -417,6 +421,31 @@ def degrade(rng, model, x):
     return y.astype(np.float32)
 
 
+def degrade_light(rng, x):
+    """The light noise of LowNoise's multi-scale run, 0.7-22/255: half the patches draw the level
+    log-uniformly (about one in three below 2/255, where a network most easily does worse than a plain
+    blur), half uniformly. Mostly white noise, as the light noise of a good sensor is: half the patches
+    add a signal-dependent part of up to twice the constant one's variance (at white), three in ten share
+    part of it between the channels, one in ten is blotchy. Quantised to 8 bits."""
+    s = x.shape[0]
+    lo, hi = 0.7, 22.0
+    sig = (np.exp(rng.uniform(np.log(lo), np.log(hi))) if rng.random() < 0.5 else rng.uniform(1.0, hi)) / 255
+    shot = sig ** 2 * rng.uniform(0, 2) if rng.random() < 0.5 else 0.0
+    n = rng.standard_normal((s, s, 3)).astype(np.float32)
+    if rng.random() < 0.3:  # partly shared between the channels, unit variance kept
+        rho = rng.uniform(0, 0.7)
+        n = np.sqrt(1 - rho) * n + np.sqrt(rho) * rng.standard_normal((s, s, 1)).astype(np.float32)
+    if rng.random() < 0.1:  # blotchy, scaled back towards unit variance
+        bs = rng.uniform(0.5, 1.0)
+        n = blur(n, bs) * (2.0 * np.sqrt(np.pi) * bs)
+    y = x + np.sqrt(sig ** 2 + shot * x) * n
+    return (np.round(np.clip(y, 0, 1) * 255) / 255).astype(np.float32)
+
+
+# A run's own degradations (MULTISCALE's degrade), by name.
+DEGRADE = {"light": degrade_light}
+
+
 def jpeg(rng, y):
     from PIL import Image
     s = y.shape[0]
@@ -437,12 +466,13 @@ def clean_pool(run, n, s, data):
     return np.stack([clean_patch(rng, photos, s, data.get("photo_share", 0.5)) for _ in range(n)])
 
 
-def batch(rng, pool, model, n):
+def batch(rng, pool, model, n, deg=None):
+    """n patches of the pool, turned and flipped, degraded by deg(rng, clean) or else the model's degradations."""
     clean = []
     for i in rng.integers(0, len(pool), n):
         c = np.rot90(pool[i], int(rng.integers(4)))
         clean.append(np.ascontiguousarray(c[:, ::-1] if rng.random() < 0.5 else c))
-    noisy = np.stack([degrade(rng, model, c) for c in clean])
+    noisy = np.stack([deg(rng, c) if deg else degrade(rng, model, c) for c in clean])
     return torch.from_numpy(noisy), torch.from_numpy(np.stack(clean))
 
 
@@ -467,15 +497,16 @@ def main():
     ap.add_argument("--lr", type=float, default=1e-3, help="learning rate, a tenth of it for the last 20 %%")
     a = ap.parse_args()
     torch.set_num_threads(a.threads)
-    torch.manual_seed(1234)  # the new network's starting weights, then the training's own draws
     if a.multiscale and a.model not in MULTISCALE:
         raise SystemExit(f"{a.model} has no multi-scale network in MULTISCALE")
+    ms = MULTISCALE.get(a.model) if a.multiscale else None
+    # the new network's starting weights, then the training's own draws
+    torch.manual_seed(ms.get("seed", 1234) if ms else 1234)
     run = a.model + "-ms" if a.multiscale else a.model
     os.makedirs(a.checkpoint_dir, exist_ok=True)
     ckpt = os.path.join(a.checkpoint_dir, run + ".pt")
     ckpt_opt = os.path.join(a.checkpoint_dir, run + ".opt.pt")  # the optimiser's state, never committed
 
-    ms = MULTISCALE.get(a.model) if a.multiscale else None
     cfg = dict(CONFIG[a.model], loss=ms["loss"] if ms else LOSS[a.model])
     st = torch.load(ckpt) if os.path.exists(ckpt) else None
     if st is not None:  # a resumed run keeps its own shape and loss
@@ -522,12 +553,13 @@ def main():
 
     # Step i always draws the same batch from the same pool: a stopped run continues unchanged.
     pool = clean_pool(run, a.pool, a.patch, ms["data"] if ms else DATA.get(a.model, {}))
+    deg = DEGRADE[ms["degrade"]] if ms and "degrade" in ms else None
     sched = lambda i: a.lr * (0.1 if i > 0.8 * a.steps else 1.0) * (
         1.0 if warm_from is None else min(1.0, 0.01 + (i - warm_from) / 500))
     t0, psnrs = time.time(), []
     while step < a.steps:
         rng = np.random.default_rng([sum(map(ord, run)), step])
-        noisy, clean = batch(rng, pool, a.model, a.batch)
+        noisy, clean = batch(rng, pool, a.model, a.batch, deg)
         for g in opt.param_groups:
             g["lr"] = sched(step)
         err = ((net(noisy) - clean) ** 2).mean(dim=(1, 2, 3))
