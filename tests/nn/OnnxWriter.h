@@ -50,7 +50,7 @@ struct Dim {
 };
 
 // ONNX element type numbers used by the tests.
-enum OnnxElem : int { FLOAT = 1, UINT8 = 2, STRING = 8 };
+enum OnnxElem : int { FLOAT = 1, UINT8 = 2, STRING = 8, FLOAT16 = 10 };
 
 struct Value {
     std::string name;
@@ -86,10 +86,19 @@ inline Proto valueInfo(const Value& v)
     return info;
 }
 
-// ModelProto with one graph of the given nodes, importing one opset of the
-// default domain.
+// A stored tensor described by its name, element type and extents only (no
+// data: enough for readers of a graph's shapes, not for an engine).
+struct Initializer {
+    std::string name;
+    int elemType;
+    std::vector<int64_t> dims;
+};
+
+// ModelProto with one graph of the given nodes (and initialisers), importing
+// one opset of the default domain.
 inline std::vector<uint8_t> onnxModel(int64_t irVersion, int64_t opset, const std::vector<Node>& nodes,
-                                      const std::vector<Value>& inputs, const std::vector<Value>& outputs)
+                                      const std::vector<Value>& inputs, const std::vector<Value>& outputs,
+                                      const std::vector<Initializer>& initializers = {})
 {
     Proto graph;
     for (const Node& n : nodes) {
@@ -115,6 +124,13 @@ inline std::vector<uint8_t> onnxModel(int64_t irVersion, int64_t opset, const st
         graph.message(1, node);
     }
     graph.bytes(2, "g");
+    for (const Initializer& t : initializers) {
+        Proto tensor;
+        for (int64_t d : t.dims)
+            tensor.varint(1, static_cast<uint64_t>(d));
+        tensor.varint(2, static_cast<uint64_t>(t.elemType)).bytes(8, t.name);
+        graph.message(5, tensor);
+    }
     for (const Value& v : inputs)
         graph.message(11, valueInfo(v));
     for (const Value& v : outputs)
