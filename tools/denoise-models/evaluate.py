@@ -39,6 +39,14 @@ CASES = {
     "JpegNoise_v2": dict(sigma=10, jpeg=20, gain=1.5),
 }
 BLUR_MARGIN = 1.0  # dB the model must stay above the best Gaussian blur
+# Goals across each model's range, on the means over the held-out photographs: the margin over the best blur
+# at a noise level (sigma of 255), or the gain over the input for a compressed case (sigma 0: no added noise).
+GOALS = {
+    "LowNoise_v2": [dict(sigma=s, margin=m) for s, m in ((1, 0.0), (2, 0.0), (5, 2.0), (10, 2.0), (15, 0.0),
+                                                         (20, 0.0))],
+    "HardNoise_v2": [dict(sigma=15, margin=1.5), dict(sigma=25, margin=3.0), dict(sigma=50, margin=3.5)],
+    "JpegNoise_v2": [dict(sigma=10, jpeg=20, gain=3.0), dict(sigma=0, jpeg=40, gain=1.5)],
+}
 EXTRA_PHOTOS = ("motorcycle_right", "hubble_deep_field", "retina", "ihc")  # other colour photos, no targets
 REF_PHOTO, REF_Y, REF_X, REF_SIZE = "astronaut", 192, 224, 64  # reference crop (face and suit)
 
@@ -50,12 +58,15 @@ def seed(model, name):
     return zlib.crc32(f"{model}:{name}".encode())  # fixed per model case and photo
 
 
-def degrade(model, name, clean, sigma=None):
-    """The model's case; sigma (of 255) in place of the case's noise when given."""
+def degrade(model, name, clean, sigma=None, quality=None):
+    """The model's case; sigma (of 255, 0 for no noise) and the JPEG quality (0 for none) in place of the
+    case's when given."""
     case = CASES[model]
+    sigma = case["sigma"] if sigma is None else sigma
+    quality = case["jpeg"] if quality is None else quality
     rng = np.random.default_rng(seed(model, name))
-    noisy = quantise(clean + (sigma or case["sigma"]) / 255.0 * rng.standard_normal(clean.shape))
-    return jpeg(noisy, case["jpeg"]) if case["jpeg"] else noisy
+    noisy = quantise(clean + sigma / 255.0 * rng.standard_normal(clean.shape)) if sigma else quantise(clean)
+    return jpeg(noisy, quality) if quality else noisy
 
 
 def denoise(net, img):
@@ -130,6 +141,8 @@ def load(name, ckpt_dir, onnx_dir):
         weights, step, source = st["net"], st["step"], ckpt
         if stores_half(name, weights):  # as its ONNX file holds them
             weights = round_half(weights)
+        if "mean_of" in st:  # kept states averaged
+            step = "mean of the states at steps " + ", ".join(map(str, st["mean_of"]))
         if "base" in st:  # a fine-tune: its own steps after those of the weights it started from
             step = f"{step}, started from {st['base']}"
     elif os.path.exists(onnx_path):
@@ -143,12 +156,12 @@ def load(name, ckpt_dir, onnx_dir):
 
 
 # ---- evaluation ----------------------------------------------------------------------------
-def evaluate(net, model, names, images, sigma=None):
+def evaluate(net, model, names, images, sigma=None, quality=None):
     rows = []
     for n in names:
         t0 = time.time()
         clean = images[n]
-        noisy = degrade(model, n, clean, sigma)
+        noisy = degrade(model, n, clean, sigma, quality)
         out = denoise(net, noisy)
         p_noisy, p_model = psnr(noisy, clean), psnr(out, clean)
         s, p_blur = best_blur(noisy, clean)
@@ -162,10 +175,31 @@ def evaluate(net, model, names, images, sigma=None):
     return rows, mean
 
 
-def case_text(model, sigma=None):
+def case_text(model, sigma=None, quality=None):
     c = CASES[model]
-    text = f"Gaussian sigma {sigma or c['sigma']}/255"
-    return text + f", then JPEG quality {c['jpeg']} (4:2:0)" if c["jpeg"] else text
+    sigma = c["sigma"] if sigma is None else sigma
+    quality = c["jpeg"] if quality is None else quality
+    text = f"Gaussian sigma {sigma}/255" if sigma else "no added noise"
+    if quality:
+        text = f"JPEG quality {quality} (4:2:0)" + (f" after {text}" if sigma else ", no added noise")
+    return text
+
+
+def goals(net, model, images):
+    """The model's GOALS: (table rows, any missed)."""
+    rows, missed = [], False
+    for g in GOALS.get(model, []):
+        t0 = time.time()
+        _, mean = evaluate(net, model, HELD_OUT, images, g["sigma"], g.get("jpeg", 0))
+        what = "margin" if "margin" in g else "gain"
+        ok = mean[what] >= g[what]
+        missed |= not ok
+        over = "the best blur" if what == "margin" else "the input"
+        rows.append(f"| {model} | {case_text(model, g['sigma'], g.get('jpeg', 0))} | {what} over {over} |"
+                    f" {mean[what]:+.2f} | ≥ {g[what]:+.1f} | {'pass' if ok else '**FAIL**'} |")
+        print(f"{model} goal at {case_text(model, g['sigma'], g.get('jpeg', 0))}: {what} {mean[what]:+.2f} dB"
+              f" (goal {g[what]:+.1f}); {'pass' if ok else 'FAIL'} [{time.time() - t0:.0f} s]", flush=True)
+    return rows, missed
 
 
 def table(rows, mean):
@@ -248,6 +282,7 @@ def main():
                     help="write <onnx-dir>/<name>.reference.bin (64 x 64 input and torch output)")
     ap.add_argument("--check-onnx", action="store_true", help="check <onnx-dir>/<name>.onnx")
     ap.add_argument("--skip-eval", action="store_true", help="no evaluation and no report")
+    ap.add_argument("--skip-goals", action="store_true", help="leave the goals across each model's range out")
     ap.add_argument("--sigmas", type=int, nargs="+",
                     help="evaluate each model at these noise levels (of 255) in place of its case's; "
                          "targets apply only at the case's own level")
@@ -355,6 +390,13 @@ def report(a, nets, lines_models, onnx_lines, images):
             print(f"{model}: mean gain {mean['gain']:+.2f} dB, margin {mean['margin']:+.2f} dB"
                   + (f"; {'pass' if ok else 'FAIL'}" if judged else "") + f" [{time.time() - t0:.0f} s]")
 
+    goal_rows = []
+    if not a.skip_goals:
+        for model, (net, _, _) in nets.items():
+            rows, missed = goals(net, model, images)
+            goal_rows += rows
+            failed |= missed
+
     held = ", ".join(HELD_OUT)
     lines = [
         "# Denoising models: evaluation report", "",
@@ -379,7 +421,16 @@ def report(a, nets, lines_models, onnx_lines, images):
         "9 dB (HardNoise_v2, sigma 40/255) and 1.5 dB (JpegNoise_v2, JPEG quality 20 after sigma 10/255); "
         f"margin at least {BLUR_MARGIN} dB for each model.", "",
         "## Models", "", "| Model | Weights |", "| --- | --- |"] + lines_models + [
-        "", "## Summary", ""] + summary + ["", "## Per photograph", ""] + sections
+        "", "## Summary", ""] + summary + [""]
+    if goal_rows:
+        lines += ["## Goals across each model's range", "",
+                  "Means over the five photographs, the same protocol at other noise levels and JPEG qualities "
+                  "(the noise of the same seeds; no added noise where the case says so, the photograph then only "
+                  "compressed): margin over the best blur for the noise models, gain over the input for the "
+                  "compressed-images model.", "",
+                  "| Model | Case | Measure | Mean dB | Goal dB | Result |",
+                  "| --- | --- | --- | ---: | ---: | --- |"] + goal_rows + [""]
+    lines += ["## Per photograph", ""] + sections
     if extra:
         lines += ["## Other photographs (no targets)", "",
                   "Each model at its own case on the other colour photographs of skimage's data folder "

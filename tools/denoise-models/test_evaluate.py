@@ -42,6 +42,16 @@ class Protocol(unittest.TestCase):
         self.assertEqual(j.shape, photo.shape)
         self.assertFalse(np.array_equal(j, ev.degrade("LowNoise_v2", "astronaut", photo)))
         np.testing.assert_allclose(j * 255, np.round(j * 255), atol=1e-4)
+        # the goals' cases: another level for the same seed, and compression of the photograph alone
+        np.testing.assert_array_equal(ev.degrade("LowNoise_v2", "coffee", clean, 0), ev.quantise(clean))
+        one = ev.degrade("LowNoise_v2", "coffee", clean, 1)
+        self.assertAlmostEqual(float(np.std(one - clean)) * 255, 1.0, delta=0.1)
+        only = ev.degrade("JpegNoise_v2", "astronaut", photo, 0, 40)
+        np.testing.assert_array_equal(only, ev.jpeg(ev.quantise(photo), 40))
+        self.assertGreater(ev.psnr(only, photo), ev.psnr(ev.degrade("JpegNoise_v2", "astronaut", photo, 0, 20), photo))
+        self.assertEqual(ev.case_text("JpegNoise_v2", 0, 40), "JPEG quality 40 (4:2:0), no added noise")
+        self.assertEqual(ev.case_text("JpegNoise_v2"), "JPEG quality 20 (4:2:0) after Gaussian sigma 10/255")
+        self.assertEqual(ev.case_text("HardNoise_v2", 25), "Gaussian sigma 25/255")
 
     def test_whole_image_inference_keeps_odd_sizes_pixel_aligned(self):
         rng = np.random.default_rng(1)

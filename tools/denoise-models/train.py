@@ -198,7 +198,9 @@ DATA = {"JpegNoise_v2": dict(photos=[(PHOTO_GLOBS + MORE_PHOTO_GLOBS, 0.5), (SMA
 MULTISCALE = {"HardNoise_v2": dict(arch=dict(widths=(64, 64, 96), enc=(1, 1), mid=2, dec=(2, 1)), loss="log",
                                    data=DATA["JpegNoise_v2"]),
               "LowNoise_v2": dict(arch=dict(widths=(64, 64, 96), enc=(1, 1), mid=2, dec=(2, 1)), loss="log",
-                                  data=DATA["JpegNoise_v2"], degrade="light", seed=6551)}
+                                  data=DATA["JpegNoise_v2"], degrade="light", seed=6551),
+              "JpegNoise_v2": dict(arch=dict(widths=(64, 64, 96), enc=(1, 1), mid=2, dec=(2, 1)), loss="log",
+                                   data=DATA["JpegNoise_v2"], seed=7151)}
 
 
 def is_multiscale(state):
@@ -489,6 +491,11 @@ def main():
     ap.add_argument("--checkpoint-dir", default=os.path.join(os.path.dirname(__file__), "checkpoints"))
     ap.add_argument("--init-from", help="checkpoint of the base model for a fine-tune")
     ap.add_argument("--export", help="write the ONNX file from the last checkpoint and stop")
+    ap.add_argument("--keep", type=int, metavar="K",
+                    help="over the last 10 %% of --steps, also keep the weights of every K-th step as "
+                         "<run>.<step>.pt beside the checkpoint (for --average)")
+    ap.add_argument("--average", nargs="+", metavar="STATE",
+                    help="write the mean of these kept states' weights as the run's checkpoint and stop")
     ap.add_argument("--width", type=int, help="channels of the convolutions (default: the model's CONFIG)")
     ap.add_argument("--depth", type=int, help="middle convolutions (default: the model's CONFIG)")
     ap.add_argument("--branch", type=int,
@@ -531,9 +538,19 @@ def main():
             warm_from = step
         print(f"resuming {run} at step {step} (loss {cfg['loss']}"
               + (", optimiser state lost: warming up again" if warm_from is not None else "") + ")", flush=True)
+    elif a.init_from and ms:
+        # a multi-scale run starts from another multi-scale network of the same layout
+        st0 = torch.load(a.init_from)
+        if not is_multiscale(st0["net"]):
+            raise SystemExit(f"{a.init_from}: not a multi-scale network")
+        try:
+            net.load_state_dict(st0["net"])
+        except RuntimeError as e:
+            raise SystemExit(f"{a.init_from}: another layout than {a.model}'s multi-scale network ({e})")
+        cfg["base"] = (f"{os.path.basename(a.init_from)} at step {st0['step']} (multi-scale, "
+                       f"loss {st0.get('loss', 'mse')})" + (f", itself from {st0['base']}" if "base" in st0 else ""))
+        print(f"{run} starts from {cfg['base']}", flush=True)
     elif a.init_from:
-        if ms:
-            raise SystemExit("--init-from starts the single-level networks only")
         st0 = torch.load(a.init_from)
         base = st0["net"]
         if shape_of(base)[1] < cfg["depth"]:
@@ -549,6 +566,9 @@ def main():
 
     if a.export:
         export(net, a.export, half=stores_half(a.model, net.state_dict()))
+        return
+    if a.average:
+        average(a.average, ckpt, cfg)
         return
 
     # Step i always draws the same batch from the same pool: a stopped run continues unchanged.
@@ -574,10 +594,33 @@ def main():
             torch.save({"net": net.state_dict(), "step": step, "loss": cfg["loss"],
                         **({"base": cfg["base"]} if "base" in cfg else {})}, ckpt + ".tmp")
             os.replace(ckpt + ".tmp", ckpt)
+            if a.keep and step % a.keep == 0 and step >= 0.9 * a.steps:
+                torch.save({"net": net.state_dict(), "step": step, "loss": cfg["loss"]},
+                           os.path.join(a.checkpoint_dir, f"{run}.{step}.pt"))
             print(f"{run} step {step} psnr {psnrs[-1]:.2f} noisy "
                   f"{-10 * np.log10(F.mse_loss(noisy, clean).item()):.2f} mean {np.mean(psnrs):.2f} "
                   f"({(time.time() - t0) / len(psnrs):.2f} s a step)", flush=True)
             t0, psnrs = time.time(), []
+
+
+def average(paths, ckpt, cfg):
+    """The mean of kept states' weights (one network's, all of the same layout), saved as the run's
+    checkpoint at the last of their steps; the optimiser's state is dropped, so the run does not resume
+    from it."""
+    states = [torch.load(p) for p in paths]
+    keys = states[0]["net"].keys()
+    if any(s["net"].keys() != keys or any(s["net"][k].shape != states[0]["net"][k].shape for k in keys)
+           for s in states):
+        raise SystemExit("the states are not of one layout")
+    steps = sorted(s["step"] for s in states)
+    net = {k: sum(s["net"][k] for s in states) / len(states) for k in keys}
+    note = "the mean of the states at steps " + ", ".join(map(str, steps))
+    torch.save({"net": net, "step": steps[-1], "loss": cfg["loss"], "mean_of": steps,
+                **({"base": cfg["base"]} if "base" in cfg else {})}, ckpt + ".tmp")
+    os.replace(ckpt + ".tmp", ckpt)
+    if os.path.exists(ckpt.replace(".pt", ".opt.pt")):
+        os.remove(ckpt.replace(".pt", ".opt.pt"))
+    print(f"wrote {ckpt}: {note}", flush=True)
 
 
 def round_half(state):
