@@ -1,6 +1,8 @@
 #include "kernel/JobsPool.h"
 
 #include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -38,6 +41,21 @@ struct PoolHolder {
 };
 
 PoolHolder g_holder;
+
+// The CPUs this process may run on, in order; empty when the system does not
+// say.
+std::vector<int> allowedCpus()
+{
+    std::vector<int> cpus;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            cpus.push_back(cpu);
+    return cpus;
+}
 
 } // namespace
 
@@ -116,6 +134,7 @@ JobsPool::JobsPool(int requested)
             threads[i] = std::thread(&JobsPool::workerMain, this, i);
             workerCount = i + 1;
         }
+        bindWorkers();
     } catch (...) {
         // Stop the workers that did start before the error reaches the caller.
         {
@@ -142,6 +161,44 @@ JobsPool::~JobsPool()
     for (int i = 0; i < workerCount; ++i)
         if (threads[i].joinable())
             threads[i].join();
+}
+
+void JobsPool::bindWorkers()
+{
+    // A pool as wide as the CPUs the process may use gives each worker a CPU
+    // of its own. Workers woken together for one loop otherwise often land
+    // two on one CPU while another stays idle, and the loop waits for the
+    // pair until the scheduler moves one (measured: a whole-plane colour
+    // conversion on 8 workers ran 4.4-5.1 times one worker's speed unbound,
+    // 6.1-6.7 bound). A narrower pool, one from VORLA_OVERRIDE_THREADS, or a
+    // process on fewer than three CPUs stays free to move. The first worker's
+    // CPU follows the process id, so that two processes using only a few
+    // workers each seldom meet on the same CPUs.
+    const std::vector<int> cpus = allowedCpus();
+    if (cpus.size() < 3 || cpus.size() != size_t(workerCount))
+        return;
+    const size_t offset = size_t(getpid()) % cpus.size();
+    for (int i = 0; i < workerCount; ++i) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpus[(size_t(i) + offset) % cpus.size()], &set);
+        // Best effort: a worker the system will not bind keeps running unbound.
+        pthread_setaffinity_np(threads[i].native_handle(), sizeof set, &set);
+    }
+}
+
+int JobsPool::workerCpu(int index)
+{
+    if (index < 0 || index >= workerCount)
+        return -1;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (pthread_getaffinity_np(threads[index].native_handle(), sizeof set, &set) != 0 || CPU_COUNT(&set) != 1)
+        return -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            return cpu;
+    return -1;
 }
 
 void JobsPool::workerMain(int index)

@@ -58,6 +58,8 @@ public:
     void push(Job job, int group);
 
     int threadCount() const { return workerCount; }
+    // The CPU a worker is bound to, or -1 while it may run on several.
+    int workerCpu(int index);
     int queuedJobs();
 
 private:
@@ -72,6 +74,9 @@ private:
     };
 
     void workerMain(int index);
+    // Binds each worker to a CPU of its own when the pool is as wide as the
+    // CPUs the process may use.
+    void bindWorkers();
     int allocateGroup();
 
     Slot jobs[RingSlots];

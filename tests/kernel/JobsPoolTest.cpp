@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -325,6 +327,43 @@ TEST(JobsPoolRing, FullRingMakesPushWait)
     pool.waitGroup(filler);
     pool.waitGroup(extra);
     EXPECT_EQ(ran.load(), JobsPool::RingSlots);
+}
+
+// A pool as wide as the CPUs the process may use binds each worker to one of
+// them, no two to the same; a narrower pool leaves its workers free to move.
+TEST(JobsPoolCpus, AFullWidthPoolGivesEachWorkerACpuOfItsOwn)
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    std::set<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &mask))
+            allowed.insert(cpu);
+
+    JobsPool narrow(2);
+    for (int i = 0; i < narrow.threadCount(); ++i) {
+        EXPECT_EQ(narrow.workerCpu(i), -1) << "worker " << i;
+    }
+    EXPECT_EQ(narrow.workerCpu(2), -1);
+
+    if (allowed.size() > JobsPool::MaxWorkers)
+        GTEST_SKIP() << allowed.size() << " CPUs: wider than a pool";
+    JobsPool full(int(allowed.size()));
+    ASSERT_EQ(full.threadCount(), int(allowed.size()));
+    std::set<int> bound;
+    for (int i = 0; i < full.threadCount(); ++i) {
+        const int cpu = full.workerCpu(i);
+        if (allowed.size() < 3) {
+            EXPECT_EQ(cpu, -1) << "worker " << i << ": bound on a machine of " << allowed.size() << " CPUs";
+            continue;
+        }
+        EXPECT_TRUE(allowed.count(cpu)) << "worker " << i << " on CPU " << cpu;
+        bound.insert(cpu);
+    }
+    if (allowed.size() >= 3) {
+        EXPECT_EQ(bound, allowed) << "two workers share a CPU";
+    }
 }
 
 // ---- process-wide state: one subprocess per case ----
