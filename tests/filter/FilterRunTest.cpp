@@ -514,7 +514,7 @@ TEST_P(FilterRunAi, RemovesNoiseFromAHeldOutPhoto)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FilterRunAi,
-                         ::testing::Values(AiCase{0, "LowNoise_v2", 10.0, 0, 5.0},
+                         ::testing::Values(AiCase{0, "LowNoise_v2", 10.0, 0, 7.0},
                                            AiCase{1, "HardNoise_v2", 40.0, 0, 12.0},
                                            AiCase{2, "JpegNoise_v2", 10.0, 20, 1.5}),
                          [](const ::testing::TestParamInfo<AiCase>& info) { return std::string(info.param.model); });

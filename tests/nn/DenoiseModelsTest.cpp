@@ -286,8 +286,9 @@ INSTANTIATE_TEST_SUITE_P(Models, DenoiseModel, ::testing::ValuesIn(kModels),
 // Small tiles over a photograph that is not square: six tiles whose borders
 // and overlaps fall inside the picture. The models are local (receptive
 // radius well below the 64-pixel border) and shift-equivariant in steps of
-// two (four for JpegNoise, whose branch works at quarter resolution), and
-// every tile origin is a multiple of four here, so the blended result equals
+// eight (the multi-scale networks, whose deepest level works at an eighth of
+// the resolution) or four (JpegNoise, whose branch works at a quarter), and
+// every tile origin is a multiple of eight here, so the blended result equals
 // one run over the whole mirrored picture: a seam, a shifted tile or a wrong
 // blend weight shows as a difference.
 class DenoiseModelTiles : public DenoiseModel {};
