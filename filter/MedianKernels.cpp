@@ -610,8 +610,10 @@ void medianHistogramBand(const U* P, size_t rowStride, int W, int r, int levelCo
 // super bins move right by one column added and one removed; the mid bins of
 // a super bin and the fine bins of a mid bin are summed over the window only
 // when that bin holds the median, and then brought up to date from where
-// they were last (a segment further back than the window width is summed
-// afresh). So the cost per sample does not grow with the radius.
+// they were last (a segment far enough back is summed afresh); a segment's
+// window counts are bytes while it holds at most 255 samples of the window,
+// which it nearly always does. So the cost per sample does not grow with the
+// radius.
 //
 // The 32 counts of one segment lie together, and the same segment of
 // neighbouring columns lies next to it, so that a segment summed over the
@@ -723,13 +725,55 @@ struct alignas(16) Counts32 {
     uint16_t n[32];
 };
 
-// rankBin<32> for a segment that holds at most 255 samples in all: the
-// counts packed to bytes, running totals in two vectors instead of four.
-inline int rankBinSmall(const Counts32& seg, unsigned k, unsigned& below)
+// The counts of a 32-bin segment in bytes, modulo 256: exact whenever the
+// segment holds at most 255 samples of the window, whatever it held before.
+struct alignas(16) Bytes32 {
+    uint8_t n[32];
+};
+
+// Brings the byte counts of a segment (column c's copy at base + 32 c) up to
+// the window starting at column x, from the window starting at column at:
+// a column in and a column out per step, or summed afresh when that is more
+// than half the window's width back (a step reads twice what a column of the
+// fresh sum does).
+inline void bringUpBytes(Bytes32& seg, int& at, const uint8_t* base, int x, int r)
+{
+    const int d = 2 * r + 1;
+    const int steps = x - at;
+    __m128i* a = reinterpret_cast<__m128i*>(seg.n);
+    __m128i lo, hi;
+    if (2 * steps > d) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(base + size_t(x) * 32);
+        lo = _mm_loadu_si128(p);
+        hi = _mm_loadu_si128(p + 1);
+        for (int c = 1; c < d; ++c) {
+            p += 2;
+            lo = _mm_add_epi8(lo, _mm_loadu_si128(p));
+            hi = _mm_add_epi8(hi, _mm_loadu_si128(p + 1));
+        }
+    } else {
+        lo = a[0];
+        hi = a[1];
+        // Column at + 1 + i comes in as at + 1 + 2r + i and goes out as at + i.
+        const __m128i* gone = reinterpret_cast<const __m128i*>(base + size_t(at) * 32);
+        const __m128i* come = gone + 2 * d;
+        for (int i = 0; i < steps; ++i, gone += 2, come += 2) {
+            lo = _mm_sub_epi8(_mm_add_epi8(lo, _mm_loadu_si128(come)), _mm_loadu_si128(gone));
+            hi = _mm_sub_epi8(_mm_add_epi8(hi, _mm_loadu_si128(come + 1)), _mm_loadu_si128(gone + 1));
+        }
+    }
+    a[0] = lo;
+    a[1] = hi;
+    at = x;
+}
+
+// rankBin<32> for a segment that holds at most 255 samples in all, on its
+// byte counts: running totals in two vectors instead of four.
+inline int rankBinSmall(const Bytes32& seg, unsigned k, unsigned& below)
 {
     const __m128i* c = reinterpret_cast<const __m128i*>(seg.n);
-    __m128i lo = _mm_packus_epi16(c[0], c[1]);
-    __m128i hi = _mm_packus_epi16(c[2], c[3]);
+    __m128i lo = c[0];
+    __m128i hi = c[1];
     lo = _mm_add_epi8(lo, _mm_slli_si128(lo, 1));
     hi = _mm_add_epi8(hi, _mm_slli_si128(hi, 1));
     lo = _mm_add_epi8(lo, _mm_slli_si128(lo, 2));
@@ -812,6 +856,19 @@ inline void bringUpSegment(uint16_t* seg, int& at, const uint8_t* base, int x, i
     at = x;
 }
 
+// The bin of a segment holding more than 255 samples of the window (column
+// c's copy at base + 32 c) that holds rank k, its copy in 16 bits brought up
+// to the window at column x; at is row + the column it was last brought up
+// to. Rare, so kept out of the loop that calls it.
+__attribute__((noinline)) int rankWide(Counts32& seg, int& at, int row, const uint8_t* base, int x, int r,
+                                       unsigned samples, unsigned k, unsigned& below)
+{
+    int column = at - row;
+    bringUpSegment<32>(seg.n, column, base, x, r, samples);
+    at = row + x;
+    return rankBin<32>(seg.n, k, below);
+}
+
 // Output columns [x0, x1) and rows [y0, y1) of the padded buffer P (rows
 // rowStride samples apart); out has the rows of P without the padding.
 void medianTieredTile(const uint16_t* P, size_t rowStride, int W, int r, int x0, int x1, int y0, int y1, uint16_t* out,
@@ -836,44 +893,82 @@ void medianTieredTile(const uint16_t* P, size_t rowStride, int W, int r, int x0,
             fine = uint8_t(fine + delta);
         }
     };
-    // Allocated before any count changes, so that a failed allocation
-    // leaves the thread's counts zero.
+    // A mid or fine segment over all the tile's columns; the copies of
+    // neighbouring columns lie kMidBins (= kFineBins) counts apart.
+    static_assert(kMidBins == kFineBins, "segments of one size");
+    const size_t segment = columns * kMidBins;
+    // Moves every column down a row: the samples of row `gone` out, those of
+    // row `come` in, in one pass.
+    auto moveDown = [&](const uint16_t* gone, const uint16_t* come) {
+        const uint16_t* u = gone + x0;
+        const uint16_t* v = come + x0;
+        uint8_t* sup = superBase;
+        uint8_t* mid = midBase;
+        uint8_t* fine = fineBase;
+        for (size_t c = 0; c < columns; ++c, sup += kSuperBins, mid += kMidBins, fine += kFineBins) {
+            const unsigned a = u[c], b = v[c];
+            --sup[a >> 10];
+            ++sup[b >> 10];
+            --mid[(a >> 10) * segment + ((a >> 5) & 31)];
+            ++mid[(b >> 10) * segment + ((b >> 5) & 31)];
+            --fine[(a >> 5) * segment + (a & 31)];
+            ++fine[(b >> 5) * segment + (b & 31)];
+        }
+    };
+    // The window's segments: each in bytes while it holds at most 255
+    // samples of the window (nearly always), in 16 bits otherwise. Each copy
+    // keeps where it was last brought up to as row x rowSpan + column, rows
+    // counted from the tile's first: rowSpan exceeds the columns by more than
+    // the window's width, so a copy from an earlier row is summed afresh
+    // without being reset at each row. Allocated before any count changes,
+    // so that a failed allocation leaves the thread's counts zero.
+    const int rowSpan = (x1 - x0) + d + 1;
     alignas(16) uint16_t super[kSuperBins];
     Counts32 mids[kSuperBins];
-    int midAt[kSuperBins];
+    Bytes32 midBytes[kSuperBins];
+    int midAt[kSuperBins], midBytesAt[kSuperBins];
+    std::fill(midAt, midAt + kSuperBins, -d - 1);
+    std::fill(midBytesAt, midBytesAt + kSuperBins, -d - 1);
     std::vector<Counts32> fines(size_t(kSuperBins) * kMidBins);
-    std::vector<int> fineAt(size_t(kSuperBins) * kMidBins);
+    std::vector<Bytes32> fineBytes(size_t(kSuperBins) * kMidBins);
+    std::vector<int> fineAt(size_t(kSuperBins) * kMidBins, -d - 1), fineBytesAt(fineAt);
     for (int py = y0; py < y0 + d; ++py)
         change(P + size_t(py) * rowStride, 1);
     int y = y0;
     for (; y < y1; ++y) {
-        if (y > y0) {
-            change(P + size_t(y - 1) * rowStride, -1);
-            change(P + size_t(y + 2 * r) * rowStride, 1);
-        }
+        if (y > y0)
+            moveDown(P + size_t(y - 1) * rowStride, P + size_t(y + 2 * r) * rowStride);
         std::fill(super, super + kSuperBins, uint16_t(0));
         for (int c = 0; c < d; ++c)
             addCounts<kSuperBins>(super, superBase + size_t(c) * kSuperBins);
-        std::fill(midAt, midAt + kSuperBins, -d - 1);
-        std::fill(fineAt.begin(), fineAt.end(), -d - 1);
-        auto bringUp = [&](Counts32& seg, int& at, const uint8_t* base, int x, unsigned small) {
-            bringUpSegment<32>(seg.n, at, base, x, r, small);
+        const int row = (y - y0) * rowSpan;
+        // The bin of a segment holding the rank, and the samples in that bin.
+        auto rankIn = [&](Counts32& wide, int& wideAt, Bytes32& bytes, int& bytesAt, const uint8_t* base, int x,
+                          unsigned samples, unsigned& below, unsigned& inBin) {
+            if (samples <= 255) {
+                int at = bytesAt - row;
+                bringUpBytes(bytes, at, base, x, r);
+                bytesAt = row + x;
+                const int b = rankBinSmall(bytes, k, below);
+                inBin = bytes.n[b];
+                return b;
+            }
+            const int b = rankWide(wide, wideAt, row, base, x, r, samples, k, below);
+            inBin = wide.n[b];
+            return b;
         };
         uint16_t* o = out + size_t(y) * size_t(W) + size_t(x0);
         for (int x = 0; x < x1 - x0; ++x) {
             if (x > 0)
                 addCounts<kSuperBins>(super, superBase + size_t(x + 2 * r) * kSuperBins,
                                       superBase + size_t(x - 1) * kSuperBins);
-            unsigned below = 0;
+            unsigned below = 0, inMid, inFine;
             const int s = rankBin<kSuperBins>(super, k, below);
-            Counts32& mid = mids[s];
-            bringUp(mid, midAt[s], midBase + size_t(s) * columns * kMidBins, x, super[s]);
-            const int m = super[s] <= 255 ? rankBinSmall(mid, k, below) : rankBin<kMidBins>(mid.n, k, below);
+            const int m = rankIn(mids[s], midAt[s], midBytes[s], midBytesAt[s], midBase + size_t(s) * segment, x,
+                                 super[s], below, inMid);
             const size_t f = size_t(s) * kMidBins + size_t(m);
-            Counts32& fine = fines[f];
-            const unsigned inFine = mid.n[m];
-            bringUp(fine, fineAt[f], fineBase + f * columns * kFineBins, x, inFine);
-            const int level = inFine <= 255 ? rankBinSmall(fine, k, below) : rankBin<kFineBins>(fine.n, k, below);
+            const int level = rankIn(fines[f], fineAt[f], fineBytes[f], fineBytesAt[f], fineBase + f * segment, x,
+                                     inMid, below, inFine);
             o[x] = uint16_t((f << 5) + size_t(level));
         }
         if (bp.cancelled())

@@ -106,20 +106,25 @@ TEST(MedianKernels, TieredSixteenBitMediansEqualTheSortedWindows)
     std::mt19937 rng(7);
     const std::vector<uint8_t> base = noisy8(W, H, 3);
     // Three levels and a rare outlier: single bins of every tier hold more
-    // than 255 samples of a window.
-    std::vector<uint16_t> smooth(base.size()), random(base.size()), narrow(base.size()), few(base.size());
+    // than 255 samples of a window. Flat bands with random ones between: along
+    // a row the flat level's bins go from more than 255 samples of the window
+    // to fewer and back.
+    std::vector<uint16_t> smooth(base.size()), random(base.size()), narrow(base.size()), few(base.size()),
+        bands(base.size());
     for (size_t i = 0; i < base.size(); ++i) {
         smooth[i] = uint16_t(base[i] * 64 + rng() % 64);
         random[i] = uint16_t(rng() % 16384);
         narrow[i] = uint16_t(rng() % 5000);
         few[i] = uint16_t(rng() % 50 == 0 ? rng() % 16384 : 1000 + rng() % 3);
+        bands[i] = uint16_t(i % W / 30 % 3 == 1 ? rng() % 16384 : 3000);
     }
     for (int r : {9, 12}) {
-        for (const std::vector<uint16_t>* in : {&smooth, &random, &few}) {
+        for (const std::vector<uint16_t>* in : {&smooth, &random, &few, &bands}) {
             std::vector<uint16_t> out(in->size());
             ASSERT_TRUE(median<uint16_t>(in->data(), W, H, r, 16384, out.data(), nullptr, 1));
             EXPECT_EQ(out, referenceMedian(*in, W, H, r))
-                << "r " << r << (in == &smooth ? " smooth" : in == &random ? " random" : " few");
+                << "r " << r
+                << (in == &smooth ? " smooth" : in == &random ? " random" : in == &few ? " few" : " bands");
         }
     }
     // Fewer levels, and the tiles spread over the pool.
