@@ -602,7 +602,7 @@ void medianHistogramBand(const U* P, size_t rowStride, int W, int r, int levelCo
 }
 
 // ---------------------------------------------------------------------------
-// Up to 16384 levels, radius 9-127: histograms per column in three tiers,
+// Up to 16384 levels, radius 4-127: histograms per column in three tiers,
 // one tier more than for 8-bit levels (below). A level v lies in super bin v >> 10 (16 of 1024 levels), mid bin
 // v >> 5 (32 per super bin) and fine bin v. Every padded column of a tile
 // keeps its counts at all three tiers (8-bit counts: a column holds at most
@@ -631,9 +631,11 @@ constexpr int kFineBins = 32; // per mid bin
 constexpr int kTieredLevels = kSuperBins * kMidBins * kFineBins;
 constexpr int kTileColumns = 128;
 constexpr int kTileRows = 128;
-// Below this radius the row histogram of medianHistogramBand is cheaper
-// (measured on one thread, 16-bit levels of a noisy photo).
-constexpr int kTieredFrom = 9;
+// Below this radius the row histogram of medianHistogramBand is as fast
+// (measured on one thread side by side, 16-bit levels of a noisy picture,
+// flat, banded, random and smooth ones: from radius 4 the tiers are faster
+// on each).
+constexpr int kTieredFrom = 4;
 
 // The column counts of a tile of n columns: super bins per column (16 a
 // column), then mid segments (32 counts each) by super bin and column, then

@@ -23,8 +23,9 @@ namespace MedianKernels {
 // The median (rank n div 2 of the n = (2r + 1)^2 window samples) for radius
 // r >= 1, levels in [0, levelCount). Rows are spread over the worker pool
 // (at most maxThreads at once; 0 means the pool's width, 1 runs here). The
-// cost per sample does not grow with r for 8-bit levels from radius 3 up;
-// radii 1 and 2 use branch-free sorting networks for both level types.
+// cost per sample does not grow with r for 8-bit levels from radius 3 up and
+// for 16-bit levels from radius 4 up; radii 1 and 2 use branch-free sorting
+// networks for both level types.
 template <typename U>
 bool median(const U* in, int W, int H, int r, int levelCount, U* out, DataStorage::ProgressData* progress,
             uint32_t maxThreads = 0);

@@ -98,7 +98,7 @@ TEST(MedianKernels, PlainMediansEqualTheSortedWindows)
 TEST(MedianKernels, TieredSixteenBitMediansEqualTheSortedWindows)
 {
     using Vorla::MedianKernels::median;
-    // Radii from 9 (those of the tiered histogram), several of its tiles
+    // Radii of the tiered histogram (from 4), several of its tiles
     // each way, smooth with noise (the median's segments move a step at a
     // time) and random over all levels (segments summed afresh). One thread:
     // each call starts from the column counts the call before it left.
@@ -118,7 +118,7 @@ TEST(MedianKernels, TieredSixteenBitMediansEqualTheSortedWindows)
         few[i] = uint16_t(rng() % 50 == 0 ? rng() % 16384 : 1000 + rng() % 3);
         bands[i] = uint16_t(i % W / 30 % 3 == 1 ? rng() % 16384 : 3000);
     }
-    for (int r : {9, 12}) {
+    for (int r : {4, 9, 12}) {
         for (const std::vector<uint16_t>* in : {&smooth, &random, &few, &bands}) {
             std::vector<uint16_t> out(in->size());
             ASSERT_TRUE(median<uint16_t>(in->data(), W, H, r, 16384, out.data(), nullptr, 1));
