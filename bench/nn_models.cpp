@@ -1,7 +1,7 @@
 // The project's three denoising models in the program's tile path: RunNN on
 // one 1024 x 1024 tile (a 1152 x 1152 model input) for each, in
 // seconds, with the multiply-accumulates of one tile as a counter. Goal: at
-// most 1 s per tile with 8 workers.
+// most 1.2 s per tile with 8 workers on a quiet machine.
 //
 // The models are the ones the build enciphered into the bundle
 // (Calmora.app/Contents/Resources/<name>.ox), read with the installed key

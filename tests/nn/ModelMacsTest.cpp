@@ -64,12 +64,14 @@ std::vector<uint8_t> committed(const std::string& name)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(ModelMacs, CommittedSingleLevelNetworksWithAndWithoutTheirQuarterBranch)
+// The committed files: two multi-scale networks and a single-level one with
+// its quarter-resolution branch.
+TEST(ModelMacs, CommittedNetworks)
 {
     const struct {
         const char* name;
         double gmac;
-    } cases[] = {{"LowNoise_v2", 46.485798912}, {"HardNoise_v2", 80.311025664}, {"JpegNoise_v2", 84.812562432}};
+    } cases[] = {{"LowNoise_v2", 47.738585088}, {"HardNoise_v2", 47.738585088}, {"JpegNoise_v2", 84.812562432}};
     for (const auto& c : cases) {
         const std::vector<uint8_t> file = committed(c.name);
         ASSERT_FALSE(file.empty()) << c.name;
