@@ -1,5 +1,8 @@
 #include "filter/MedianKernels.h"
 
+#include "filter/MedianKernelsAvx2.h"
+#include "filter/MedianPairKernel.h"
+
 #include "datastorage/ProgressData.h"
 #include "kernel/JobsPool.h"
 
@@ -192,83 +195,71 @@ inline U med3(U a, U b, U c)
     return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
-// Radius 1: every column of three rows sorted once per row (lo, mid, hi),
-// two output rows at a time sharing the sort of their two common rows; the
-// median of a 3 x 3 window is then med3(max of the lows, med3 of the mids,
-// min of the highs).
+// Lanes<U> as median3Pair takes them.
+template <typename U>
+struct Lanes128 : Lanes<U> {
+    using V = __m128i;
+    static V load(const void* p) { return loadVec(p); }
+    static void store(void* p, V v) { storeVec(p, v); }
+};
+
+// Whether the processor has 256-bit integer vectors (AVX2).
+bool hasAvx2()
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+// Radius 1 on rows narrower than a vector: the window rows a, b, c into o.
+template <typename U>
+void median3Narrow(const U* a, const U* b, const U* c, int W, U* o)
+{
+    for (int x = 0; x < W; ++x) {
+        U lo = 0, mid[3], hi = U(~U(0));
+        for (int i = 0; i < 3; ++i) {
+            const int cx = std::min(std::max(x + i - 1, 0), W - 1);
+            const U s0 = std::min(b[cx], c[cx]), s1 = std::max(b[cx], c[cx]), t = std::max(a[cx], s0);
+            lo = std::max(lo, std::min(a[cx], s0));
+            mid[i] = std::min(t, s1);
+            hi = std::min(hi, std::max(t, s1));
+        }
+        o[x] = med3(lo, med3(mid[0], mid[1], mid[2]), hi);
+    }
+}
+
+// Radius 1: two output rows at a time sharing the sort of their two common
+// rows (median3Pair), on 256-bit vectors where the processor has them.
 template <typename U>
 void median3Band(const ClampedRows<U>& rows, int W, int y0, int y1, U* out, const BandProgress& bp)
 {
-    using L = Lanes<U>;
-    constexpr int N = L::N;
+    constexpr int N = Lanes<U>::N;
+    constexpr int wideN = 2 * N;
     // For each row of the pair, lo, mid and hi of column x at x + 1, the
-    // sides repeated at 0 and W + 1, with room for the last vector's reads.
-    const size_t len = size_t(W) + 2 + N;
+    // sides repeated at 0 and W + 1.
+    const size_t len = size_t(W) + 2;
     std::vector<U> buffers(6 * len);
-    U* const lo0 = buffers.data();
-    U* const mid0 = lo0 + len;
-    U* const hi0 = mid0 + len;
-    U* const lo1 = hi0 + len;
-    U* const mid1 = lo1 + len;
-    U* const hi1 = mid1 + len;
-    // Sorts column x of the rows a, b, c, d: b and c once, then with a into
-    // lo0, mid0, hi0 and with d into lo1, mid1, hi1.
-    auto column = [=](const U* a, const U* b, const U* c, const U* d, int x) {
-        const __m128i vb = loadVec(b + x), vc = loadVec(c + x);
-        const __m128i s0 = L::mn(vb, vc), s1 = L::mx(vb, vc);
-        const __m128i va = loadVec(a + x), vd = loadVec(d + x);
-        const __m128i ta = L::mx(va, s0), td = L::mx(vd, s0);
-        storeVec(lo0 + x + 1, L::mn(va, s0));
-        storeVec(mid0 + x + 1, L::mn(ta, s1));
-        storeVec(hi0 + x + 1, L::mx(ta, s1));
-        storeVec(lo1 + x + 1, L::mn(vd, s0));
-        storeVec(mid1 + x + 1, L::mn(td, s1));
-        storeVec(hi1 + x + 1, L::mx(td, s1));
-    };
-    auto row = [W](const U* lo, const U* mid, const U* hi, U* o) {
-        for (int x = 0; x < W; x += N) {
-            const __m128i maxLo = L::mx(L::mx(loadVec(lo + x), loadVec(lo + x + 1)), loadVec(lo + x + 2));
-            const __m128i minHi = L::mn(L::mn(loadVec(hi + x), loadVec(hi + x + 1)), loadVec(hi + x + 2));
-            const __m128i m0 = loadVec(mid + x), m1 = loadVec(mid + x + 1), m2 = loadVec(mid + x + 2);
-            const __m128i medMid = L::mx(L::mn(m0, m1), L::mn(L::mx(m0, m1), m2));
-            storeUpTo(o, x, W, L::mx(L::mn(maxLo, medMid), L::mn(L::mx(maxLo, medMid), minHi)));
-        }
-    };
+    U* const s[6] = {buffers.data(),           buffers.data() + len,     buffers.data() + 2 * len,
+                     buffers.data() + 3 * len, buffers.data() + 4 * len, buffers.data() + 5 * len};
+    const bool wide = W >= wideN && hasAvx2();
     for (int y = y0; y < y1; y += 2) {
         const U *a = rows(y - 1), *b = rows(y), *c = rows(y + 1), *d = rows(y + 2);
-        // The rows a few pairs ahead are asked for now: a row of a large
-        // picture is a page or more, which the processor's own prefetching
-        // does not run ahead into, and the kernel otherwise waits on memory.
         const char* ahead0 = reinterpret_cast<const char*>(rows(y + 11));
         const char* ahead1 = reinterpret_cast<const char*>(rows(y + 12));
-        if (W >= N) {
-            int x = 0;
-            for (; x + N <= W; x += N) {
-                _mm_prefetch(ahead0 + size_t(x) * sizeof(U), _MM_HINT_T0);
-                _mm_prefetch(ahead1 + size_t(x) * sizeof(U), _MM_HINT_T0);
-                column(a, b, c, d, x);
-            }
-            if (x < W)
-                column(a, b, c, d, W - N);
+        U* const o0 = out + size_t(y) * size_t(W);
+        U* const o1 = y + 1 < y1 ? o0 + W : nullptr;
+        if (wide) {
+            median3PairAvx2<U>(a, b, c, d, ahead0, ahead1, W, s, o0, o1);
+        } else if (W >= N) {
+            median3Pair<U, Lanes128<U>>(a, b, c, d, ahead0, ahead1, W, s, o0, o1);
         } else {
-            for (int x = 0; x < W; ++x) {
-                const U s0 = std::min(b[x], c[x]), s1 = std::max(b[x], c[x]);
-                const U ta = std::max(a[x], s0), td = std::max(d[x], s0);
-                lo0[x + 1] = std::min(a[x], s0);
-                mid0[x + 1] = std::min(ta, s1);
-                hi0[x + 1] = std::max(ta, s1);
-                lo1[x + 1] = std::min(d[x], s0);
-                mid1[x + 1] = std::min(td, s1);
-                hi1[x + 1] = std::max(td, s1);
-            }
+            median3Narrow(a, b, c, W, o0);
+            if (o1)
+                median3Narrow(b, c, d, W, o1);
         }
-        for (U* s : {lo0, mid0, hi0, lo1, mid1, hi1}) {
-            s[0] = s[1];
-            s[W + 1] = s[W];
-        }
-        row(lo0, mid0, hi0, out + size_t(y) * size_t(W));
-        if (y + 1 < y1)
-            row(lo1, mid1, hi1, out + size_t(y + 1) * size_t(W));
         if (bp.cancelled())
             return;
     }

@@ -66,7 +66,9 @@ TEST(MedianKernels, PlainMediansEqualTheSortedWindows)
     struct Size {
         int W, H;
     };
-    for (Size sz : {Size{1, 1}, Size{2, 7}, Size{5, 3}, Size{17, 9}, Size{70, 131}}) {
+    // Widths below, between and past the kernels' vector widths (8, 16 and
+    // 32 samples), with a last vector that overlaps the one before it.
+    for (Size sz : {Size{1, 1}, Size{2, 7}, Size{5, 3}, Size{12, 6}, Size{17, 9}, Size{70, 131}}) {
         for (int r = 1; r <= 5; ++r) {
             const std::vector<uint8_t> in8 = noisy8(sz.W, sz.H, unsigned(r));
             std::vector<uint8_t> out8(in8.size());
