@@ -168,11 +168,7 @@ inline void forColumns(int W, Vector column, One one)
             one(x);
         return;
     }
-    int x = 0;
-    for (; x + N <= W; x += N)
-        column(x);
-    if (x < W)
-        column(W - N);
+    forVectors<N>(W, column);
 }
 
 // The samples x .. x + N - 1 of v into a row of W (x < W), those past W left out.

@@ -11,6 +11,18 @@
 namespace Vorla {
 namespace MedianKernels {
 
+// column(x) for vectors of N columns that cover [0, W) (W >= N), the last one
+// moved back to end at W (it may repeat columns).
+template <int N, typename Vector>
+inline void forVectors(int W, Vector column)
+{
+    int x = 0;
+    for (; x + N <= W; x += N)
+        column(x);
+    if (x < W)
+        column(W - N);
+}
+
 // Rows a, b, c, d (W >= L::N samples each) give the median rows o0 (window
 // rows a, b, c) and, unless null, o1 (rows b, c, d). s holds six scratch
 // rows of W + 2 samples: lo, mid and hi of every column of (a, b, c)
@@ -29,6 +41,8 @@ inline void median3Pair(const U* a, const U* b, const U* c, const U* d, const ch
     U *const lo0 = s[0], *const mid0 = s[1], *const hi0 = s[2];
     U *const lo1 = s[3], *const mid1 = s[4], *const hi1 = s[5];
     auto column = [&](int x) {
+        _mm_prefetch(ahead0 + size_t(x) * sizeof(U), _MM_HINT_T0);
+        _mm_prefetch(ahead1 + size_t(x) * sizeof(U), _MM_HINT_T0);
         const V vb = L::load(b + x), vc = L::load(c + x);
         const V s0 = L::mn(vb, vc), s1 = L::mx(vb, vc);
         const V va = L::load(a + x), vd = L::load(d + x);
@@ -40,14 +54,7 @@ inline void median3Pair(const U* a, const U* b, const U* c, const U* d, const ch
         L::store(mid1 + x + 1, L::mn(td, s1));
         L::store(hi1 + x + 1, L::mx(td, s1));
     };
-    int x = 0;
-    for (; x + N <= W; x += N) {
-        _mm_prefetch(ahead0 + size_t(x) * sizeof(U), _MM_HINT_T0);
-        _mm_prefetch(ahead1 + size_t(x) * sizeof(U), _MM_HINT_T0);
-        column(x);
-    }
-    if (x < W)
-        column(W - N);
+    forVectors<N>(W, column);
     for (int i = 0; i < 6; ++i) {
         s[i][0] = s[i][1];
         s[i][W + 1] = s[i][W];
@@ -62,11 +69,7 @@ inline void median3Pair(const U* a, const U* b, const U* c, const U* d, const ch
             const V medMid = L::mx(L::mn(m0, m1), L::mn(L::mx(m0, m1), m2));
             L::store(o + x, L::mx(L::mn(maxLo, medMid), L::mn(L::mx(maxLo, medMid), minHi)));
         };
-        int x = 0;
-        for (; x + N <= W; x += N)
-            at(x);
-        if (x < W)
-            at(W - N);
+        forVectors<N>(W, at);
     };
     row(lo0, mid0, hi0, o0);
     if (o1)

@@ -42,19 +42,25 @@ struct PoolHolder {
 
 PoolHolder g_holder;
 
-// The CPUs this process may run on, in order; empty when the system does not
-// say.
-std::vector<int> allowedCpus()
+// The CPUs of a set, in order.
+std::vector<int> cpusOf(const cpu_set_t& set)
 {
     std::vector<int> cpus;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return cpus;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
         if (CPU_ISSET(cpu, &set))
             cpus.push_back(cpu);
     return cpus;
+}
+
+// The CPUs this process may run on, in order; empty when the system does not
+// say.
+std::vector<int> allowedCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return {};
+    return cpusOf(set);
 }
 
 } // namespace
@@ -193,12 +199,10 @@ int JobsPool::workerCpu(int index)
         return -1;
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (pthread_getaffinity_np(threads[index].native_handle(), sizeof set, &set) != 0 || CPU_COUNT(&set) != 1)
+    if (pthread_getaffinity_np(threads[index].native_handle(), sizeof set, &set) != 0)
         return -1;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &set))
-            return cpu;
-    return -1;
+    const std::vector<int> cpus = cpusOf(set);
+    return cpus.size() == 1 ? cpus[0] : -1;
 }
 
 void JobsPool::workerMain(int index)
