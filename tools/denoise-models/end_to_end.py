@@ -17,11 +17,10 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools", "noise-levels"))
 import levels  # noqa: E402  (runs of the host stand-in)
-from measures import HELD_OUT, best_blur, photo, psnr, quantise  # noqa: E402
+from measures import HELD_OUT, best_blur, blur, photo, psnr, quantise  # noqa: E402
 from evaluate import CASES, case_text, degrade  # noqa: E402
 
 MODES = {"LowNoise_v2": 0, "HardNoise_v2": 1, "JpegNoise_v2": 2}  # "kMAI"
-levels.KEYS.update({"mode": "6B4D4E6F", "model": "6B4D4149"})  # "kMNo" (0: AI), "kMAI"
 
 
 def main():
@@ -40,8 +39,7 @@ def main():
             out = levels.run_host(rgb, {"mode": 0, "model": MODES[a.model]}, a.threads)
             got = np.ascontiguousarray(out[:, :, ::-1], np.float32) / 255.0
             s, p_blur = best_blur(noisy, clean)
-            from scipy.ndimage import gaussian_filter
-            p_blur8 = psnr(quantise(gaussian_filter(noisy, (s, s, 0), mode="reflect")), clean)
+            p_blur8 = psnr(quantise(blur(noisy, s)), clean)
             p_noisy, p_out = psnr(noisy, clean), psnr(got, clean)
             rows.append((p_noisy, p_out, p_blur, p_blur8))
             print(f"  {name}: noisy {p_noisy:.2f} dB, program {p_out:.2f} dB (gain {p_out - p_noisy:+.2f}), "

@@ -58,12 +58,16 @@ def seed(model, name):
     return zlib.crc32(f"{model}:{name}".encode())  # fixed per model case and photo
 
 
+def case_of(model, sigma=None, quality=None):
+    """(sigma, quality) of the model's case, each replaced when given (0: no noise, no JPEG)."""
+    case = CASES[model]
+    return (case["sigma"] if sigma is None else sigma), (case["jpeg"] if quality is None else quality)
+
+
 def degrade(model, name, clean, sigma=None, quality=None):
     """The model's case; sigma (of 255, 0 for no noise) and the JPEG quality (0 for none) in place of the
     case's when given."""
-    case = CASES[model]
-    sigma = case["sigma"] if sigma is None else sigma
-    quality = case["jpeg"] if quality is None else quality
+    sigma, quality = case_of(model, sigma, quality)
     rng = np.random.default_rng(seed(model, name))
     noisy = quantise(clean + sigma / 255.0 * rng.standard_normal(clean.shape)) if sigma else quantise(clean)
     return jpeg(noisy, quality) if quality else noisy
@@ -176,9 +180,7 @@ def evaluate(net, model, names, images, sigma=None, quality=None):
 
 
 def case_text(model, sigma=None, quality=None):
-    c = CASES[model]
-    sigma = c["sigma"] if sigma is None else sigma
-    quality = c["jpeg"] if quality is None else quality
+    sigma, quality = case_of(model, sigma, quality)
     text = f"Gaussian sigma {sigma}/255" if sigma else "no added noise"
     if quality:
         text = f"JPEG quality {quality} (4:2:0)" + (f" after {text}" if sigma else ", no added noise")
@@ -195,9 +197,10 @@ def goals(net, model, images):
         ok = mean[what] >= g[what]
         missed |= not ok
         over = "the best blur" if what == "margin" else "the input"
-        rows.append(f"| {model} | {case_text(model, g['sigma'], g.get('jpeg', 0))} | {what} over {over} |"
+        case = case_text(model, g["sigma"], g.get("jpeg", 0))
+        rows.append(f"| {model} | {case} | {what} over {over} |"
                     f" {mean[what]:+.2f} | ≥ {g[what]:+.1f} | {'pass' if ok else '**FAIL**'} |")
-        print(f"{model} goal at {case_text(model, g['sigma'], g.get('jpeg', 0))}: {what} {mean[what]:+.2f} dB"
+        print(f"{model} goal at {case}: {what} {mean[what]:+.2f} dB"
               f" (goal {g[what]:+.1f}); {'pass' if ok else 'FAIL'} [{time.time() - t0:.0f} s]", flush=True)
     return rows, missed
 

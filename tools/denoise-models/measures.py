@@ -47,9 +47,14 @@ def psnr(x, clean):
     return float("inf") if mse == 0 else 10.0 * np.log10(1.0 / mse)
 
 
+def blur(img, sigma):
+    """The Gaussian blur the oracle tries: per channel, reflected edges."""
+    from scipy.ndimage import gaussian_filter
+    return gaussian_filter(img, (sigma, sigma, 0), mode="reflect")
+
+
 def best_blur(noisy, clean):
     """Oracle: the Gaussian blur sigma of the grid that scores best against the clean photo."""
-    from scipy.ndimage import gaussian_filter
-    scores = [(psnr(gaussian_filter(noisy, (s, s, 0), mode="reflect"), clean), s) for s in BLUR_SIGMAS]
+    scores = [(psnr(blur(noisy, s), clean), s) for s in BLUR_SIGMAS]
     p, s = max(scores)
     return s, p

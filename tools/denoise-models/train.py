@@ -15,7 +15,7 @@ import torch
 import torch.nn as nn
 import torch.nn.functional as F
 
-from measures import HELD_OUT, PHOTO_GLOBS  # noqa: F401 (HELD_OUT: never used here)
+from measures import HELD_OUT, PHOTO_GLOBS, blur  # noqa: F401 (HELD_OUT: never used here)
 
 # More photographs, of lomiri-wallpapers-16.04, lomiri-wallpapers-20.04 and plasma-workspace-wallpapers
 # (the photographs among them, not the drawings), used by the models whose DATA names them.
@@ -195,12 +195,10 @@ DATA = {"JpegNoise_v2": dict(photos=[(PHOTO_GLOBS + MORE_PHOTO_GLOBS, 0.5), (SMA
 # here. Their ONNX files keep the convolution weights as float16, as those of HALF do.
 # degrade: the run's own degradations where the model's (`degrade`) do not fit; seed: the new network's
 # starting weights (1234 where not given).
-MULTISCALE = {"HardNoise_v2": dict(arch=dict(widths=(64, 64, 96), enc=(1, 1), mid=2, dec=(2, 1)), loss="log",
-                                   data=DATA["JpegNoise_v2"]),
-              "LowNoise_v2": dict(arch=dict(widths=(64, 64, 96), enc=(1, 1), mid=2, dec=(2, 1)), loss="log",
-                                  data=DATA["JpegNoise_v2"], degrade="light", seed=6551),
-              "JpegNoise_v2": dict(arch=dict(widths=(64, 64, 96), enc=(1, 1), mid=2, dec=(2, 1)), loss="log",
-                                   data=DATA["JpegNoise_v2"], seed=7151)}
+_MS_RUN = dict(arch=dict(widths=(64, 64, 96), enc=(1, 1), mid=2, dec=(2, 1)), loss="log", data=DATA["JpegNoise_v2"])
+MULTISCALE = {"HardNoise_v2": dict(_MS_RUN),
+              "LowNoise_v2": dict(_MS_RUN, degrade="light", seed=6551),
+              "JpegNoise_v2": dict(_MS_RUN, seed=7151)}
 
 
 def is_multiscale(state):
@@ -379,10 +377,6 @@ def clean_patch(rng, photos, s, photo_share):
 
 
 # ---- degradations -------------------------------------------------------------
-def blur(field, sigma):
-    from scipy.ndimage import gaussian_filter
-    return gaussian_filter(field, (sigma, sigma, 0))
-
 
 def shot_term(rng, top):
     """Signal-dependent variance factor (variance sig^2 + a x), log-uniform in [top / 1000, top]."""
@@ -568,7 +562,7 @@ def main():
         export(net, a.export, half=stores_half(a.model, net.state_dict()))
         return
     if a.average:
-        average(a.average, ckpt, cfg)
+        average(a.average, ckpt, ckpt_opt, cfg)
         return
 
     # Step i always draws the same batch from the same pool: a stopped run continues unchanged.
@@ -591,19 +585,24 @@ def main():
             # the optimiser first: a weights file never claims a step its optimiser state has not reached
             torch.save({"opt": opt.state_dict(), "step": step}, ckpt_opt + ".tmp")
             os.replace(ckpt_opt + ".tmp", ckpt_opt)
-            torch.save({"net": net.state_dict(), "step": step, "loss": cfg["loss"],
-                        **({"base": cfg["base"]} if "base" in cfg else {})}, ckpt + ".tmp")
-            os.replace(ckpt + ".tmp", ckpt)
+            save_weights(ckpt, net.state_dict(), step, cfg)
             if a.keep and step % a.keep == 0 and step >= 0.9 * a.steps:
-                torch.save({"net": net.state_dict(), "step": step, "loss": cfg["loss"]},
-                           os.path.join(a.checkpoint_dir, f"{run}.{step}.pt"))
+                save_weights(os.path.join(a.checkpoint_dir, f"{run}.{step}.pt"), net.state_dict(), step,
+                             dict(loss=cfg["loss"]))
             print(f"{run} step {step} psnr {psnrs[-1]:.2f} noisy "
                   f"{-10 * np.log10(F.mse_loss(noisy, clean).item()):.2f} mean {np.mean(psnrs):.2f} "
                   f"({(time.time() - t0) / len(psnrs):.2f} s a step)", flush=True)
             t0, psnrs = time.time(), []
 
 
-def average(paths, ckpt, cfg):
+def save_weights(path, state, step, cfg, **more):
+    """Weights, step, loss and (when cfg has it) the weights a run started from, written atomically."""
+    torch.save({"net": state, "step": step, "loss": cfg["loss"], **({"base": cfg["base"]} if "base" in cfg else {}),
+                **more}, path + ".tmp")
+    os.replace(path + ".tmp", path)
+
+
+def average(paths, ckpt, ckpt_opt, cfg):
     """The mean of kept states' weights (one network's, all of the same layout), saved as the run's
     checkpoint at the last of their steps; the optimiser's state is dropped, so the run does not resume
     from it."""
@@ -614,13 +613,10 @@ def average(paths, ckpt, cfg):
         raise SystemExit("the states are not of one layout")
     steps = sorted(s["step"] for s in states)
     net = {k: sum(s["net"][k] for s in states) / len(states) for k in keys}
-    note = "the mean of the states at steps " + ", ".join(map(str, steps))
-    torch.save({"net": net, "step": steps[-1], "loss": cfg["loss"], "mean_of": steps,
-                **({"base": cfg["base"]} if "base" in cfg else {})}, ckpt + ".tmp")
-    os.replace(ckpt + ".tmp", ckpt)
-    if os.path.exists(ckpt.replace(".pt", ".opt.pt")):
-        os.remove(ckpt.replace(".pt", ".opt.pt"))
-    print(f"wrote {ckpt}: {note}", flush=True)
+    save_weights(ckpt, net, steps[-1], cfg, mean_of=steps)
+    if os.path.exists(ckpt_opt):
+        os.remove(ckpt_opt)
+    print(f"wrote {ckpt}: the mean of the states at steps " + ", ".join(map(str, steps)), flush=True)
 
 
 def round_half(state):

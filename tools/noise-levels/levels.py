@@ -18,7 +18,8 @@ import measures  # noqa: E402,F401  (the shared photographs, degradations and me
 # The recorded classic settings (host/samples/classic.descriptor): key -> (type, value).
 CLASSIC = os.path.join(ROOT, "host", "samples", "classic.descriptor")
 KEYS = {"auto": "6B414D6F", "LmNoise": "6B414C4E", "LmSmooth": "6B414C53", "CrNoise": "6B41434E",
-        "CrSmooth": "6B414353", "BlurLerp": "6B41424C"}
+        "CrSmooth": "6B414353", "BlurLerp": "6B41424C",
+        "mode": "6B4D4E6F", "model": "6B4D4149"}  # "kMNo" (0: AI), "kMAI" (the AI model)
 
 # The level formulas: value = nearest((m x slope + offset) x scale), per level, with the
 # scale the program's (0.1 / 5 x 100 and so on).
