@@ -547,7 +547,20 @@ bool nonLocalBlock(const NonLocalJob& job, int k0, int k1, float* cd, float* rin
 }
 
 // Rows of one block of the fast path: a worker's unit of rows.
-constexpr int kBlockRows = 32;
+constexpr int kBlockRows = NonLocalRows::kRowsPerUnit;
+
+// Rows outside the tile are not computed; they hold zeros as the rest.
+void clearRowsOutside(int W, int H, int ty0, int ty1, float* weights, float* out)
+{
+    for (int k = 0; k < H; ++k) {
+        if (k == ty0)
+            k = ty1;
+        if (k >= H)
+            break;
+        std::fill(weights + static_cast<ptrdiff_t>(k) * W, weights + static_cast<ptrdiff_t>(k + 1) * W, 0.0f);
+        std::fill(out + static_cast<ptrdiff_t>(k) * W, out + static_cast<ptrdiff_t>(k + 1) * W, 0.0f);
+    }
+}
 
 // The rows [first, end) of one worker: their accumulators zeroed, every
 // offset accumulated, the quotient written. Rows at least o + m from the
@@ -602,15 +615,7 @@ bool denoiseNonLocal(const NonLocalCoefficients& c, int32_t W, int32_t H, int32_
     if (progress)
         progress->setTotal((2 * m + 1) * (2 * m + 1) * (ty1 - ty0));
 
-    // Rows outside the tile are not computed; they hold zeros as the rest.
-    for (int k = 0; k < H; ++k) {
-        if (k == ty0)
-            k = ty1;
-        if (k >= H)
-            break;
-        std::fill(weights + static_cast<ptrdiff_t>(k) * W, weights + static_cast<ptrdiff_t>(k + 1) * W, 0.0f);
-        std::fill(out + static_cast<ptrdiff_t>(k) * W, out + static_cast<ptrdiff_t>(k + 1) * W, 0.0f);
-    }
+    clearRowsOutside(W, H, ty0, ty1, weights, out);
 
     // Each worker takes units of rows as it comes free and owns them: it
     // zeroes their accumulators, accumulates and divides, so nothing runs on
@@ -631,6 +636,37 @@ bool denoiseNonLocal(const NonLocalCoefficients& c, int32_t W, int32_t H, int32_
                  },
                  1, threads);
     return !cancelled(progress);
+}
+
+struct NonLocalRows::Job {
+    NonLocalCoefficients c;
+    NonLocalJob job;
+    Job(const NonLocalCoefficients& coefficients, int32_t W, int32_t H, int32_t tx0, int32_t tx1, const float* S,
+        const float* G, float* weights, float* out)
+        : c(coefficients), job(c, W, H, tx0, tx1, S, G, weights, out, nullptr)
+    {
+    }
+};
+
+NonLocalRows::NonLocalRows(const NonLocalCoefficients& c, int32_t W, int32_t H, int32_t tx0, int32_t ty0,
+                           int32_t tx1, int32_t ty1, const float* source, const float* guide, float* weights,
+                           float* out)
+    : m_job(new Job(c, W, H, tx0, tx1, source, guide, weights, out)), m_ty0(ty0), m_ty1(ty1),
+      m_units(tx0 < tx1 && ty0 < ty1 ? (ty1 - ty0 + kRowsPerUnit - 1) / kRowsPerUnit : 0)
+{
+}
+
+NonLocalRows::~NonLocalRows() = default;
+
+void NonLocalRows::clearOutside() const
+{
+    clearRowsOutside(m_job->job.W, m_job->job.H, m_ty0, m_ty1, m_job->job.weights, m_job->job.values);
+}
+
+void NonLocalRows::run(int unit) const
+{
+    const int first = m_ty0 + unit * kRowsPerUnit;
+    nonLocalRows(m_job->job, first, std::min(first + kRowsPerUnit, m_ty1));
 }
 
 } // namespace Denoise

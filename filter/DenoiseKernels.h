@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace Vorla {
 namespace DataStorage {
@@ -66,6 +67,32 @@ NonLocalCoefficients nonLocalCoefficients(bool luminance, int32_t noise, int32_t
 bool denoiseNonLocal(const NonLocalCoefficients& c, int32_t W, int32_t H, int32_t tx0, int32_t ty0, int32_t tx1,
                      int32_t ty1, const float* source, const float* guide, float* weights, float* out,
                      DataStorage::ProgressData* progress, uint32_t maxThreads = 0);
+
+// denoiseNonLocal's work over one buffer as units of rows, for callers that
+// spread the units of several buffers over their workers themselves:
+// clearOutside once, then every unit in any order on any threads, one
+// thread per unit; out then holds denoiseNonLocal's result bit for bit.
+// Units report no progress and do not stop when cancelled (one unit is at
+// most kRowsPerUnit rows). The buffers and coefficients are borrowed.
+class NonLocalRows {
+public:
+    static constexpr int kRowsPerUnit = 32;
+    NonLocalRows(const NonLocalCoefficients& c, int32_t W, int32_t H, int32_t tx0, int32_t ty0, int32_t tx1,
+                 int32_t ty1, const float* source, const float* guide, float* weights, float* out);
+    ~NonLocalRows();
+    NonLocalRows(const NonLocalRows&) = delete;
+    NonLocalRows& operator=(const NonLocalRows&) = delete;
+    // Zeroes the accumulators of the rows outside the tile.
+    void clearOutside() const;
+    int units() const { return m_units; }
+    void run(int unit) const;
+
+private:
+    struct Job;
+    std::unique_ptr<Job> m_job;
+    int32_t m_ty0, m_ty1;
+    int m_units;
+};
 
 } // namespace Denoise
 } // namespace Vorla

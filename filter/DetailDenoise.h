@@ -10,6 +10,9 @@
 #include "filter/FltOption.h"
 #include "filter/MegatileProcessing.h"
 
+// Megatile side of the denoise stage.
+constexpr int kNonLocalMegatile = 1024;
+
 template <typename T>
 class Denoise_MTP_v7;
 template <typename T>
@@ -28,7 +31,7 @@ public:
 // Non-local means with square patches over a square search window, rows
 // spread over the worker pool. Border patchRadius + halfSizeBox.
 template <>
-class Denoise_MTP_v10<float> : public MegatileProcessing<float, 1024> {
+class Denoise_MTP_v10<float> : public MegatileProcessing<float, kNonLocalMegatile> {
 public:
     bool processTile(bool luminance, const s_denoiseFilter& params, Vorla::Detail::RectT<int> extended,
                      const float* source, float* guide1, float* guide2, Vorla::Detail::RectT<int> tile, float* out,
@@ -46,3 +49,20 @@ bool runDenoiseMtpV7(CalmoraCache& cache, const s_denoiseFilter& params, Vorla::
 bool runDenoiseMtpV10(CalmoraCache& cache, const s_denoiseFilter& params, Vorla::Detail::RectT<int> rect,
                       const Vorla::DataStorage::PixelPlane& source, Vorla::DataStorage::PixelPlane& output,
                       Vorla::DataStorage::ProgressData* progress);
+
+namespace Vorla {
+namespace Denoise {
+
+// runDenoiseMtpV10 with megatiles of about megatileSize pixels a side (the
+// stage uses kNonLocalMegatile). The megatiles of every channel run as one
+// stream over the worker pool: each megatile is cut into units of rows,
+// and megatiles are read in and written back while the workers compute
+// the units of another, so the pool stays busy from the first megatile to
+// the last. The results are the kernel's over each megatile, as a walk
+// megatile by megatile gives them. Progress: one step per unit.
+bool runNonLocalStage(CalmoraCache& cache, const s_denoiseFilter& params, Vorla::Detail::RectT<int> rect,
+                      const Vorla::DataStorage::PixelPlane& source, Vorla::DataStorage::PixelPlane& output,
+                      Vorla::DataStorage::ProgressData* progress, int megatileSize);
+
+} // namespace Denoise
+} // namespace Vorla

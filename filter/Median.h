@@ -4,8 +4,8 @@
 //
 // The older generation (v7) gives smoothed medians of fixed 3 x 3 and 5 x 5
 // windows, channel after channel; the newer one (v10) plain medians of two
-// radii, one channel per worker. 16-bit and float samples are filtered at
-// 16384 levels: 16-bit s -> 16383 s div 65535 -> q 65535 div 16383; float
+// radii, the megatiles of all channels spread over the worker pool. 16-bit
+// and float samples are filtered at 16384 levels: 16-bit s -> 16383 s div 65535 -> q 65535 div 16383; float
 // s -> trunc(s x 16383) (clamped into the levels, NaN giving 0) -> q / 16383.
 #include "datastorage/PixelPlane.h"
 #include "datastorage/ProgressData.h"
@@ -54,10 +54,13 @@ public:
     std::vector<U> quantised, result1, result2;
 };
 
+// Megatile side of the newer median stage.
+constexpr int kMedianMegatile = 1024;
+
 // Medians of radius1 into output1 and radius2 into output2 (a radius of 0
 // or less copies the input); border max(radius1, radius2).
 template <typename T, typename U>
-class Median_MTP_v10 : public MegatileProcessing<T, 1024> {
+class Median_MTP_v10 : public MegatileProcessing<T, kMedianMegatile> {
 public:
     bool processTile(Detail::RectT<int> extended, const T* in, Detail::RectT<int> tile, T* out1, T* out2,
                      DataStorage::ProgressData* progress) override;
@@ -83,10 +86,18 @@ bool makeMedian_v7(Detail::RectT<int> rect, const DataStorage::PixelPlane& sourc
                    DataStorage::PixelPlane& large, DataStorage::ProgressData* progress);
 
 // Medians of radius1 into first and radius2 into second; channels of other
-// sample types are left alone. False when cancelled.
+// sample types are left alone. False when cancelled, or when an output
+// channel is of another type or smaller than its input (nothing written).
+// The megatiles of every channel run as one stream over the worker pool
+// (Megatiles::stream), in units of rows; one progress step per unit.
 bool makeMedian_v10(Detail::RectT<int> rect, const DataStorage::PixelPlane& source, int radius1,
                     DataStorage::PixelPlane& first, int radius2, DataStorage::PixelPlane& second,
                     DataStorage::ProgressData* progress);
+// The same with megatiles of about megatileSize pixels a side (the stage
+// uses kMedianMegatile).
+bool makeMedian_v10(Detail::RectT<int> rect, const DataStorage::PixelPlane& source, int radius1,
+                    DataStorage::PixelPlane& first, int radius2, DataStorage::PixelPlane& second,
+                    DataStorage::ProgressData* progress, int megatileSize);
 
 } // namespace CalmoraFilter
 } // namespace Vorla

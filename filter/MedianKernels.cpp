@@ -109,7 +109,13 @@ struct ClampedRows {
     const U* first; // row 0, column 0
     size_t stride;  // samples from one row to the next
     int H;
-    const U* operator()(int y) const { return first + size_t(std::min(std::max(y, 0), H - 1)) * stride; }
+    // Rows the buffer holds above row 0 and below row H - 1 (padding);
+    // rows beyond those are clamped to the last held.
+    int above = 0, below = 0;
+    const U* operator()(int y) const
+    {
+        return first + std::ptrdiff_t(std::min(std::max(y, -above), H - 1 + below)) * std::ptrdiff_t(stride);
+    }
 };
 
 inline __m128i loadVec(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
@@ -1112,10 +1118,11 @@ bool medianPadded(const U* buffer, size_t rowStride, int pad, int W, int H, int 
     if (W <= 0 || H <= 0)
         return !bp.cancelled();
     if (r == 1 || r == 2) {
-        // The padding holds clamped context, which is what the clamped rows
-        // and the kernels' repeated sides give.
-        smallWindowMedian(ClampedRows<U>{buffer + size_t(pad) * rowStride + size_t(pad), rowStride, H}, W, r, out,
-                          bp, maxThreads);
+        // The rows of the padding are read as they are (context of the rows
+        // around, or clamped rows); its columns hold clamped context, which
+        // is what the kernels' repeated sides give.
+        smallWindowMedian(ClampedRows<U>{buffer + size_t(pad) * rowStride + size_t(pad), rowStride, H, pad, pad}, W,
+                          r, out, bp, maxThreads);
         return !bp.cancelled();
     }
     // The buffer as if it were padded by r alone.

@@ -1,7 +1,14 @@
 #include "filter/MegatileProcessing.h"
 
+#include "kernel/JobsPool.h"
+
+#include <sys/mman.h>
+
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace Vorla {
 namespace Megatiles {
@@ -34,6 +41,25 @@ bool plan(Detail::RectT<int> rect, ISize channelSize, int size, Detail::RectT<in
     if (clipped.isEmpty())
         return false;
     grid = layout(clipped.width(), clipped.height(), size);
+    grid.x0 = clipped.x0;
+    grid.y0 = clipped.y0;
+    return true;
+}
+
+bool planOnTiles(Detail::RectT<int> rect, ISize channelSize, int size, Detail::RectT<int>& clipped, Layout& grid)
+{
+    clipped = rect.intersected(channelSize.rect());
+    if (clipped.isEmpty())
+        return false;
+    const int x0 = DataStorage::Tile::alignDown(clipped.x0), y0 = DataStorage::Tile::alignDown(clipped.y0);
+    grid = layout(clipped.x1 - x0, clipped.y1 - y0, size);
+    const auto whole = [](int v) { return DataStorage::Tile::countFor(v) * DataStorage::Tile::Side; };
+    grid.tileWidth = whole(grid.tileWidth);
+    grid.tileHeight = whole(grid.tileHeight);
+    grid.columns = (clipped.x1 - x0 + grid.tileWidth - 1) / grid.tileWidth;
+    grid.rows = (clipped.y1 - y0 + grid.tileHeight - 1) / grid.tileHeight;
+    grid.x0 = x0;
+    grid.y0 = y0;
     return true;
 }
 
@@ -64,6 +90,45 @@ struct Stored {
 
 constexpr size_t kStoreLimit = size_t(64) << 20;
 
+// Buffers of a megabyte and more are whole 2 MB pages, aligned to 2 MB and
+// offered to the system as transparent huge pages: a fresh buffer of
+// megabytes then faults in a few large pages rather than one small page at
+// a time (hundreds of faults per buffer otherwise). Smaller ones come from
+// the general allocator. capacity: the bytes asked for in, the bytes the
+// buffer has out.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kMappedFrom = size_t(1) << 20;
+
+unsigned char* allocateBuffer(size_t& capacity)
+{
+    if (capacity < kMappedFrom)
+        return new unsigned char[capacity ? capacity : 1];
+    capacity = (capacity + kHugePage - 1) & ~(kHugePage - 1);
+    // One huge page more than needed, then the parts before the first 2 MB
+    // boundary and after the buffer go back.
+    void* m = ::mmap(nullptr, capacity + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        throw std::bad_alloc();
+    const uintptr_t base = reinterpret_cast<uintptr_t>(m);
+    const uintptr_t aligned = (base + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > base)
+        ::munmap(m, aligned - base);
+    if (aligned + capacity < base + capacity + kHugePage)
+        ::munmap(reinterpret_cast<void*>(aligned + capacity), base + kHugePage - aligned);
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void*>(aligned), capacity, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<unsigned char*>(aligned);
+}
+
+void freeBuffer(unsigned char* data, size_t capacity)
+{
+    if (capacity < kMappedFrom)
+        delete[] data;
+    else
+        ::munmap(data, capacity);
+}
+
 struct BufferStore {
     std::mutex mutex;
     std::vector<Stored> buffers;
@@ -71,7 +136,7 @@ struct BufferStore {
     ~BufferStore()
     {
         for (const Stored& b : buffers)
-            delete[] b.data;
+            freeBuffer(b.data, b.capacity);
     }
 };
 
@@ -102,8 +167,8 @@ RunBuffer::RunBuffer(size_t bytes)
         }
     }
     if (!m_data) {
-        m_data = new unsigned char[bytes ? bytes : 1];
         m_capacity = bytes;
+        m_data = allocateBuffer(m_capacity);
     }
     std::memset(m_data, 0, bytes);
 }
@@ -113,7 +178,7 @@ RunBuffer::~RunBuffer()
     BufferStore& s = store();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (m_capacity > kStoreLimit) {
-        delete[] m_data;
+        freeBuffer(m_data, m_capacity);
         return;
     }
     // Make room by dropping the smallest stored buffers.
@@ -125,11 +190,11 @@ RunBuffer::~RunBuffer()
         if (s.buffers[smallest].capacity > m_capacity)
             break;
         s.bytes -= s.buffers[smallest].capacity;
-        delete[] s.buffers[smallest].data;
+        freeBuffer(s.buffers[smallest].data, s.buffers[smallest].capacity);
         s.buffers.erase(s.buffers.begin() + std::ptrdiff_t(smallest));
     }
     if (s.bytes + m_capacity > kStoreLimit) {
-        delete[] m_data;
+        freeBuffer(m_data, m_capacity);
         return;
     }
     s.buffers.push_back({m_data, m_capacity});
@@ -146,7 +211,7 @@ void releaseStoredBuffers()
         s.bytes = 0;
     }
     for (const Stored& b : buffers)
-        delete[] b.data;
+        freeBuffer(b.data, b.capacity);
 }
 
 size_t storedBufferBytes()
@@ -154,6 +219,177 @@ size_t storedBufferBytes()
     BufferStore& s = store();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.bytes;
+}
+
+namespace {
+
+class Stream {
+public:
+    Stream(StreamWork& work, size_t count, DataStorage::ProgressData* progress)
+        : m_work(work), m_count(count), m_progress(progress)
+    {
+    }
+
+    void work()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        try {
+            loop(lock);
+        } catch (...) {
+            if (!lock.owns_lock())
+                lock.lock();
+            m_failed = true;
+            m_changed.notify_all();
+            throw;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    // Units or write pieces of a megatile: how many, the next to hand out,
+    // how many are done.
+    struct Parts {
+        int count = 0, next = 0, done = 0;
+        void start(int n) { count = n, next = 0, done = 0; }
+        bool left() const { return next < count; }
+    };
+    struct Slot {
+        enum State { Free, Reading, Ready, Writing } state = Free;
+        size_t megatile = 0;
+        Parts units, pieces;
+    };
+
+    bool cancelled() const { return m_progress && m_progress->isCancelled(); }
+
+    void loop(std::unique_lock<std::mutex>& lock)
+    {
+        for (;;) {
+            if (m_failed || cancelled())
+                return;
+            if (Slot* slot = m_writers < kMaxWriters ? withPieces() : nullptr) {
+                const int piece = slot->pieces.next++;
+                ++m_writers;
+                lock.unlock();
+                if (m_work.writesShareTiles()) {
+                    std::lock_guard<std::mutex> writing(m_writing);
+                    m_work.write(slot->megatile, index(*slot), piece);
+                } else {
+                    m_work.write(slot->megatile, index(*slot), piece);
+                }
+                lock.lock();
+                --m_writers;
+                if (++slot->pieces.done == slot->pieces.count) {
+                    slot->state = Slot::Free;
+                    m_changed.notify_all();
+                } else {
+                    m_changed.notify_one(); // a writer's place is free
+                }
+                continue;
+            }
+            if (Slot* slot = freeSlot(); slot && m_nextRead < m_count) {
+                slot->megatile = m_nextRead++;
+                slot->state = Slot::Reading;
+                lock.unlock();
+                const int units = m_work.read(slot->megatile, index(*slot));
+                lock.lock();
+                // A megatile without units has nothing to write back.
+                hand(*slot, slot->units, units, Slot::Ready);
+                continue;
+            }
+            if (Slot* slot = oldestWithUnits()) {
+                const int unit = slot->units.next++;
+                lock.unlock();
+                m_work.run(index(*slot), unit);
+                if (m_progress)
+                    m_progress->increment();
+                lock.lock();
+                if (++slot->units.done == slot->units.count) {
+                    lock.unlock();
+                    const int pieces = m_work.writePieces(slot->megatile, index(*slot));
+                    lock.lock();
+                    hand(*slot, slot->pieces, pieces, Slot::Writing);
+                }
+                continue;
+            }
+            if (m_nextRead == m_count && allFree())
+                return;
+            m_changed.wait(lock);
+        }
+    }
+
+    int index(const Slot& slot) const { return int(&slot - m_slots); }
+
+    // Hands out n parts of the slot's megatile in the given state; none
+    // frees the slot.
+    void hand(Slot& slot, Parts& parts, int n, Slot::State state)
+    {
+        parts.start(n);
+        slot.state = n > 0 ? state : Slot::Free;
+        m_changed.notify_all();
+    }
+
+    Slot* withPieces()
+    {
+        for (Slot& slot : m_slots)
+            if (slot.state == Slot::Writing && slot.pieces.left())
+                return &slot;
+        return nullptr;
+    }
+
+    Slot* freeSlot()
+    {
+        for (Slot& slot : m_slots)
+            if (slot.state == Slot::Free)
+                return &slot;
+        return nullptr;
+    }
+
+    Slot* oldestWithUnits()
+    {
+        Slot* oldest = nullptr;
+        for (Slot& slot : m_slots)
+            if (slot.state == Slot::Ready && slot.units.left() && (!oldest || slot.megatile < oldest->megatile))
+                oldest = &slot;
+        return oldest;
+    }
+
+    bool allFree() const
+    {
+        for (const Slot& slot : m_slots)
+            if (slot.state != Slot::Free)
+                return false;
+        return true;
+    }
+
+    StreamWork& m_work;
+    const size_t m_count;
+    DataStorage::ProgressData* const m_progress;
+    Slot m_slots[kStreamSlots];
+    size_t m_nextRead = 0;
+    bool m_failed = false;
+    // Pieces being written now. Pieces that fill fresh tiles fault in new
+    // memory, which the system hands out one mapping at a time: past a few
+    // writers at once they wait on each other instead of writing, while
+    // they could be computing units.
+    int m_writers = 0;
+    static constexpr int kMaxWriters = 3;
+    // Lock order: m_mutex is never held while m_writing is taken.
+    std::mutex m_mutex;
+    std::mutex m_writing;
+    std::condition_variable m_changed;
+};
+
+} // namespace
+
+bool stream(StreamWork& work, size_t count, DataStorage::ProgressData* progress)
+{
+    if (count > 0) {
+        Stream s(work, count, progress);
+        const uint32_t threads = JobsPool::maxThreads();
+       
+        parallel_for(0, threads, [&](uint32_t, uint32_t) { s.work(); }, 1, threads);
+    }
+    return !(progress && progress->isCancelled());
 }
 
 } // namespace Megatiles

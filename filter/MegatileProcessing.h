@@ -36,6 +36,11 @@ struct Layout {
     int rows = 0;
     int tileWidth = 0;
     int tileHeight = 0;
+    // Where the first megatile's column and row would begin: the clipped
+    // rectangle's corner, or a tile corner at or before it (then the first
+    // megatiles are narrower).
+    int x0 = 0;
+    int y0 = 0;
 };
 
 // (extent + size/2) div size pieces, at least one, each ceil(extent / pieces).
@@ -57,6 +62,33 @@ constexpr DataStorage::ChannelType channelTypeOf()
 bool channelsFit(const DataStorage::DataChannel* const* inputs, int inputCount,
                  DataStorage::DataChannel* const* outputs, int outputCount, DataStorage::ChannelType type);
 
+// The rectangle a tile is read with: grown by border, clipped to the
+// channel (in 64 bits, so that no border can overflow).
+inline Detail::RectT<int> extendedOf(const Detail::RectT<int>& tile, ISize channelSize, int border)
+{
+    const int64_t b = border;
+    return Detail::RectT<int>(int(std::max<int64_t>(0, tile.x0 - b)), int(std::max<int64_t>(0, tile.y0 - b)),
+                              int(std::min<int64_t>(channelSize.width, tile.x1 + b)),
+                              int(std::min<int64_t>(channelSize.height, tile.y1 + b)));
+}
+
+// Calls each(extended, tile) for the megatiles of clipped, row by row; false
+// as soon as each returns false.
+template <typename Each>
+bool tiles(Detail::RectT<int> clipped, ISize channelSize, const Layout& grid, int border, Each each)
+{
+    for (int y = grid.y0; y < clipped.y1; y += grid.tileHeight) {
+        for (int x = grid.x0; x < clipped.x1; x += grid.tileWidth) {
+            const Detail::RectT<int> tile(std::max(x, clipped.x0), std::max(y, clipped.y0),
+                                          std::min(x + grid.tileWidth, clipped.x1),
+                                          std::min(y + grid.tileHeight, clipped.y1));
+            if (!each(extendedOf(tile, channelSize, border), tile))
+                return false;
+        }
+    }
+    return true;
+}
+
 // The frame's walk. `read(extended)` fills the input buffers;
 // `kernel(extended, tile)` runs the kernel; `write(extended, tile, offset)`
 // stores the tile from the output buffers, offset being the tile's first
@@ -66,30 +98,20 @@ bool walk(Detail::RectT<int> clipped, ISize channelSize, const Layout& grid, int
           DataStorage::ProgressData* progress, Read read, Kernel kernel, Write write)
 {
     const double area = double(clipped.width()) * double(clipped.height());
-    for (int y = clipped.y0; y < clipped.y1; y += grid.tileHeight) {
-        for (int x = clipped.x0; x < clipped.x1; x += grid.tileWidth) {
-            const Detail::RectT<int> tile(x, y, std::min(x + grid.tileWidth, clipped.x1),
-                                          std::min(y + grid.tileHeight, clipped.y1));
-            // The tile grown by border, clipped to the channel (in 64 bits, so
-            // that no border can overflow).
-            const int64_t b = border;
-            const Detail::RectT<int> extended(int(std::max<int64_t>(0, tile.x0 - b)), int(std::max<int64_t>(0, tile.y0 - b)),
-                                              int(std::min<int64_t>(channelSize.width, tile.x1 + b)),
-                                              int(std::min<int64_t>(channelSize.height, tile.y1 + b)));
-            if (progress)
-                progress->setStageWeight(double(tile.width()) * double(tile.height()) / area);
-            read(extended);
-            if (progress && progress->isCancelled())
-                return false;
-            if (!kernel(extended, tile))
-                return false;
-            write(extended, tile,
-                  size_t(tile.y0 - extended.y0) * size_t(extended.width()) + size_t(tile.x0 - extended.x0));
-            if (progress && progress->isCancelled())
-                return false;
-        }
-    }
-    return true;
+    return tiles(clipped, channelSize, grid, border,
+                 [&](const Detail::RectT<int>& extended, const Detail::RectT<int>& tile) {
+                     if (progress)
+                         progress->setStageWeight(double(tile.width()) * double(tile.height()) / area);
+                     read(extended);
+                     if (progress && progress->isCancelled())
+                         return false;
+                     if (!kernel(extended, tile))
+                         return false;
+                     write(extended, tile,
+                           size_t(tile.y0 - extended.y0) * size_t(extended.width()) +
+                               size_t(tile.x0 - extended.x0));
+                     return !(progress && progress->isCancelled());
+                 });
 }
 
 // The context actually added: a negative border counts as none.
@@ -140,8 +162,48 @@ private:
     RunBuffer m_buffer;
 };
 
+// Megatiles as one stream of units of work for the whole pool. A stage
+// that reads a megatile, computes it in units (rows of it, say) and writes
+// it back describes that in a StreamWork; stream() keeps kStreamSlots
+// megatiles in buffers at once, so that one is read in and another written
+// back while every worker computes units. A worker looking for work first
+// takes a piece of a megatile's write-back, else reads the next megatile
+// into a free slot, else takes the next unit of the oldest megatile read;
+// the slot is free again once its last piece is written. No worker waits for the last units of
+// a megatile or for a copy between two, except at the stream's start and end.
+constexpr int kStreamSlots = 2;
+
+class StreamWork {
+public:
+    virtual ~StreamWork() = default;
+    // Reads megatile m into the buffers of slot s (0 .. kStreamSlots - 1)
+    // and returns its number of units.
+    virtual int read(size_t m, int s) = 0;
+    // Runs unit u of the megatile in slot s; units of one megatile run on
+    // several threads at once, each on one.
+    virtual void run(int s, int u) = 0;
+    // Pieces the megatile m of slot s is written back in, once its units
+    // are done; pieces of one megatile run on several threads at once.
+    virtual int writePieces(size_t, int) { return 1; }
+    virtual void write(size_t m, int s, int piece) = 0;
+    // Whether the write-backs of two megatiles may touch one tile of an
+    // output (neighbours of a layout off the tile grid share the tiles at
+    // their edges); they then run one at a time.
+    virtual bool writesShareTiles() const { return true; }
+};
+
+// Runs megatiles [0, count) of work on the pool, the calling thread one of
+// its workers. One progress step per unit: the caller sets the total. False
+// when the record is cancelled; from then on nothing more is written back.
+// An exception of work reaches the caller once every worker has stopped.
+bool stream(StreamWork& work, size_t count, DataStorage::ProgressData* progress);
+
 // Clips rect to the channel and cuts it; false when nothing is left.
 bool plan(Detail::RectT<int> rect, ISize channelSize, int size, Detail::RectT<int>& clipped, Layout& grid);
+// The same with megatiles whose sides lie on the channel's tile grid, so
+// that no two megatiles share a tile: sizes rounded up to whole tiles, the
+// first column and row starting at the tile corner at or before clipped's.
+bool planOnTiles(Detail::RectT<int> rect, ISize channelSize, int size, Detail::RectT<int>& clipped, Layout& grid);
 
 } // namespace Megatiles
 

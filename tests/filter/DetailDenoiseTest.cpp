@@ -151,6 +151,35 @@ TEST(DetailDenoiseStage, EachChannelGetsItsGenerationsKernel)
     }
 }
 
+// Small megatiles: many per channel, read, computed and written back by
+// the pool's workers in one stream across the channels. Each must come out
+// as the kernel gives it over its own extended rectangle.
+TEST(DetailDenoiseStage, SmallMegatilesOfEveryChannelComeOutAsTheKernelGivesThem)
+{
+    s_denoiseFilter p;
+    p.CrNoise = 70;
+    p.BlurLerp = 65;
+    p.halfSizeBox = 3;
+    for (const int size : {9, 16}) {
+        for (const Rect rect : {Rect(0, 0, W, H), Rect(3, 5, 37, 33)}) {
+            Planes planes;
+            ASSERT_TRUE(Denoise::runNonLocalStage(planes.cache, p, rect, planes.source, planes.output, nullptr, size));
+            Rect clipped;
+            Megatiles::Layout grid;
+            ASSERT_TRUE(Megatiles::plan(rect, ISize(W, H), size, clipped, grid));
+            ASSERT_GE(grid.columns * grid.rows, 4);
+            Megatiles::tiles(clipped, ISize(W, H), grid, p.patchRadius + p.halfSizeBox,
+                             [&](const Rect& ext, const Rect& tile) {
+                                 for (int c = 0; c < 3; ++c)
+                                     EXPECT_EQ(get(planes.output, 18 + c, tile), direct(true, c == 0, p, planes, c, ext, tile))
+                                         << "size " << size << " channel " << 18 + c << " tile " << tile.x0 << ","
+                                         << tile.y0;
+                                 return true;
+                             });
+        }
+    }
+}
+
 TEST(DetailDenoiseStage, AlphaAndExtraChannelsAreLeftAlone)
 {
     const uint32_t mask = kLcc | (1u << 13) | (1u << 14);

@@ -283,6 +283,66 @@ TEST(Median, NewerGenerationPairsAndRadii)
     EXPECT_TRUE(makeMedian_v10(IRect(0, 0, 8, 8), d, 1, da, 2, db, nullptr));
 }
 
+// Small megatiles, several channels and bands of rows: the stage's workers
+// read, compute and write back megatiles of every channel at once, each in
+// bands of rows whose context comes from the rows around them. Every
+// result inside the rectangle must be the median of the whole image.
+TEST(Median, SmallMegatilesInBandsGiveTheWholeImagesMedians)
+{
+    const ISize size(250, 230);
+    const uint32_t three = channelBit(18) | channelBit(19) | channelBit(20);
+    std::mt19937 rng(11);
+    struct Case {
+        int megatile, r1, r2;
+        IRect rect;
+    };
+    for (const Case& c : {Case{100, 1, 2, size.rect()}, Case{37, 2, 5, IRect(20, 15, 230, 220)},
+                          Case{100, 0, 4, IRect(3, 70, 250, 229)}}) {
+        // Float (the pipeline's type) and 16-bit channels.
+        PixelPlane pf = planeOf(three, ChannelType_Float, size), af = planeOf(three, ChannelType_Float, size),
+                   bf = planeOf(three, ChannelType_Float, size);
+        PixelPlane p16 = planeOf(three, ChannelType_UInt16, size), a16 = planeOf(three, ChannelType_UInt16, size),
+                   b16 = planeOf(three, ChannelType_UInt16, size);
+        std::vector<uint16_t> qf[3], q16[3];
+        std::vector<float> inf[3];
+        for (int k = 0; k < 3; ++k) {
+            std::vector<uint16_t> in16(size_t(size.width) * size_t(size.height));
+            inf[k].resize(in16.size());
+            qf[k].resize(in16.size());
+            q16[k].resize(in16.size());
+            for (size_t i = 0; i < in16.size(); ++i) {
+                // Smooth bands with noise, so that medians differ from the samples.
+                in16[i] = uint16_t((i / 7 % 50) * 1000 + rng() % 9000);
+                q16[k][i] = level16(in16[i]);
+                inf[k][i] = float(rng() % 16384) / 16383.0f;
+                qf[k][i] = uint16_t(std::min(16383.0f, inf[k][i] * 16383.0f));
+            }
+            writeChannel(pf, 18 + k, inf[k]);
+            writeChannel(p16, 18 + k, in16);
+        }
+        ASSERT_TRUE(makeMedian_v10(c.rect, pf, c.r1, af, c.r2, bf, nullptr, c.megatile));
+        ASSERT_TRUE(makeMedian_v10(c.rect, p16, c.r1, a16, c.r2, b16, nullptr, c.megatile));
+        for (int k = 0; k < 3; ++k) {
+            for (auto [r, of, o16] : {std::tuple<int, PixelPlane*, PixelPlane*>{c.r1, &af, &a16}, {c.r2, &bf, &b16}}) {
+                const std::vector<uint16_t> reff = r > 0 ? referenceMedian(qf[k], size.width, size.height, r) : qf[k];
+                const std::vector<uint16_t> ref16 = r > 0 ? referenceMedian(q16[k], size.width, size.height, r) : q16[k];
+                const std::vector<float> gotf = readChannel<float>(*of, 18 + k);
+                const std::vector<uint16_t> got16 = readChannel<uint16_t>(*o16, 18 + k);
+                size_t wrong = 0;
+                for (int y = c.rect.y0; y < c.rect.y1; ++y)
+                    for (int x = c.rect.x0; x < c.rect.x1; ++x) {
+                        const size_t i = size_t(y) * size_t(size.width) + size_t(x);
+                        if (r > 0)
+                            wrong += (gotf[i] != float(reff[i]) / 16383.0f) + (got16[i] != back16(ref16[i]));
+                        else
+                            wrong += gotf[i] != inf[k][i];
+                    }
+                EXPECT_EQ(wrong, 0u) << "megatile " << c.megatile << " radius " << r << " channel " << 18 + k;
+            }
+        }
+    }
+}
+
 TEST(Median, CancellingStopsTheStage)
 {
     const ISize size(700, 600);

@@ -280,24 +280,25 @@ TEST(Megatiles, StoredBuffersAreFreedOnRequest)
     using Vorla::Megatiles::storedBufferBytes;
     releaseStoredBuffers();
     ASSERT_EQ(storedBufferBytes(), 0u);
+    // Buffers of megabytes are whole 2 MB pages: sizes here are multiples.
     {
-        RunBuffer a(size_t(1) << 20), b(size_t(3) << 20);
+        RunBuffer a(size_t(2) << 20), b(size_t(6) << 20);
     }
-    EXPECT_EQ(storedBufferBytes(), size_t(4) << 20) << "buffers given back are kept for the next run";
+    EXPECT_EQ(storedBufferBytes(), size_t(8) << 20) << "buffers given back are kept for the next run";
     {
         // One in use while the store is emptied: it is kept again when it goes.
-        RunBuffer inUse(size_t(1) << 20);
-        EXPECT_EQ(storedBufferBytes(), size_t(3) << 20);
+        RunBuffer inUse(size_t(2) << 20);
+        EXPECT_EQ(storedBufferBytes(), size_t(6) << 20);
         releaseStoredBuffers();
         EXPECT_EQ(storedBufferBytes(), 0u);
-        static_cast<unsigned char*>(inUse.data())[(size_t(1) << 20) - 1] = 1;
+        static_cast<unsigned char*>(inUse.data())[(size_t(2) << 20) - 1] = 1;
     }
-    EXPECT_EQ(storedBufferBytes(), size_t(1) << 20);
+    EXPECT_EQ(storedBufferBytes(), size_t(2) << 20);
     // Beyond the store's limit nothing is kept.
     {
         RunBuffer big(size_t(65) << 20);
     }
-    EXPECT_EQ(storedBufferBytes(), size_t(1) << 20);
+    EXPECT_EQ(storedBufferBytes(), size_t(2) << 20);
     releaseStoredBuffers();
     EXPECT_EQ(storedBufferBytes(), 0u);
 }
