@@ -87,6 +87,12 @@ void unlink(SlabSize& c, Slab* s)
 // is emptied by Tile::releaseStoredMemory (the end of a run). Its list lives
 // outside the slabs, whose pages the kernel may have taken.
 // Lock order: a size's mutex, then the store's.
+// New slabs are mapped kSlabsPerMapping at a time: faulting in the pages of
+// many small mappings is markedly slower than of one large one when several
+// threads fill new planes at once, and each mapping is a system call that
+// holds up every thread faulting pages meanwhile.
+constexpr int kSlabsPerMapping = 16;
+
 class SlabStore {
 public:
     static constexpr int kStored = 128;
@@ -103,10 +109,28 @@ public:
         return true;
     }
 
+    // A kept slab, else one never used of the last mapping made (null when
+    // both are gone).
     void* take()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_count ? m_slabs[--m_count] : nullptr;
+        if (m_count)
+            return m_slabs[--m_count];
+        return m_fresh ? m_unused[--m_fresh] : nullptr;
+    }
+
+    // Keeps the slabs of a new mapping but the one the caller uses (those
+    // past the list's room, when threads mapped at once, go back).
+    void keepUnused(char* first, int count)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int i = 0; i < count; ++i) {
+            char* slab = first + size_t(i) * kSlabBytes;
+            if (m_fresh < kUnusedRoom)
+                m_unused[m_fresh++] = slab;
+            else
+                ::munmap(slab, kSlabBytes);
+        }
     }
 
     void release()
@@ -114,12 +138,19 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         while (m_count)
             ::munmap(m_slabs[--m_count], kSlabBytes);
+        while (m_fresh)
+            ::munmap(m_unused[--m_fresh], kSlabBytes);
     }
 
 private:
     std::mutex m_mutex;
     void* m_slabs[kStored] = {};
     int m_count = 0;
+    // Slabs mapped in one go and not used yet: untouched, so they cost
+    // address space only.
+    static constexpr int kUnusedRoom = 2 * kSlabsPerMapping;
+    void* m_unused[kUnusedRoom] = {};
+    int m_fresh = 0;
 };
 
 // Never destroyed, like the sizes' records.
@@ -129,25 +160,27 @@ SlabStore& slabStore()
     return *store;
 }
 
-// A 2 MB slab aligned to 2 MB, offered as a huge page.
+// kSlabsPerMapping slabs of 2 MB aligned to 2 MB, offered as huge pages; the
+// first is returned, the others kept for the next new slabs.
 void* mapSlab()
 {
-    // Twice the size, then the part before the first 2 MB boundary and the
-    // part after the slab go back.
-    void* m = ::mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const size_t bytes = kSlabsPerMapping * kSlabBytes;
+    // One slab more, then the part before the first 2 MB boundary and the
+    // part after the last slab go back.
+    void* m = ::mmap(nullptr, bytes + kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED)
         return nullptr;
     const uintptr_t base = reinterpret_cast<uintptr_t>(m);
     const uintptr_t aligned = (base + kSlabBytes - 1) & ~(kSlabBytes - 1);
     if (aligned > base)
         ::munmap(m, aligned - base);
-    if (aligned + kSlabBytes < base + 2 * kSlabBytes)
-        ::munmap(reinterpret_cast<void*>(aligned + kSlabBytes), base + 2 * kSlabBytes - aligned - kSlabBytes);
-    void* slab = reinterpret_cast<void*>(aligned);
+    ::munmap(reinterpret_cast<void*>(aligned + bytes), base + kSlabBytes - aligned);
+    char* first = reinterpret_cast<char*>(aligned);
 #ifdef MADV_HUGEPAGE
-    ::madvise(slab, kSlabBytes, MADV_HUGEPAGE);
+    ::madvise(first, bytes, MADV_HUGEPAGE);
 #endif
-    return slab;
+    slabStore().keepUnused(first + kSlabBytes, kSlabsPerMapping - 1);
+    return first;
 }
 
 Slab* newSlab(size_t tileBytes)
