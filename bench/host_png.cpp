@@ -2,7 +2,9 @@
 // denoised photograph still has some) as PNG: the stand-in's writer beside
 // Qt's PNG writer at its default level, in the same run. Goal: the
 // stand-in's write a small share of an end-to-end run (a run at most 0.25 s
-// per megapixel), so at least 4 x faster than Qt's default.
+// per megapixel), so at least 4 x faster than Qt's default. Also reading that
+// file back (8-bit) and a 16-bit one into the stand-in's document, the first
+// step of every run on a PNG.
 
 #include "host/ImageFile.h"
 #include "host/ImageNoise.h"
@@ -66,5 +68,28 @@ void QtDefault(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.data.size()));
 }
 BENCHMARK(QtDefault)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Reads back the stand-in's own file of the document at the given depth.
+void Read(benchmark::State& state)
+{
+    const int depth = int(state.range(0));
+    host::HostImage d = host::cleanPicture(kWidth, kHeight, depth);
+    host::addGaussianNoise(d, 3.0 / 255.0, 5);
+    std::string error;
+    const std::string path = std::string(CALMORA_BUILD_DIR) + "/bench_host_png_read.png";
+    if (!host::writeImage(path, d, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        host::HostImage back;
+        if (!host::readImage(path, back, &error))
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(back.data.data());
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.data.size()));
+}
+BENCHMARK(Read)->ArgName("depth")->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 } // namespace

@@ -272,25 +272,43 @@ bool readPng(const std::string& path, HostImage& image, std::string* error)
         }
         return true;
     }
+    // Colour: the samples are taken from the rows in the form Qt decodes
+    // into (converted only when it decoded into another), row by row into
+    // the document's interleaved rows.
+    const int planes = image.planes();
     if (deep) {
-        img = img.convertToFormat(hasAlpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
+        if (img.format() != (hasAlpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64))
+            img = img.convertToFormat(hasAlpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
         for (int y = 0; y < image.height; ++y) {
             const auto* line = reinterpret_cast<const uint16_t*>(img.constScanLine(y));
-            for (int x = 0; x < image.width; ++x) {
-                for (int p = 0; p < image.planes(); ++p) image.setSample(x, y, p, fileToHost16(line[4 * x + p]));
-                restoreKey(x, y);
-            }
+            uint8_t* row = image.pixel(0, y);
+            for (int x = 0; x < image.width; ++x)
+                for (int p = 0; p < planes; ++p) {
+                    const uint16_t v = fileToHost16(line[4 * x + p]);
+                    std::memcpy(row + (size_t(x) * planes + p) * 2, &v, 2);
+                }
         }
     } else {
-        img = img.convertToFormat(hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+        // 0xAARRGGBB words, not premultiplied.
+        if (img.format() != (hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32))
+            img = img.convertToFormat(hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         for (int y = 0; y < image.height; ++y) {
-            const uchar* line = img.constScanLine(y);
-            for (int x = 0; x < image.width; ++x) {
-                for (int p = 0; p < image.planes(); ++p) image.setSample(x, y, p, line[4 * x + p]);
-                restoreKey(x, y);
+            const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            uint8_t* row = image.pixel(0, y);
+            for (int x = 0; x < image.width; ++x, row += planes) {
+                const QRgb c = line[x];
+                row[0] = uint8_t(qRed(c));
+                row[1] = uint8_t(qGreen(c));
+                row[2] = uint8_t(qBlue(c));
+                if (planes == 4)
+                    row[3] = uint8_t(qAlpha(c));
             }
         }
     }
+    if (key.present)
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                restoreKey(x, y);
     return true;
 }
 
