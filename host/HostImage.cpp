@@ -1,10 +1,40 @@
 #include "host/HostImage.h"
 
+#include <sys/mman.h>
+
+#include <new>
+
 #include <unistd.h>
 
 #include <fstream>
 
 namespace host {
+
+namespace {
+// Below this the general allocator serves.
+constexpr size_t kMappedFrom = size_t(4) << 20;
+} // namespace
+
+void* allocateSamples(size_t bytes)
+{
+    if (bytes < kMappedFrom)
+        return ::operator new(bytes);
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void freeSamples(void* p, size_t bytes)
+{
+    if (bytes < kMappedFrom)
+        ::operator delete(p);
+    else
+        ::munmap(p, bytes);
+}
 
 bool HostImage::allocate(std::string* error)
 {

@@ -3,11 +3,40 @@
 // host's own encoding (8-bit 0-255; 16-bit 0-32768; CMYK inverted, so that
 // the full value means no ink), colour planes first, then transparency.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace host {
+
+// Samples of a document come from pages of their own, offered to the system
+// as huge pages: a document of tens of megabytes is then faulted in a few
+// large pages rather than one small page at a time.
+void* allocateSamples(size_t bytes);
+void freeSamples(void* p, size_t bytes);
+
+template <typename T>
+struct SampleAllocator {
+    using value_type = T;
+    SampleAllocator() = default;
+    template <typename U>
+    SampleAllocator(const SampleAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n) { return static_cast<T*>(allocateSamples(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { freeSamples(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const SampleAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const SampleAllocator<U>&) const noexcept
+    {
+        return false;
+    }
+};
 
 enum class ColorModel { Gray, RGB, CMYK };
 
@@ -21,7 +50,7 @@ struct HostImage {
     double xResolution = 72.0;  // pixels per inch
     double yResolution = 72.0;
     bool compressed = false;    // read from a compressed TIFF or a PNG: a TIFF written from it is LZW-compressed
-    std::vector<uint8_t> data;  // rows top to bottom, pixels left to right, planes interleaved
+    std::vector<uint8_t, SampleAllocator<uint8_t>> data; // rows top to bottom, pixels left to right, planes interleaved
 
     int colorPlanes() const { return model == ColorModel::Gray ? 1 : model == ColorModel::RGB ? 3 : 4; }
     int planes() const { return colorPlanes() + (alpha ? 1 : 0); }

@@ -10,6 +10,7 @@
 #include "platform/TiffReadBack.h"
 #include "support/TestFiles.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -174,7 +175,7 @@ TEST(PluginDump, InputAndOutputDumpsHoldTheHostSamples)
             EXPECT_EQ(t.bits, c.depth);
             EXPECT_EQ(t.samples, doc.planes());
             EXPECT_EQ(t.photometric, c.photometric);
-            EXPECT_TRUE(t.pixels == doc.data) << name << ": samples as the host holds them";
+            EXPECT_TRUE(std::equal(t.pixels.begin(), t.pixels.end(), doc.data.begin(), doc.data.end())) << name << ": samples as the host holds them";
             ::unlink(path.c_str());
         }
     }
