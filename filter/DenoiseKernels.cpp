@@ -1,5 +1,9 @@
 #include "filter/DenoiseKernels.h"
 
+#include "filter/DenoiseKernelsAvx2.h"
+#include "filter/NonLocalRowKernels.h"
+#include "filter/ProcessorFeatures.h"
+
 #include "datastorage/ProgressData.h"
 #include "kernel/JobsPool.h"
 
@@ -14,26 +18,6 @@ namespace Vorla {
 namespace Denoise {
 
 using DataStorage::ProgressData;
-
-namespace {
-
-bool cancelled(const ProgressData* progress)
-{
-    return progress && progress->isCancelled();
-}
-
-void step(ProgressData* progress)
-{
-    if (progress)
-        progress->increment();
-}
-
-inline int clampIndex(int v, int n)
-{
-    return v < 0 ? 0 : (v >= n ? n - 1 : v);
-}
-
-} // namespace
 
 float* blendGuide(int32_t blurLerp, float* guide1, float* guide2, size_t count, float** scratch)
 {
@@ -255,299 +239,48 @@ NonLocalCoefficients nonLocalCoefficients(bool luminance, int32_t noise, int32_t
     return c;
 }
 
+NonLocalJob::NonLocalJob(const NonLocalCoefficients& coefficients, int w, int h, int x0, int x1, const float* source,
+                         const float* guide, float* weightSums, float* valueSums, ProgressData* record)
+    : c(coefficients), W(w), H(h), tx0(x0), tx1(x1), S(source), G(guide), weights(weightSums), values(valueSums),
+      progress(record)
+{
+    const int m = c.searchRadius;
+    const int side = 2 * m + 1;
+    spatialWeights.resize(static_cast<size_t>(side) * side);
+    for (int i = -m; i <= m; ++i)
+        for (int j = -m; j <= m; ++j)
+            spatialWeights[static_cast<size_t>((i + m) * side + (j + m))] =
+                static_cast<float>(std::exp(-static_cast<double>(i * i + j * j) * c.spatial));
+}
+
+float NonLocalJob::spatial(int i, int j) const
+{
+    const int m = c.searchRadius;
+    return spatialWeights[static_cast<size_t>((i + m) * (2 * m + 1) + (j + m))];
+}
+
 namespace {
 
-// exp(x) for four floats x <= 0 as 2^t, t = x log2(e): t = n + f with n the
-// nearest integer, 2^f by a degree-4 polynomial fitted over |f| <= 1/2,
-// 2^n put into the exponent. Relative error below 7e-6 (4e-6 down to
-// exp(-20)), far below what reaches an output code value (the weights are
-// normalised). Arguments below
-// -87.3 give exactly 0, so weights that underflow vanish as exp's own would.
-// Edge pixels use the same function on one lane, so every sample gets the
-// same weight whichever path computes it.
-inline __m128 exp4(__m128 x)
-{
-    const __m128 underflow = _mm_cmplt_ps(x, _mm_set1_ps(-87.3f));
-    x = _mm_max_ps(x, _mm_set1_ps(-87.3f));
-    const __m128 t = _mm_mul_ps(x, _mm_set1_ps(1.44269504088896341f));
-    const __m128i n = _mm_cvtps_epi32(t);
-    const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(n));
-    __m128 p = _mm_set1_ps(9.5701019081e-3f);
-    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(5.5917860319e-2f));
-    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(2.4024744828e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(6.9312181474e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(9.9999926145e-1f));
-    const __m128i bits = _mm_slli_epi32(_mm_add_epi32(n, _mm_set1_epi32(127)), 23);
-    return _mm_andnot_ps(underflow, _mm_mul_ps(p, _mm_castsi128_ps(bits)));
-}
-
-inline float exp1(float x)
-{
-    return _mm_cvtss_f32(exp4(_mm_set_ss(x)));
-}
-
-// What the rows of one worker share: the coefficients, the buffers and the
-// per-offset spatial weights.
-struct NonLocalJob {
-    const NonLocalCoefficients& c;
-    int W, H, tx0, tx1;
-    const float* S;
-    const float* G;
-    float* weights;
-    float* values;
-    ProgressData* progress;
-    std::vector<float> spatialWeights; // (2m + 1)^2, row offset major
-
-    NonLocalJob(const NonLocalCoefficients& coefficients, int w, int h, int x0, int x1, const float* source,
-                const float* guide, float* weightSums, float* valueSums, ProgressData* record)
-        : c(coefficients), W(w), H(h), tx0(x0), tx1(x1), S(source), G(guide), weights(weightSums),
-          values(valueSums), progress(record)
-    {
-        const int m = c.searchRadius;
-        const int side = 2 * m + 1;
-        spatialWeights.resize(static_cast<size_t>(side) * side);
-        for (int i = -m; i <= m; ++i)
-            for (int j = -m; j <= m; ++j)
-                spatialWeights[static_cast<size_t>((i + m) * side + (j + m))] =
-                    static_cast<float>(std::exp(-static_cast<double>(i * i + j * j) * c.spatial));
-    }
-    float spatial(int i, int j) const
-    {
-        const int m = c.searchRadius;
-        return spatialWeights[static_cast<size_t>((i + m) * (2 * m + 1) + (j + m))];
-    }
+// The row kernels' operations on 128-bit vectors of four floats.
+struct Lanes128 {
+    using V = __m128;
+    using I = __m128i;
+    static constexpr int N = 4;
+    static V load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, V v) { _mm_storeu_ps(p, v); }
+    static V set1(float x) { return _mm_set1_ps(x); }
+    static V add(V a, V b) { return _mm_add_ps(a, b); }
+    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V max(V a, V b) { return _mm_max_ps(a, b); }
+    static V less(V a, V b) { return _mm_cmplt_ps(a, b); }
+    static V andNot(V mask, V v) { return _mm_andnot_ps(mask, v); }
+    static I round(V v) { return _mm_cvtps_epi32(v); }
+    static V toFloat(I n) { return _mm_cvtepi32_ps(n); }
+    // 2^n for n in the exponent's range.
+    static V pow2(I n) { return _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(n, _mm_set1_epi32(127)), 23)); }
+    static float first(V v) { return _mm_cvtss_f32(v); }
 };
-
-// The column range of an offset j: columns tx0 - o .. tx1 + o - 1 hold the
-// column distances; those in [inFirst, inEnd) have their own and their
-// partner column inside the row, the others are clamped.
-struct ColumnRange {
-    int cFirst, cEnd, inFirst, inEnd;
-    ColumnRange(const NonLocalJob& job, int j)
-    {
-        const int o = job.c.patchRadius;
-        cFirst = job.tx0 - o;
-        cEnd = job.tx1 + o;
-        inFirst = std::max({cFirst, 0, -j});
-        inEnd = std::min({cEnd, job.W, job.W - j});
-    }
-};
-
-// Squared differences between the partner row sRow (shifted by j) and the
-// pixel's row gRow, for the columns of range, into e[col - cFirst].
-inline void squaredDifferences(const NonLocalJob& job, const ColumnRange& range, int j, const float* sRow,
-                               const float* gRow, float* e)
-{
-    for (int col = range.cFirst; col < range.cEnd; ++col) {
-        if (col >= range.inFirst && col < range.inEnd) {
-            col = range.inEnd - 1;
-            continue;
-        }
-        const float d = sRow[clampIndex(col + j, job.W)] - gRow[clampIndex(col, job.W)];
-        e[col - range.cFirst] = d * d;
-    }
-    if (range.inFirst < range.inEnd) {
-        float* dst = e + (range.inFirst - range.cFirst);
-        const float* sp = sRow + range.inFirst + j;
-        const float* gp = gRow + range.inFirst;
-        const int len = range.inEnd - range.inFirst;
-        int q = 0;
-        for (; q + 4 <= len; q += 4) {
-            const __m128 d = _mm_sub_ps(_mm_loadu_ps(sp + q), _mm_loadu_ps(gp + q));
-            _mm_storeu_ps(dst + q, _mm_mul_ps(d, d));
-        }
-        for (; q < len; ++q) {
-            const float d = sp[q] - gp[q];
-            dst[q] = d * d;
-        }
-    }
-}
-
-// Weights of one row k for the N offsets (i, j0), (i, j0 + 1), ... from their
-// column distances: cdl[n][l + v] is the column distance of column l - o + v
-// for offset n. The partner's value is read from the source row srow (the row
-// k + i, clamped). Each pixel adds the offsets' weights in turn, as N calls
-// of one offset would, but its accumulators are loaded and stored once.
-template <int N>
-inline void accumulateRow(const NonLocalJob& job, int k, int j0, const float* spatial, const float* const* cdl,
-                          const float* srow)
-{
-    const int o = job.c.patchRadius;
-    const int patch = 2 * o + 1;
-    const int W = job.W, tx0 = job.tx0, tx1 = job.tx1;
-    const __m128 negRange = _mm_set1_ps(static_cast<float>(-job.c.range));
-    // Tile columns whose partners lie in the row for every offset.
-    const int lFirst = std::min(tx1, std::max(tx0, -j0));
-    const int lEnd = std::max(lFirst, std::min(tx1, W - (j0 + N - 1)));
-    float* wrow = job.weights + static_cast<ptrdiff_t>(k) * W;
-    float* vrow = job.values + static_cast<ptrdiff_t>(k) * W;
-    auto scalarPixel = [&](int l) {
-        for (int n = 0; n < N; ++n) {
-            float D = 0.0f;
-            for (int v = 0; v < patch; ++v)
-                D += cdl[n][l + v];
-            const float w = exp1(static_cast<float>(-job.c.range) * D) * spatial[n];
-            wrow[l] += w;
-            vrow[l] += w * srow[clampIndex(l + j0 + n, W)];
-        }
-    };
-    int l = tx0;
-    for (; l < lFirst; ++l)
-        scalarPixel(l);
-    for (; l + 4 <= lEnd; l += 4) {
-        __m128 ws = _mm_loadu_ps(wrow + l);
-        __m128 vs = _mm_loadu_ps(vrow + l);
-        for (int n = 0; n < N; ++n) {
-            const float* c = cdl[n] + l;
-            __m128 D = _mm_loadu_ps(c);
-            for (int v = 1; v < patch; ++v)
-                D = _mm_add_ps(D, _mm_loadu_ps(c + v));
-            const __m128 w = _mm_mul_ps(exp4(_mm_mul_ps(negRange, D)), _mm_set1_ps(spatial[n]));
-            ws = _mm_add_ps(ws, w);
-            vs = _mm_add_ps(vs, _mm_mul_ps(w, _mm_loadu_ps(srow + l + j0 + n)));
-        }
-        _mm_storeu_ps(wrow + l, ws);
-        _mm_storeu_ps(vrow + l, vs);
-    }
-    for (; l < tx1; ++l)
-        scalarPixel(l);
-}
-
-// One row k near the buffer's top or bottom, where patches reach past it
-// and their rows are clamped: every search offset in turn. Per offset the
-// column distances (2o + 1 squared differences down each column) are made
-// once; a pixel's patch distance is the sum of the 2o + 1 column distances
-// around it. The partner's patch is read from the source, the pixel's own
-// patch from the guide. False when cancelled.
-bool nonLocalEdgeRow(const NonLocalJob& job, int k, float* cd, float* e)
-{
-    const int o = job.c.patchRadius;
-    const int m = job.c.searchRadius;
-    const int patch = 2 * o + 1;
-    const int W = job.W, H = job.H;
-    const int cols = job.tx1 - job.tx0 + 2 * o;
-    for (int i = -m; i <= m; ++i) {
-        const int r = clampIndex(k + i, H);
-        for (int j = -m; j <= m; ++j) {
-            const ColumnRange range(job, j);
-            for (int u = 0; u < patch; ++u) {
-                const float* sRow = job.S + static_cast<ptrdiff_t>(clampIndex(r + u - o, H)) * W;
-                const float* gRow = job.G + static_cast<ptrdiff_t>(clampIndex(k + u - o, H)) * W;
-                squaredDifferences(job, range, j, sRow, gRow, u == 0 ? cd : e);
-                if (u > 0)
-                    for (int q = 0; q < cols; ++q)
-                        cd[q] += e[q];
-            }
-            const float spatial = job.spatial(i, j);
-            const float* cdl = cd - job.tx0;
-            accumulateRow<1>(job, k, j, &spatial, &cdl, job.S + static_cast<ptrdiff_t>(r) * W);
-            if (cancelled(job.progress))
-                return false;
-            step(job.progress);
-        }
-    }
-    return true;
-}
-
-// Rows [k0, k1) whose patches and partner patches all lie inside the buffer,
-// for the N offsets (i, j0) ... (i, j0 + N - 1) together. The first row's
-// column distances are summed down the patch as on the edge rows' path; each
-// further row's come from the row above by adding the squared differences of
-// the row entering the patch and taking those of the row leaving it. Per
-// offset, cd holds the column distances (stride apart) and ring the 2o + 1
-// rows of squared differences of the current patch and one more for the
-// entering row (stride apart, (2o + 2) x stride per offset).
-template <int N>
-void nonLocalBlockOffsets(const NonLocalJob& job, int k0, int k1, int i, int j0, float* cd, float* ring,
-                          size_t stride)
-{
-    const int o = job.c.patchRadius;
-    const int patch = 2 * o + 1;
-    const int W = job.W;
-    const int cols = job.tx1 - job.tx0 + 2 * o;
-    // rows[n * (patch + 1) + u]: row u of offset n's ring.
-    std::vector<float*> ringRows(static_cast<size_t>(N) * static_cast<size_t>(patch + 1));
-    auto rows = [&](int n) { return ringRows.data() + static_cast<size_t>(n) * static_cast<size_t>(patch + 1); };
-    const float* cdl[N];
-    float spatial[N];
-    for (int n = 0; n < N; ++n) {
-        const int j = j0 + n;
-        const ColumnRange range(job, j);
-        float* c = cd + static_cast<size_t>(n) * stride;
-        cdl[n] = c - job.tx0;
-        spatial[n] = job.spatial(i, j);
-        for (int u = 0; u <= patch; ++u)
-            rows(n)[u] = ring + (static_cast<size_t>(n) * (patch + 1) + static_cast<size_t>(u)) * stride;
-        for (int u = 0; u < patch; ++u)
-            squaredDifferences(job, range, j, job.S + static_cast<ptrdiff_t>(k0 - o + u + i) * W,
-                               job.G + static_cast<ptrdiff_t>(k0 - o + u) * W, rows(n)[u]);
-        int q = 0;
-        for (; q + 4 <= cols; q += 4) {
-            __m128 sum = _mm_loadu_ps(rows(n)[0] + q);
-            for (int u = 1; u < patch; ++u)
-                sum = _mm_add_ps(sum, _mm_loadu_ps(rows(n)[u] + q));
-            _mm_storeu_ps(c + q, sum);
-        }
-        for (; q < cols; ++q) {
-            float sum = rows(n)[0][q];
-            for (int u = 1; u < patch; ++u)
-                sum += rows(n)[u][q];
-            c[q] = sum;
-        }
-    }
-    accumulateRow<N>(job, k0, j0, spatial, cdl, job.S + static_cast<ptrdiff_t>(k0 + i) * W);
-    for (int k = k0 + 1; k < k1; ++k) {
-        for (int n = 0; n < N; ++n) {
-            // rows(n)[0] leaves the patch, rows(n)[patch] receives the row entering it.
-            float* leaving = rows(n)[0];
-            float* entering = rows(n)[patch];
-            squaredDifferences(job, ColumnRange(job, j0 + n), j0 + n, job.S + static_cast<ptrdiff_t>(k + o + i) * W,
-                               job.G + static_cast<ptrdiff_t>(k + o) * W, entering);
-            float* c = cd + static_cast<size_t>(n) * stride;
-            int q = 0;
-            for (; q + 4 <= cols; q += 4)
-                _mm_storeu_ps(c + q, _mm_add_ps(_mm_loadu_ps(c + q),
-                                                _mm_sub_ps(_mm_loadu_ps(entering + q), _mm_loadu_ps(leaving + q))));
-            for (; q < cols; ++q)
-                c[q] += entering[q] - leaving[q];
-            for (int u = 0; u < patch; ++u)
-                rows(n)[u] = rows(n)[u + 1];
-            rows(n)[patch] = leaving;
-        }
-        accumulateRow<N>(job, k, j0, spatial, cdl, job.S + static_cast<ptrdiff_t>(k + i) * W);
-    }
-}
-
-// Offsets of the block path taken together (their accumulators are
-// loaded and stored once per row).
-constexpr int kOffsetsAtOnce = 2;
-
-// Rows [k0, k1) of the block path, offset by offset (in pairs along j).
-// False when cancelled.
-bool nonLocalBlock(const NonLocalJob& job, int k0, int k1, float* cd, float* ring, size_t stride)
-{
-    const int m = job.c.searchRadius;
-    for (int i = -m; i <= m; ++i) {
-        for (int j = -m; j <= m;) {
-            const int n = j + kOffsetsAtOnce - 1 <= m ? kOffsetsAtOnce : 1;
-            if (n == kOffsetsAtOnce)
-                nonLocalBlockOffsets<kOffsetsAtOnce>(job, k0, k1, i, j, cd, ring, stride);
-            else
-                nonLocalBlockOffsets<1>(job, k0, k1, i, j, cd, ring, stride);
-            // A step per row and offset, as the edge rows report.
-            for (int s = 0; s < n; ++s, ++j)
-                for (int k = k0; k < k1; ++k) {
-                    if (cancelled(job.progress))
-                        return false;
-                    step(job.progress);
-                }
-        }
-    }
-    return true;
-}
-
-// Rows of one block of the fast path: a worker's unit of rows.
-constexpr int kBlockRows = NonLocalRows::kRowsPerUnit;
 
 // Rows outside the tile are not computed; they hold zeros as the rest.
 void clearRowsOutside(int W, int H, int ty0, int ty1, float* weights, float* out)
@@ -562,14 +295,16 @@ void clearRowsOutside(int W, int H, int ty0, int ty1, float* weights, float* out
     }
 }
 
+// Cleared by allowNonLocalAvx2(false): the 128-bit path everywhere.
+std::atomic<bool> avx2Allowed(true);
+
 // The rows [first, end) of one worker: their accumulators zeroed, every
-// offset accumulated, the quotient written. Rows at least o + m from the
-// buffer's top and bottom go block by block, the others row by row.
+// offset accumulated (on 256-bit vectors where the processor has them), the
+// quotient written.
 void nonLocalRows(const NonLocalJob& job, int first, int end)
 {
     const int o = job.c.patchRadius;
-    const int m = job.c.searchRadius;
-    const int W = job.W, H = job.H;
+    const int W = job.W;
     for (int k = first; k < end; ++k) {
         std::fill(job.weights + static_cast<ptrdiff_t>(k) * W, job.weights + static_cast<ptrdiff_t>(k + 1) * W, 0.0f);
         std::fill(job.values + static_cast<ptrdiff_t>(k) * W, job.values + static_cast<ptrdiff_t>(k + 1) * W, 0.0f);
@@ -582,17 +317,11 @@ void nonLocalRows(const NonLocalJob& job, int first, int end)
     // Squared differences: one row on the edge rows' path, the block's rings.
     std::vector<float> e(eStride * static_cast<size_t>(2 * o + 2) * kOffsetsAtOnce, 0.0f);
 
-    const int fastFirst = std::min(end, std::max(first, o + m));
-    const int fastEnd = std::max(fastFirst, std::min(end, H - o - m));
-    for (int k = first; k < fastFirst; ++k)
-        if (!nonLocalEdgeRow(job, k, cd.data(), e.data()))
-            return;
-    for (int k0 = fastFirst; k0 < fastEnd; k0 += kBlockRows)
-        if (!nonLocalBlock(job, k0, std::min(k0 + kBlockRows, fastEnd), cd.data(), e.data(), eStride))
-            return;
-    for (int k = fastEnd; k < end; ++k)
-        if (!nonLocalEdgeRow(job, k, cd.data(), e.data()))
-            return;
+    const bool done = hasAvx2() && avx2Allowed.load(std::memory_order_relaxed)
+                          ? accumulateRowsAvx2(job, first, end, cd.data(), e.data(), eStride)
+                          : accumulateRows<Lanes128>(job, first, end, cd.data(), e.data(), eStride);
+    if (!done)
+        return;
 
     for (int k = first; k < end; ++k) {
         const ptrdiff_t row = static_cast<ptrdiff_t>(k) * W;
@@ -604,6 +333,11 @@ void nonLocalRows(const NonLocalJob& job, int first, int end)
 }
 
 } // namespace
+
+void allowNonLocalAvx2(bool allow)
+{
+    avx2Allowed.store(allow, std::memory_order_relaxed);
+}
 
 bool denoiseNonLocal(const NonLocalCoefficients& c, int32_t W, int32_t H, int32_t tx0, int32_t ty0, int32_t tx1,
                      int32_t ty1, const float* S, const float* G, float* weights, float* out,

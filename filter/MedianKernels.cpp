@@ -2,6 +2,7 @@
 
 #include "filter/MedianKernelsAvx2.h"
 #include "filter/MedianPairKernel.h"
+#include "filter/ProcessorFeatures.h"
 
 #include "datastorage/ProgressData.h"
 #include "kernel/JobsPool.h"
@@ -204,17 +205,6 @@ struct Lanes128 : Lanes<U> {
     static V load(const void* p) { return loadVec(p); }
     static void store(void* p, V v) { storeVec(p, v); }
 };
-
-// Whether the processor has 256-bit integer vectors (AVX2).
-bool hasAvx2()
-{
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
-#endif
-}
 
 // Radius 1 on rows narrower than a vector: the window rows a, b, c into o.
 template <typename U>

@@ -1,7 +1,11 @@
 // The two denoise kernels against plain double-precision references that
-// follow the steps of each pass literally (no running sums, no rings).
+// follow the steps of each pass literally (no running sums, no rings), and
+// the non-local kernel's 128-bit and 256-bit builds against each other.
 
 #include "filter/DenoiseKernels.h"
+
+#include "filter/DenoiseKernelsAvx2.h"
+#include "filter/ProcessorFeatures.h"
 
 #include "datastorage/ProgressData.h"
 #include "kernel/JobsPool.h"
@@ -11,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -181,6 +186,41 @@ std::vector<double> refNonLocal(const NonLocalCoefficients& c, int W, int H, int
     return out;
 }
 
+struct Tile {
+    int x0, y0, x1, y1;
+};
+
+// The non-local kernel over tile t of a W x H buffer on 128-bit vectors and,
+// where the processor has AVX2, on 256-bit ones too, which must give the
+// same weights and results bit for bit. Returns the result buffer.
+std::vector<float> nonLocalBothBuilds(const NonLocalCoefficients& c, int W, int H, Tile t, const std::vector<float>& S,
+                                      const std::vector<float>& G)
+{
+    struct Run {
+        std::vector<float> weights, out;
+    };
+    auto run = [&](bool avx2) {
+        allowNonLocalAvx2(avx2);
+        Run r{std::vector<float>(W * H), std::vector<float>(W * H)};
+        EXPECT_TRUE(denoiseNonLocal(c, W, H, t.x0, t.y0, t.x1, t.y1, S.data(), G.data(), r.weights.data(),
+                                    r.out.data(), nullptr));
+        allowNonLocalAvx2(true);
+        return r;
+    };
+    const Run narrow = run(false);
+    if (Vorla::hasAvx2()) {
+        const Run wide = run(true);
+        const size_t bytes = sizeof(float) * W * H;
+        EXPECT_EQ(std::memcmp(wide.weights.data(), narrow.weights.data(), bytes), 0)
+            << "weights, " << W << "x" << H << " tile " << t.x0 << "," << t.y0 << "," << t.x1 << "," << t.y1
+            << " radii " << c.patchRadius << "/" << c.searchRadius;
+        EXPECT_EQ(std::memcmp(wide.out.data(), narrow.out.data(), bytes), 0)
+            << "results, " << W << "x" << H << " tile " << t.x0 << "," << t.y0 << "," << t.x1 << "," << t.y1
+            << " radii " << c.patchRadius << "/" << c.searchRadius;
+    }
+    return narrow.out;
+}
+
 // Cancels itself at the first step and counts the steps taken afterwards.
 class CancelOnFirstStep : public ProgressData {
 public:
@@ -327,29 +367,38 @@ TEST(DenoiseNonLocal, DefaultCoefficients)
     EXPECT_NEAR(chroma.range, 40.328, 1e-9);
 }
 
-// 40 x 40 buffers with tiles in the middle and flush with each buffer edge
-// (a megatile at the image border, whose extended rectangle is clipped).
+// Tiles in the middle and flush with each buffer edge (a megatile at the
+// image border, whose extended rectangle is clipped), tiles narrower than a
+// vector and widths no multiple of 4 or 8 (scalar heads and tails), over
+// patch radii 1-3 and search radii 1-8: edge rows, block rows and columns
+// whose partners are clamped at either side all occur.
 TEST(DenoiseNonLocal, MatchesReference)
 {
-    const int W = 40, H = 40;
-    struct Tile {
-        int x0, y0, x1, y1;
+    struct Case {
+        int W, H;
+        Tile t;
+        int patch, search;
     };
-    const auto S = noisyRamp(W, H, 21, 0.05f);
-    const auto G0 = noisyRamp(W, H, 22, 0.02f);
-    for (bool luminance : {true, false}) {
-        const NonLocalCoefficients c = nonLocalCoefficients(luminance, 30, 30, 2, 6);
-        for (const Tile t : {Tile{8, 8, 32, 32}, Tile{0, 0, 32, 32}, Tile{8, 8, 40, 40}, Tile{0, 0, 40, 40},
-                             Tile{0, 30, 5, 40}}) {
-            std::vector<float> G = G0, weights(W * H), out(W * H);
-            ASSERT_TRUE(denoiseNonLocal(c, W, H, t.x0, t.y0, t.x1, t.y1, S.data(), G.data(), weights.data(),
-                                        out.data(), nullptr));
-            const auto ref = refNonLocal(c, W, H, t.x0, t.y0, t.x1, t.y1, S, G);
+    for (const Case cs : {Case{40, 40, {8, 8, 32, 32}, 2, 6}, Case{40, 40, {0, 0, 32, 32}, 2, 6},
+                          Case{40, 40, {8, 8, 40, 40}, 2, 6}, Case{40, 40, {0, 0, 40, 40}, 2, 6},
+                          Case{40, 40, {0, 30, 5, 40}, 2, 6}, Case{45, 43, {0, 0, 45, 43}, 1, 1},
+                          Case{45, 43, {3, 2, 42, 41}, 3, 8}, Case{45, 43, {10, 5, 15, 38}, 1, 4},
+                          Case{45, 43, {42, 0, 45, 43}, 2, 3}, Case{45, 43, {0, 12, 3, 30}, 3, 2},
+                          Case{45, 43, {19, 0, 45, 20}, 2, 8}, Case{45, 43, {1, 21, 30, 43}, 1, 7},
+                          Case{37, 41, {5, 3, 34, 38}, 3, 5}}) {
+        const auto S = noisyRamp(cs.W, cs.H, 21, 0.05f);
+        const auto G = noisyRamp(cs.W, cs.H, 22, 0.02f);
+        const Tile t = cs.t;
+        for (bool luminance : {true, false}) {
+            const NonLocalCoefficients c = nonLocalCoefficients(luminance, 30, 30, cs.patch, cs.search);
+            const auto out = nonLocalBothBuilds(c, cs.W, cs.H, t, S, G);
+            const auto ref = refNonLocal(c, cs.W, cs.H, t.x0, t.y0, t.x1, t.y1, S, G);
             double worst = 0.0;
             for (int y = t.y0; y < t.y1; ++y)
                 for (int x = t.x0; x < t.x1; ++x)
-                    worst = std::max(worst, std::abs(out[y * W + x] - ref[y * W + x]));
-            EXPECT_LT(worst, 1e-5) << t.x0 << "," << t.y0 << "," << t.x1 << "," << t.y1;
+                    worst = std::max(worst, std::abs(out[y * cs.W + x] - ref[y * cs.W + x]));
+            EXPECT_LT(worst, 1e-5) << cs.W << "x" << cs.H << " tile " << t.x0 << "," << t.y0 << "," << t.x1 << ","
+                                   << t.y1 << " radii " << cs.patch << "/" << cs.search;
         }
     }
 }
@@ -423,9 +472,7 @@ TEST(DenoiseSmallPlanes, NonLocalMatchesReferenceOnEverySizeUpTo9)
                 // Exactly sized buffers, so that the sanitizer sees any overrun.
                 const auto S = noisyRamp(W, H, 51u + n, 0.05f);
                 const auto G = noisyRamp(W, H, 52u + n, 0.02f);
-                std::vector<float> weights(n), out(n);
-                ASSERT_TRUE(denoiseNonLocal(c, W, H, 0, 0, W, H, S.data(), G.data(), weights.data(), out.data(),
-                                            nullptr));
+                const auto out = nonLocalBothBuilds(c, W, H, {0, 0, W, H}, S, G);
                 const auto ref = refNonLocal(c, W, H, 0, 0, W, H, S, G);
                 for (int i = 0; i < n; ++i)
                     ASSERT_NEAR(out[i], ref[i], 1e-5) << W << "x" << H << " radii " << r.patch << "/" << r.search
@@ -442,8 +489,7 @@ TEST(DenoiseSmallPlanes, NarrowTilesAtTheLeftEdgeOfAWiderBuffer)
     const auto G = noisyRamp(W, H, 62, 0.02f);
     const NonLocalCoefficients c = nonLocalCoefficients(false, 30, 30, 2, 6);
     for (int tx1 = 1; tx1 <= 7; ++tx1) {
-        std::vector<float> weights(W * H), out(W * H);
-        ASSERT_TRUE(denoiseNonLocal(c, W, H, 0, 2, tx1, 9, S.data(), G.data(), weights.data(), out.data(), nullptr));
+        const auto out = nonLocalBothBuilds(c, W, H, {0, 2, tx1, 9}, S, G);
         const auto ref = refNonLocal(c, W, H, 0, 2, tx1, 9, S, G);
         for (int y = 2; y < 9; ++y)
             for (int x = 0; x < tx1; ++x)
