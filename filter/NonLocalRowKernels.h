@@ -228,9 +228,13 @@ bool nonLocalEdgeRow(const NonLocalJob& job, int k, float* cd, float* e)
                 const float* sRow = job.S + static_cast<ptrdiff_t>(clampIndex(r + u - o, H)) * W;
                 const float* gRow = job.G + static_cast<ptrdiff_t>(clampIndex(k + u - o, H)) * W;
                 squaredDifferences<L>(job, range, j, sRow, gRow, u == 0 ? cd : e);
-                if (u > 0)
-                    for (int q = 0; q < cols; ++q)
-                        cd[q] += e[q];
+                if (u == 0)
+                    continue;
+                int q = 0;
+                for (; q + L::N <= cols; q += L::N)
+                    L::store(cd + q, L::add(L::load(cd + q), L::load(e + q)));
+                for (; q < cols; ++q)
+                    cd[q] += e[q];
             }
             const float spatial = job.spatial(i, j);
             const float* cdl = cd - job.tx0;
