@@ -280,7 +280,7 @@ TEST(Megatiles, StoredBuffersAreFreedOnRequest)
     using Vorla::Megatiles::storedBufferBytes;
     releaseStoredBuffers();
     ASSERT_EQ(storedBufferBytes(), 0u);
-    // Buffers of megabytes are whole 2 MB pages: sizes here are multiples.
+    // Buffers of megabytes are whole small pages: sizes here are multiples.
     {
         RunBuffer a(size_t(2) << 20), b(size_t(6) << 20);
     }
