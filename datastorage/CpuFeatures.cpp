@@ -36,4 +36,14 @@ int hasSSE2()
 
 void forceScalarPathsForTesting(bool on) { g_scalarOnly.store(on, std::memory_order_relaxed); }
 
+bool hasAvx2()
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
 } // namespace Vorla

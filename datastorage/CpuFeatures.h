@@ -12,6 +12,10 @@ int detectSSE2();
 // is on.
 int hasSSE2();
 
+// Whether the processor has 256-bit integer vectors (AVX2), for the kernels
+// also built for them (chosen at run time); asked once.
+bool hasAvx2();
+
 // Test-only: while on, hasSSE2() answers 0 so that tests and benchmarks can
 // run the scalar paths. Production code never sets it.
 void forceScalarPathsForTesting(bool on);

@@ -2,7 +2,7 @@
 
 #include "filter/DenoiseKernelsAvx2.h"
 #include "filter/NonLocalRowKernels.h"
-#include "filter/ProcessorFeatures.h"
+#include "datastorage/CpuFeatures.h"
 
 #include "datastorage/ProgressData.h"
 #include "kernel/JobsPool.h"

@@ -2,7 +2,7 @@
 
 #include "filter/MedianKernelsAvx2.h"
 #include "filter/MedianPairKernel.h"
-#include "filter/ProcessorFeatures.h"
+#include "datastorage/CpuFeatures.h"
 
 #include "datastorage/ProgressData.h"
 #include "kernel/JobsPool.h"

@@ -5,7 +5,7 @@
 #include "filter/DenoiseKernels.h"
 
 #include "filter/DenoiseKernelsAvx2.h"
-#include "filter/ProcessorFeatures.h"
+#include "datastorage/CpuFeatures.h"
 
 #include "datastorage/ProgressData.h"
 #include "kernel/JobsPool.h"
