@@ -388,7 +388,6 @@ bool stream(StreamWork& work, size_t count, DataStorage::ProgressData* progress)
     if (count > 0) {
         Stream s(work, count, progress);
         const uint32_t threads = JobsPool::maxThreads();
-       
         parallel_for(0, threads, [&](uint32_t, uint32_t) { s.work(); }, 1, threads);
     }
     return !(progress && progress->isCancelled());
