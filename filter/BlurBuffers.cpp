@@ -3,6 +3,7 @@
 #include "datastorage/Tile.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace Vorla {
@@ -32,6 +33,18 @@ void BlurBuffers::growScratch(AlignedFloatVector& v, size_t want)
     AlignedFloatVector grown;
     grown.append(want);
     v = std::move(grown);
+}
+
+// Made anew for every blur, a thread's strip buffers (a megabyte each for a
+// 4096-row strip) were fresh memory whose pages the kernel cleared and
+// mapped one by one, on every thread, for every blur.
+BlurBuffers& BlurBuffers::ofThread(int32_t length, int32_t positions)
+{
+    thread_local std::unique_ptr<BlurBuffers> own;
+    if (!own)
+        own.reset(new BlurBuffers(ISize(length, 1), IRect(0, 0, positions, 1)));
+    own->reserve(length, positions);
+    return *own;
 }
 
 void BlurBuffers::reserve(int32_t length, int32_t positions)

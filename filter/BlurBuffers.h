@@ -1,9 +1,10 @@
 #pragma once
-// The work space of one blur call: two strip buffers the box passes
+// The work space of one thread's strips: two strip buffers the box passes
 // alternate between, the running sums, and per tile position along a strip
-// the uniform marks and values. Built once per plane or channel blur and
-// reused for every channel and both sweeps; the display's own strip driver
-// builds and reads it the same way.
+// the uniform marks and values. The plane and channel blurs use each
+// thread's own, kept from one blur to the next (ofThread), for every channel
+// and both sweeps; the display's own strip driver builds and reads it the
+// same way.
 
 #include "datastorage/Rect.h"
 #include "filter/AlignedFloatVector.h"
@@ -35,6 +36,11 @@ public:
     // Makes v hold at least want floats: a vector that is too short is made
     // anew at that size (its samples are scratch), not doubled.
     static void growScratch(AlignedFloatVector& v, size_t want);
+    // The calling thread's own buffers, reserved for length and positions
+    // and kept, grown to the largest asked for, until the thread ends. A
+    // thread runs one strip at a time (strips wait on no other job), so one
+    // set per thread serves every blur it takes part in.
+    static BlurBuffers& ofThread(int32_t length, int32_t positions);
 
     // Strip buffers: strip row k starts at element 64k, column c of that row
     // is element 64k + c. 64 x L4 floats each.

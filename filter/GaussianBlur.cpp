@@ -75,6 +75,16 @@ void requireFloat(const DataChannel& channel, int id)
 
 bool cancelled(const ProgressData* progress) { return progress && progress->isCancelled(); }
 
+// The calling thread's kept work space, reserved for strips within bounds
+// b over the tiles of the aligned region al (the sweeps grow it further
+// when a transposed strip needs more).
+BlurBuffers& callerBuffers(const IRect& b, const IRect& al)
+{
+    const IRect tiles(al.x0 / Tile::Side, al.y0 / Tile::Side, Tile::countFor(al.x1), Tile::countFor(al.y1));
+    return BlurBuffers::ofThread(BlurBuffers::lineLength(ISize(b.width(), b.height())),
+                                 std::max(tiles.width(), tiles.height()));
+}
+
 } // namespace
 
 void GaussianBlur::blurRegions(const IRect& rect, const IRect& bounds, IRect* grown, IRect* aligned) const
@@ -142,8 +152,7 @@ void GaussianBlur::blurPlaneSingle(const DataChannel& src, DataChannel& dst, Sig
     IRect al;
     blur.blurRegions(r, b, nullptr, &al);
     DataChannel::ptr_t temp(new DataChannel(ISize(al.height(), al.width()), DataStorage::ChannelType_Float));
-    BlurBuffers buffers(ISize(b.width(), b.height()),
-                        IRect(al.x0 / Tile::Side, al.y0 / Tile::Side, Tile::countFor(al.x1), Tile::countFor(al.y1)));
+    BlurBuffers& buffers = callerBuffers(b, al);
     apply(src, dst, nullptr, nullptr, *temp, blur, buffers, r, b, progress, clamp);
 }
 
@@ -194,8 +203,7 @@ void GaussianBlur::blurPlane(const PixelPlane& src, PixelPlane& dst, Sigma sigma
     }
 
     DataChannel::ptr_t temp(new DataChannel(ISize(al.height(), al.width()), DataStorage::ChannelType_Float));
-    BlurBuffers buffers(ISize(b.width(), b.height()),
-                        IRect(al.x0 / Tile::Side, al.y0 / Tile::Side, Tile::countFor(al.x1), Tile::countFor(al.y1)));
+    BlurBuffers& buffers = callerBuffers(b, al);
 
     // With weighting, the source alpha (as float) weights every sample read,
     // and the blurred alpha divides every sample written.

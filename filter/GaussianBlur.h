@@ -113,7 +113,8 @@ public:
     // One sweep along the rows of src with one axis record; the result goes
     // transposed into dst: source tile (X, j) becomes destination tile
     // (j + offset.x, X + offset.y). Only dstRect of dst is written. Returns
-    // false when cancelled (the strip in work is then not stored).
+    // false when cancelled (a strip in work is then stored whole or not at
+    // all).
     static bool applyTiles(const DataStorage::DataChannel& src, DataStorage::DataChannel& dst,
                            const DataStorage::DataChannel* srcWeight, const DataStorage::DataChannel* dstWeight,
                            const Axis& axis, BlurBuffers& buffers, const IRect& srcRect, const IRect& dstRect,

@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <memory>
+#include <thread>
 #include <utility>
 
 namespace Vorla {
@@ -62,21 +62,6 @@ bool uniformTile(const DataChannel& channel, int32_t tx, int32_t ty, float* valu
         return false;
     channel.tileUniformValue(n, value);
     return true;
-}
-
-// The strip buffers of the calling thread for the sweeps it helps with,
-// grown to the longest strip asked for so far and kept until the thread
-// ends. Made anew for every blur, a helper's three strip buffers (a
-// megabyte each for a 4096-row strip) were fresh memory whose pages the
-// kernel cleared and mapped one by one, on every thread, for every blur.
-// A thread runs one strip at a time: strips wait on no other job.
-BlurBuffers& threadStripBuffers(int32_t length, int32_t positions)
-{
-    thread_local std::unique_ptr<BlurBuffers> own;
-    if (!own)
-        own.reset(new BlurBuffers(ISize(length, 1), IRect(0, 0, positions, 1)));
-    own->reserve(length, positions);
-    return *own;
 }
 
 } // namespace
@@ -118,12 +103,14 @@ void GaussianBlur::loadRows(const DataChannel& src, const DataChannel* srcWeight
     }
 }
 
-void GaussianBlur::loadStrip(const DataChannel& src, const DataChannel* srcWeight, BlurBuffers& buffers,
-                             const Axis& axis, int32_t tileX, int32_t ty0, int32_t ty1, const IRect& strip)
+namespace {
+
+// The first half of loadStrip: the strip's uniform marks and values, from
+// what the tile store knows. Returns whether any tile is marked (U0).
+bool markStrip(const DataChannel& src, const DataChannel* srcWeight, BlurBuffers& buffers,
+               const GaussianBlur::Axis& axis, int32_t tileX, int32_t ty0, int32_t ty1)
 {
     const int32_t tiles = ty1 - ty0;
-    const int32_t count = strip.height();
-    const int32_t width = strip.width();
     uint8_t* u0 = buffers.uniformMarks.data();
     uint8_t* u1 = buffers.allPassMarks.data();
     uint8_t* u2 = buffers.innerMarks.data();
@@ -156,23 +143,40 @@ void GaussianBlur::loadStrip(const DataChannel& src, const DataChannel* srcWeigh
     if (!any) {
         std::fill_n(u1, tiles, uint8_t(0));
         std::fill_n(u2, tiles, uint8_t(0));
+        return false;
+    }
+    GaussianBlur::erodeTileMarks(u1, u0, tiles, axis.allPassReach);
+    GaussianBlur::erodeTileMarks(u2, u1, tiles, axis.onePassReach);
+    return true;
+}
+
+// The second half, for tile row k: filled with its run's value (U0), read,
+// or left alone (U2).
+void loadStripRows(const DataChannel& src, const DataChannel* srcWeight, BlurBuffers& buffers, int32_t k,
+                   const IRect& strip)
+{
+    const int32_t row0 = Tile::Side * k;
+    const int32_t row1 = std::min(row0 + Tile::Side, strip.height());
+    if (buffers.innerMarks[size_t(k)])
+        return;
+    if (buffers.uniformMarks[size_t(k)])
+        fillRows(buffers.a.data(), row0, row1, strip.width(), buffers.values[size_t(k)]);
+    else
+        GaussianBlur::loadRows(src, srcWeight, buffers, IRect(strip.x0, strip.y0 + row0, strip.x1, strip.y0 + row1),
+                               size_t(row0) * Tile::Side);
+}
+
+} // namespace
+
+void GaussianBlur::loadStrip(const DataChannel& src, const DataChannel* srcWeight, BlurBuffers& buffers,
+                             const Axis& axis, int32_t tileX, int32_t ty0, int32_t ty1, const IRect& strip)
+{
+    if (!markStrip(src, srcWeight, buffers, axis, tileX, ty0, ty1)) {
         loadRows(src, srcWeight, buffers, strip, 0);
         return;
     }
-
-    erodeTileMarks(u1, u0, tiles, axis.allPassReach);
-    erodeTileMarks(u2, u1, tiles, axis.onePassReach);
-    for (int32_t k = 0; k < tiles; ++k) {
-        const int32_t row0 = Tile::Side * k;
-        const int32_t row1 = std::min(row0 + Tile::Side, count);
-        if (u2[k])
-            continue;
-        if (u0[k])
-            fillRows(buffers.a.data(), row0, row1, width, values[k]);
-        else
-            loadRows(src, srcWeight, buffers, IRect(strip.x0, strip.y0 + row0, strip.x1, strip.y0 + row1),
-                     size_t(row0) * Tile::Side);
-    }
+    for (int32_t k = 0; k < ty1 - ty0; ++k)
+        loadStripRows(src, srcWeight, buffers, k, strip);
 }
 
 void GaussianBlur::normalizedBlur(DataChannel& dst, const DataChannel* dstWeight, BlurBuffers& buffers,
@@ -203,52 +207,65 @@ void GaussianBlur::normalizedBlur(DataChannel& dst, const DataChannel* dstWeight
     DataStorage::setData(dst, rect, b, rowBytes, kOwnThread);
 }
 
-void GaussianBlur::storeStrip(DataChannel& dst, const DataChannel* dstWeight, BlurBuffers& buffers, int32_t tileX,
-                              int32_t ty0, int32_t ty1, const IRect& strip, const IRect& dstRect, IPoint offset,
-                              int32_t stride, bool clamp)
+namespace {
+
+// Tile row k of a finished strip (buffer B, transposed with stride) into
+// dst: storeStrip's work for one block, which the three passes side by
+// side also store one at a time.
+void storeStripBlock(DataChannel& dst, const DataChannel* dstWeight, BlurBuffers& buffers, int32_t tileX,
+                     int32_t ty0, int32_t k, const IRect& strip, const IRect& target, IPoint offset, int32_t stride,
+                     bool clamp)
 {
     // Strip line j lands on destination row 64 x (tileX + offset.y) + j;
     // strip position p of tile row k on column 64 x (ty0 + k + offset.x) + p - 64k.
     const int32_t dty = tileX + offset.y;
-    const IRect target = dstRect.intersected(dst.size.rect());
-    for (int32_t k = 0; k < ty1 - ty0; ++k) {
-        const int32_t dtx = ty0 + k + offset.x;
-        const int32_t positions = std::min(Tile::Side, strip.height() - Tile::Side * k);
-        const IRect area(Tile::Side * dtx, Tile::Side * dty, Tile::Side * dtx + positions,
-                         Tile::Side * dty + strip.width());
-        const IRect part = area.intersected(target);
-        if (part.isEmpty())
-            continue;
-        const size_t at = size_t(part.y0 - Tile::Side * dty) * size_t(stride) +
-                          size_t(Tile::Side * k + part.x0 - Tile::Side * dtx);
+    const int32_t dtx = ty0 + k + offset.x;
+    const int32_t positions = std::min(Tile::Side, strip.height() - Tile::Side * k);
+    const IRect area(Tile::Side * dtx, Tile::Side * dty, Tile::Side * dtx + positions,
+                     Tile::Side * dty + strip.width());
+    const IRect part = area.intersected(target);
+    if (part.isEmpty())
+        return;
+    const size_t at = size_t(part.y0 - Tile::Side * dty) * size_t(stride) +
+                      size_t(Tile::Side * k + part.x0 - Tile::Side * dtx);
 
-        if (!buffers.allPassMarks[size_t(k)]) {
-            normalizedBlur(dst, dstWeight, buffers, part, at, stride, clamp);
-            continue;
-        }
-
-        float v = buffers.values[size_t(k)];
-        if (dstWeight) {
-            float w = 0.0f;
-            if (!uniformTile(*dstWeight, dtx, dty, &w)) {
-                // The weight varies: divide per sample.
-                float* b = buffers.b.data() + at;
-                for (int32_t y = 0; y < part.height(); ++y)
-                    std::fill_n(b + size_t(y) * stride, part.width(), v);
-                normalizedBlur(dst, dstWeight, buffers, part, at, stride, clamp);
-                continue;
-            }
-            if (std::fabs(w) > kSame)
-                v /= w;
-        }
-        if (clamp)
-            v = std::min(std::max(v, 0.0f), 1.0f);
-        const int n = dty * dst.tilesX + dtx;
-        if (dtx < dst.tilesX && dty < dst.tilesY && part == dst.tileRect(n))
-            dst.setTileUniform(n, &v);
-        else
-            dst.fillRect(part, &v);
+    if (!buffers.allPassMarks[size_t(k)]) {
+        GaussianBlur::normalizedBlur(dst, dstWeight, buffers, part, at, stride, clamp);
+        return;
     }
+
+    float v = buffers.values[size_t(k)];
+    if (dstWeight) {
+        float w = 0.0f;
+        if (!uniformTile(*dstWeight, dtx, dty, &w)) {
+            // The weight varies: divide per sample.
+            float* b = buffers.b.data() + at;
+            for (int32_t y = 0; y < part.height(); ++y)
+                std::fill_n(b + size_t(y) * stride, part.width(), v);
+            GaussianBlur::normalizedBlur(dst, dstWeight, buffers, part, at, stride, clamp);
+            return;
+        }
+        if (std::fabs(w) > kSame)
+            v /= w;
+    }
+    if (clamp)
+        v = std::min(std::max(v, 0.0f), 1.0f);
+    const int n = dty * dst.tilesX + dtx;
+    if (dtx < dst.tilesX && dty < dst.tilesY && part == dst.tileRect(n))
+        dst.setTileUniform(n, &v);
+    else
+        dst.fillRect(part, &v);
+}
+
+} // namespace
+
+void GaussianBlur::storeStrip(DataChannel& dst, const DataChannel* dstWeight, BlurBuffers& buffers, int32_t tileX,
+                              int32_t ty0, int32_t ty1, const IRect& strip, const IRect& dstRect, IPoint offset,
+                              int32_t stride, bool clamp)
+{
+    const IRect target = dstRect.intersected(dst.size.rect());
+    for (int32_t k = 0; k < ty1 - ty0; ++k)
+        storeStripBlock(dst, dstWeight, buffers, tileX, ty0, k, strip, target, offset, stride, clamp);
 }
 
 bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const DataChannel* srcWeight,
@@ -313,22 +330,49 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
     // computes on its own, in the same order. The lag covers a pass's reach
     // ahead into its input (radius positions) and, for the middle pass
     // writing back into A, the first pass's reach behind (radius + 1).
+    //
+    // Unweighted, the strip's rows also come in and go out block by block
+    // (blockwise): a block is read into A just before the first pass reaches
+    // it and stored as soon as the last pass has written it. Read whole
+    // first and stored whole last, a strip's buffers (a megabyte each for
+    // 4096 rows) went through memory twice more, which is what eight
+    // threads wait on. The weighted loads and stores use A and B as scratch
+    // for the weights, so they keep to whole strips. A strip that has
+    // stored a block when the blur is cancelled runs to its end (no strip is
+    // stored in part).
     const int32_t lag = 1 + (axis.radius + 1 + Tile::Side - 1) / Tile::Side;
+    const int32_t ahead = (axis.radius + Tile::Side - 1) / Tile::Side;
     const int32_t tiles = ty1 - ty0;
-    auto threePasses = [&](BlurBuffers& buf, int32_t width) {
+    const IRect target = dstRect.intersected(dst.size.rect());
+    const bool blockwise = !srcWeight && !dstWeight;
+    auto threePasses = [&](BlurBuffers& buf, int32_t width, int32_t tx, const IRect& strip) {
         BlurBuffers::growScratch(buf.c, buf.a.size());
         const float* in[3] = {buf.a.data(), buf.c.data(), buf.a.data()};
         float* out[3] = {buf.c.data(), buf.a.data(), buf.b.data()};
         alignas(16) float sums[3][Tile::Side];
         bool started[3] = {false, false, false};
+        int32_t loaded = 0;
+        bool storing = false;
+        bool cancel = false;
         for (int32_t step = 0; step < tiles + 2 * lag; ++step) {
+            if (blockwise)
+                for (; loaded < std::min(tiles, step + ahead + 1); ++loaded)
+                    loadStripRows(src, srcWeight, buf, loaded, strip);
             for (int32_t p = 0; p < 3; ++p) {
                 const int32_t k = step - p * lag;
-                if (k >= 0 && k < tiles && !passBlock(buf, in[p], out[p], sums[p], started[p], k, width, p == 2))
-                    return false;
+                if (k >= 0 && k < tiles && !passBlock(buf, in[p], out[p], sums[p], started[p], k, width, p == 2)) {
+                    if (!storing)
+                        return false;
+                    cancel = true;
+                }
+            }
+            const int32_t done = step - 2 * lag;
+            if (blockwise && done >= 0 && done < tiles) {
+                storeStripBlock(dst, dstWeight, buf, tx, ty0, done, strip, target, offset, stride, clamp);
+                storing = true;
             }
         }
-        return true;
+        return !cancel;
     };
 
     // Any other number of passes, one after the other; the last pass writes
@@ -355,8 +399,12 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
         if (width <= 0)
             return true;
         const IRect strip(c0, r0, c1, r1);
+        if (passes == 3 && blockwise) {
+            markStrip(src, srcWeight, buf, axis, tx, ty0, ty1);
+            return threePasses(buf, width, tx, strip);
+        }
         loadStrip(src, srcWeight, buf, axis, tx, ty0, ty1, strip);
-        if (!(passes == 3 ? threePasses(buf, width) : passesInTurn(buf, width)))
+        if (!(passes == 3 ? threePasses(buf, width, tx, strip) : passesInTurn(buf, width)))
             return false;
         storeStrip(dst, dstWeight, buf, tx, ty0, ty1, strip, dstRect, offset, stride, clamp);
         return true;
@@ -364,27 +412,53 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
 
     // Strips are independent (each writes tiles of its own), so they are
     // spread over the pool: each thread takes the next strip as it comes
-    // free, with a work space of its own (the first thread uses the
+    // free, with a work space of its own (the calling thread uses the
     // caller's, the others their thread's, kept from one blur to the next).
+    // One job per worker wanted; the calling thread takes strips only until
+    // every job has started. A pool as wide as the CPUs binds each worker to
+    // a CPU of its own, and the calling thread is not bound: running strips
+    // beside a full set of workers, it shared one worker's CPU while the CPU
+    // of the worker left without a job stayed idle (in most sweeps, for the
+    // whole sweep). Until the workers come, it keeps the strips moving.
     const uint32_t threads = std::min<uint32_t>(JobsPool::maxThreads(), uint32_t(tx1 - tx0));
+    const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int32_t> next(tx0);
     std::atomic<bool> stopped(false);
-    parallel_for(0, threads,
-                 [&](uint32_t first, uint32_t) {
-                     BlurBuffers* buf = &buffers;
-                     if (first != 0)
-                         buf = &threadStripBuffers(std::max(stride, roundUp4(count)), ty1 - ty0);
-                     for (;;) {
-                         const int32_t tx = next.fetch_add(1, std::memory_order_relaxed);
-                         if (tx >= tx1 || stopped.load(std::memory_order_relaxed))
-                             return;
-                         if (!runStrip(*buf, tx)) {
-                             stopped = true;
-                             return;
-                         }
-                     }
-                 },
-                 1, threads);
+    std::atomic<uint32_t> started(0);
+    auto runStrips = [&](BlurBuffers& buf, bool untilStarted) {
+        for (;;) {
+            if (untilStarted && started.load(std::memory_order_relaxed) == threads)
+                return;
+            const int32_t tx = next.fetch_add(1, std::memory_order_relaxed);
+            if (tx >= tx1 || stopped.load(std::memory_order_relaxed))
+                return;
+            if (!runStrip(buf, tx)) {
+                stopped = true;
+                return;
+            }
+        }
+    };
+    if (threads <= 1) {
+        runStrips(buffers, false);
+    } else {
+        JobsPool& pool = JobsPool::instance();
+        const int group = pool.enqueueRange(
+            [&](uint64_t, uint64_t) {
+                started.fetch_add(1, std::memory_order_relaxed);
+                if (std::this_thread::get_id() == caller)
+                    runStrips(buffers, false);
+                else
+                    runStrips(BlurBuffers::ofThread(std::max(stride, roundUp4(count)), ty1 - ty0), false);
+            },
+            0, threads, 1);
+        try {
+            runStrips(buffers, true);
+        } catch (...) {
+            pool.recordException(group);
+        }
+        // Rethrows the first exception of any thread once every job is done.
+        pool.waitGroup(group);
+    }
     if (stopped)
         return false;
     return true;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -292,6 +293,47 @@ TEST(GaussianBlurChannel, OtherPassCountsMatchTheirReference)
                                         nullptr, false));
         EXPECT_LE(maxDiffIn(readChannel(out), reference(source, size, 4.0f, 2.5f, passes), size, size.rect()), 5e-5)
             << passes;
+    }
+}
+
+TEST(GaussianBlurChannel, BlockwiseStripsMatchWholeStripsBitForBit)
+{
+    // Unweighted sweeps read and store a strip block by block beside the
+    // passes; weighted ones read it whole first and store it whole last.
+    // Weights of one change no sample, so the two agree bit for bit, uniform
+    // tiles included: radii within one block and across several (the passes'
+    // lag 2 to 4 blocks), runs of uniform tiles, one worker and the pool.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> noise(0.0f, 1.0f);
+    const ISize size(333, 1100);
+    const auto img = makeChannel(size, [&](int x, int y) {
+        if ((y / 64) % 6 < 3)
+            return 0.3f;
+        return (x / 64) % 3 == 0 ? 0.7f : noise(rng);
+    });
+    const auto ones = makeChannel(size, [](int, int) { return 1.0f; });
+    const IRect rect(40, 30, 300, 1000);
+    for (unsigned workers : {1u, 0u}) {
+        if (workers)
+            JobsPool::overrideMaxThreads(workers);
+        for (float sigma : {1.0f, 6.0f, 40.0f, 100.0f, 150.0f}) {
+            SCOPED_TRACE(testing::Message() << "sigma " << sigma << " workers " << workers);
+            const GaussianBlur blur(3, sigma, sigma * 0.7f);
+            IRect aligned;
+            blur.blurRegions(rect, size.rect(), nullptr, &aligned);
+            DataChannel temp(ISize(aligned.height(), aligned.width()), ChannelType_Float);
+            BlurBuffers buffers(size, IRect(0, 0, 6, 18));
+            DataChannel blockwise(size, ChannelType_Float), whole(size, ChannelType_Float);
+            ASSERT_TRUE(GaussianBlur::apply(*img, blockwise, nullptr, nullptr, temp, blur, buffers, rect, size.rect(),
+                                            nullptr, true));
+            ASSERT_TRUE(GaussianBlur::apply(*img, whole, ones.get(), ones.get(), temp, blur, buffers, rect,
+                                            size.rect(), nullptr, true));
+            const Image a = readChannel(blockwise), b = readChannel(whole);
+            ASSERT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float)));
+            for (int n = 0; n < blockwise.tileCount(); ++n)
+                ASSERT_EQ(blockwise.isTileUniform(n), whole.isTileUniform(n)) << n;
+        }
+        JobsPool::clearMaxThreadsOverride();
     }
 }
 
