@@ -97,13 +97,20 @@ class SlabStore {
 public:
     static constexpr int kStored = 128;
 
+    // The first kUnmarked slabs kept are not marked free: a plane dropped
+    // and made again at once (a blur's temporary channel, one preview after
+    // another) takes them back as they are, and marking each costs a call
+    // that flushes every CPU's address cache (about 70 µs a slab here).
+    static constexpr int kUnmarked = 32;
+
     bool keep(void* slab)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_count == kStored)
             return false;
 #ifdef MADV_FREE
-        ::madvise(slab, kSlabBytes, MADV_FREE);
+        if (m_count >= kUnmarked)
+            ::madvise(slab, kSlabBytes, MADV_FREE);
 #endif
         m_slabs[m_count++] = slab;
         return true;
