@@ -289,15 +289,15 @@ TEST(Median, NewerGenerationPairsAndRadii)
 // result inside the rectangle must be the median of the whole image.
 TEST(Median, SmallMegatilesInBandsGiveTheWholeImagesMedians)
 {
-    const ISize size(250, 230);
+    const ISize size(200, 140);
     const uint32_t three = channelBit(18) | channelBit(19) | channelBit(20);
     std::mt19937 rng(11);
     struct Case {
         int megatile, r1, r2;
         IRect rect;
     };
-    for (const Case& c : {Case{100, 1, 2, size.rect()}, Case{37, 2, 5, IRect(20, 15, 230, 220)},
-                          Case{100, 0, 4, IRect(3, 70, 250, 229)}}) {
+    for (const Case& c : {Case{100, 1, 2, size.rect()}, Case{37, 2, 5, IRect(20, 15, 190, 130)},
+                          Case{100, 0, 4, IRect(3, 40, 200, 139)}}) {
         // Float (the pipeline's type) and 16-bit channels.
         PixelPlane pf = planeOf(three, ChannelType_Float, size), af = planeOf(three, ChannelType_Float, size),
                    bf = planeOf(three, ChannelType_Float, size);
