@@ -349,23 +349,21 @@ bool denoiseNonLocal(const NonLocalCoefficients& c, int32_t W, int32_t H, int32_
     if (progress)
         progress->setTotal((2 * m + 1) * (2 * m + 1) * (ty1 - ty0));
 
-    clearRowsOutside(W, H, ty0, ty1, weights, out);
-
     // Each worker takes units of rows as it comes free and owns them: it
     // zeroes their accumulators, accumulates and divides, so nothing runs on
     // one thread before or after, and a worker held up elsewhere delays at
     // most one unit.
-    const NonLocalJob job(c, W, H, tx0, tx1, S, G, weights, out, progress);
+    const NonLocalRows rows(c, W, H, tx0, ty0, tx1, ty1, S, G, weights, out, progress);
+    rows.clearOutside();
     const uint32_t threads = maxThreads ? maxThreads : JobsPool::maxThreads();
-    const int unit = kBlockRows;
-    std::atomic<int> next(ty0);
+    std::atomic<int> next(0);
     parallel_for(0, threads,
                  [&](uint32_t, uint32_t) {
                      for (;;) {
-                         const int first = next.fetch_add(unit, std::memory_order_relaxed);
-                         if (first >= ty1 || cancelled(progress))
+                         const int unit = next.fetch_add(1, std::memory_order_relaxed);
+                         if (unit >= rows.units() || cancelled(progress))
                              return;
-                         nonLocalRows(job, first, std::min(first + unit, ty1));
+                         rows.run(unit);
                      }
                  },
                  1, threads);
@@ -376,17 +374,17 @@ struct NonLocalRows::Job {
     NonLocalCoefficients c;
     NonLocalJob job;
     Job(const NonLocalCoefficients& coefficients, int32_t W, int32_t H, int32_t tx0, int32_t tx1, const float* S,
-        const float* G, float* weights, float* out)
-        : c(coefficients), job(c, W, H, tx0, tx1, S, G, weights, out, nullptr)
+        const float* G, float* weights, float* out, ProgressData* progress)
+        : c(coefficients), job(c, W, H, tx0, tx1, S, G, weights, out, progress)
     {
     }
 };
 
 NonLocalRows::NonLocalRows(const NonLocalCoefficients& c, int32_t W, int32_t H, int32_t tx0, int32_t ty0,
                            int32_t tx1, int32_t ty1, const float* source, const float* guide, float* weights,
-                           float* out)
-    : m_job(new Job(c, W, H, tx0, tx1, source, guide, weights, out)), m_ty0(ty0), m_ty1(ty1),
-      m_units(tx0 < tx1 && ty0 < ty1 ? (ty1 - ty0 + kRowsPerUnit - 1) / kRowsPerUnit : 0)
+                           float* out, ProgressData* progress)
+    : m_job(new Job(c, W, H, tx0, tx1, source, guide, weights, out, progress)), m_ty0(ty0), m_ty1(ty1),
+      m_units(tx0 < tx1 ? unitsFor(ty1 - ty0) : 0)
 {
 }
 

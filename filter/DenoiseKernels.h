@@ -72,13 +72,18 @@ bool denoiseNonLocal(const NonLocalCoefficients& c, int32_t W, int32_t H, int32_
 // spread the units of several buffers over their workers themselves:
 // clearOutside once, then every unit in any order on any threads, one
 // thread per unit; out then holds denoiseNonLocal's result bit for bit.
-// Units report no progress and do not stop when cancelled (one unit is at
-// most kRowsPerUnit rows). The buffers and coefficients are borrowed.
+// With a progress record a unit reports a step per row and search offset
+// and stops early when the record is cancelled; without one (units are at
+// most kRowsPerUnit rows) it runs to its end. The buffers and coefficients
+// are borrowed.
 class NonLocalRows {
 public:
     static constexpr int kRowsPerUnit = 32;
+    // Units of a tile of this many rows.
+    static int unitsFor(int rows) { return rows > 0 ? (rows + kRowsPerUnit - 1) / kRowsPerUnit : 0; }
     NonLocalRows(const NonLocalCoefficients& c, int32_t W, int32_t H, int32_t tx0, int32_t ty0, int32_t tx1,
-                 int32_t ty1, const float* source, const float* guide, float* weights, float* out);
+                 int32_t ty1, const float* source, const float* guide, float* weights, float* out,
+                 DataStorage::ProgressData* progress = nullptr);
     ~NonLocalRows();
     NonLocalRows(const NonLocalRows&) = delete;
     NonLocalRows& operator=(const NonLocalRows&) = delete;

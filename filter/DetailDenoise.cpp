@@ -175,7 +175,7 @@ public:
         return slot.rows->units();
     }
 
-    void run(int s, int u) override { m_slots[s].rows->run(u); }
+    void run(size_t, int s, int u) override { m_slots[s].rows->run(u); }
 
     void write(size_t m, int s, int) override
     {
@@ -248,7 +248,7 @@ bool runNonLocalStage(CalmoraCache& cache, const s_denoiseFilter& params, Rect r
     if (progress) {
         int units = 0;
         for (const StageMegatile& m : megatiles)
-            units += (m.tile.height() + NonLocalRows::kRowsPerUnit - 1) / NonLocalRows::kRowsPerUnit;
+            units += NonLocalRows::unitsFor(m.tile.height());
         progress->setTotal(units);
     }
     NonLocalWork work(channels, megatiles, elements, params.BlurLerp);

@@ -254,17 +254,16 @@ public:
     {
         const MedianMegatile& megatile = m_megatiles[m];
         const Detail::RectT<int>& e = megatile.extended;
-        m_slots[s].megatile = m;
         // The copy stays on this worker: the others are computing.
         DataStorage::getData(*m_channels[megatile.channel].input, e, m_slots[s].buffers[0]->data(),
                              unsigned(e.width() * sizeof(T)), 1);
         return unitsOf(megatile);
     }
 
-    void run(int s, int u) override
+    void run(size_t m, int s, int u) override
     {
         const Slot& slot = m_slots[s];
-        const MedianMegatile& megatile = m_megatiles[slot.megatile];
+        const MedianMegatile& megatile = m_megatiles[m];
         const Detail::RectT<int>& e = megatile.extended;
         const int y0 = megatile.tile.y0 - e.y0 + u * kUnitRows;
         const int y1 = std::min(y0 + kUnitRows, megatile.tile.y1 - e.y0);
@@ -300,7 +299,6 @@ public:
 private:
     static constexpr int32_t kLevelCount = sizeof(U) == 1 ? 256 : 16384;
     struct Slot {
-        size_t megatile = 0;
         std::unique_ptr<Megatiles::RunBufferOf<T>> buffers[3]; // input, radius 1, radius 2
     };
 

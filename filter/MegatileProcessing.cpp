@@ -301,7 +301,7 @@ private:
             if (Slot* slot = oldestWithUnits()) {
                 const int unit = slot->units.next++;
                 lock.unlock();
-                m_work.run(index(*slot), unit);
+                m_work.run(slot->megatile, index(*slot), unit);
                 if (m_progress)
                     m_progress->increment();
                 lock.lock();

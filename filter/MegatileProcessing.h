@@ -179,9 +179,9 @@ public:
     // Reads megatile m into the buffers of slot s (0 .. kStreamSlots - 1)
     // and returns its number of units.
     virtual int read(size_t m, int s) = 0;
-    // Runs unit u of the megatile in slot s; units of one megatile run on
+    // Runs unit u of the megatile m in slot s; units of one megatile run on
     // several threads at once, each on one.
-    virtual void run(int s, int u) = 0;
+    virtual void run(size_t m, int s, int u) = 0;
     // Pieces the megatile m of slot s is written back in, once its units
     // are done; pieces of one megatile run on several threads at once.
     virtual int writePieces(size_t, int) { return 1; }
