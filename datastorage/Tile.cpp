@@ -1,5 +1,7 @@
 #include "datastorage/Tile.h"
 
+#include "platform/HugePages.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -171,21 +173,9 @@ SlabStore& slabStore()
 // first is returned, the others kept for the next new slabs.
 void* mapSlab()
 {
-    const size_t bytes = kSlabsPerMapping * kSlabBytes;
-    // One slab more, then the part before the first 2 MB boundary and the
-    // part after the last slab go back.
-    void* m = ::mmap(nullptr, bytes + kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED)
+    char* first = static_cast<char*>(Platform::mapHugePages(kSlabsPerMapping * kSlabBytes));
+    if (!first)
         return nullptr;
-    const uintptr_t base = reinterpret_cast<uintptr_t>(m);
-    const uintptr_t aligned = (base + kSlabBytes - 1) & ~(kSlabBytes - 1);
-    if (aligned > base)
-        ::munmap(m, aligned - base);
-    ::munmap(reinterpret_cast<void*>(aligned + bytes), base + kSlabBytes - aligned);
-    char* first = reinterpret_cast<char*>(aligned);
-#ifdef MADV_HUGEPAGE
-    ::madvise(first, bytes, MADV_HUGEPAGE);
-#endif
     slabStore().keepUnused(first + kSlabBytes, kSlabsPerMapping - 1);
     return first;
 }

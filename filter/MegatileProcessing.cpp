@@ -1,8 +1,7 @@
 #include "filter/MegatileProcessing.h"
 
 #include "kernel/JobsPool.h"
-
-#include <sys/mman.h>
+#include "platform/HugePages.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -90,37 +89,22 @@ struct Stored {
 
 constexpr size_t kStoreLimit = size_t(64) << 20;
 
-// Buffers of a megabyte and more are pages of their own, starting on a 2 MB
-// boundary and offered to the system as transparent huge pages: a fresh
-// buffer of megabytes then faults in a few large pages rather than one small
-// page at a time (hundreds of faults per buffer otherwise). Its end is
-// rounded to small pages only, so it holds no more memory than asked for.
-// Smaller buffers come from the general allocator. capacity: the bytes asked
-// for in, the bytes the buffer has out.
-constexpr size_t kHugePage = size_t(2) << 20;
-constexpr size_t kSmallPage = size_t(4) << 10;
+// Buffers of a megabyte and more are pages of their own (huge pages, so a
+// fresh buffer of megabytes is not faulted in one small page at a time:
+// hundreds of faults per buffer otherwise); smaller ones come from the
+// general allocator. capacity: the bytes asked for in, the bytes the buffer
+// has out.
 constexpr size_t kMappedFrom = size_t(1) << 20;
 
 unsigned char* allocateBuffer(size_t& capacity)
 {
     if (capacity < kMappedFrom)
         return new unsigned char[capacity ? capacity : 1];
-    capacity = (capacity + kSmallPage - 1) & ~(kSmallPage - 1);
-    // A huge page more than needed, then the parts before the first 2 MB
-    // boundary and after the buffer go back.
-    const size_t mapped = capacity + kHugePage;
-    void* m = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED)
+    capacity = Platform::mappedLength(capacity);
+    void* p = Platform::mapHugePages(capacity);
+    if (!p)
         throw std::bad_alloc();
-    const uintptr_t base = reinterpret_cast<uintptr_t>(m);
-    const uintptr_t aligned = (base + kHugePage - 1) & ~(kHugePage - 1);
-    if (aligned > base)
-        ::munmap(m, aligned - base);
-    ::munmap(reinterpret_cast<void*>(aligned + capacity), base + mapped - aligned - capacity);
-#ifdef MADV_HUGEPAGE
-    ::madvise(reinterpret_cast<void*>(aligned), capacity, MADV_HUGEPAGE);
-#endif
-    return reinterpret_cast<unsigned char*>(aligned);
+    return static_cast<unsigned char*>(p);
 }
 
 void freeBuffer(unsigned char* data, size_t capacity)
@@ -128,7 +112,7 @@ void freeBuffer(unsigned char* data, size_t capacity)
     if (capacity < kMappedFrom)
         delete[] data;
     else
-        ::munmap(data, capacity);
+        Platform::unmapPages(data, capacity);
 }
 
 struct BufferStore {

@@ -1,6 +1,6 @@
 #include "host/HostImage.h"
 
-#include <sys/mman.h>
+#include "platform/HugePages.h"
 
 #include <new>
 
@@ -19,12 +19,9 @@ void* allocateSamples(size_t bytes)
 {
     if (bytes < kMappedFrom)
         return ::operator new(bytes);
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
+    void* p = Vorla::Platform::mapHugePages(bytes);
+    if (!p)
         throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    ::madvise(p, bytes, MADV_HUGEPAGE);
-#endif
     return p;
 }
 
@@ -33,7 +30,7 @@ void freeSamples(void* p, size_t bytes)
     if (bytes < kMappedFrom)
         ::operator delete(p);
     else
-        ::munmap(p, bytes);
+        Vorla::Platform::unmapPages(p, bytes);
 }
 
 bool HostImage::allocate(std::string* error)

@@ -6,8 +6,7 @@
 #include "RPC/ServiceMsgs.h"
 #include "plugin/ProcessSelector.h"
 #include "plugin/ThunkState.h"
-
-#include <sys/mman.h>
+#include "platform/HugePages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -126,35 +125,22 @@ public:
     void clear() { std::memset(m_data, 0, m_size); }
     void release()
     {
-        if (m_mapping)
-            ::munmap(m_mapping, m_length);
-        m_mapping = nullptr;
+        Vorla::Platform::unmapPages(m_data, m_capacity);
         m_data = nullptr;
-        m_length = m_capacity = m_size = 0;
+        m_capacity = m_size = 0;
     }
 
 private:
-    static constexpr size_t kHuge = size_t(2) << 20;
-
     void map(size_t bytes)
     {
-        const size_t span = (std::max<size_t>(bytes, 1) + kHuge - 1) / kHuge * kHuge;
-        void* m = ::mmap(nullptr, span + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m == MAP_FAILED)
+        m_data = static_cast<unsigned char*>(Vorla::Platform::mapHugePages(bytes));
+        if (!m_data)
             throw std::bad_alloc();
-        m_mapping = m;
-        m_length = span + kHuge;
-        m_data = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(m) + kHuge - 1) & ~(kHuge - 1));
-#ifdef MADV_HUGEPAGE
-        if (bytes >= kHuge)
-            ::madvise(m_data, span, MADV_HUGEPAGE);
-#endif
         m_capacity = bytes;
     }
 
-    void* m_mapping = nullptr;
     unsigned char* m_data = nullptr;
-    size_t m_length = 0, m_capacity = 0, m_size = 0;
+    size_t m_capacity = 0, m_size = 0;
 };
 
 PixelBuffer& pixelBuffer()
