@@ -308,15 +308,21 @@ private:
     Slot m_slots[Megatiles::kStreamSlots];
 };
 
-// The megatiles of the channels of type T, planned; false when a channel
-// does not fit the frame (another type or size among its outputs).
+// The channels of one sample type and their megatiles.
+struct MedianGroup {
+    std::vector<MedianChannel> channels;
+    std::vector<MedianMegatile> megatiles;
+    size_t elements = 0; // of the largest megatile's buffers
+};
+
+// Plans the megatiles of a group of type T; false when a channel does not
+// fit the frame (another type or size among its outputs).
 template <typename T>
-bool planMedians(Detail::RectT<int> rect, const std::vector<MedianChannel>& channels, int border, int megatileSize,
-                 std::vector<MedianMegatile>& megatiles, size_t& elements)
+bool planMedians(Detail::RectT<int> rect, int border, int megatileSize, MedianGroup& group)
 {
     const int margin = Megatiles::margin(border);
-    for (size_t c = 0; c < channels.size(); ++c) {
-        const MedianChannel& channel = channels[c];
+    for (size_t c = 0; c < group.channels.size(); ++c) {
+        const MedianChannel& channel = group.channels[c];
         if (!Megatiles::channelsFit(&channel.input, 1, channel.outputs, 2, Megatiles::channelTypeOf<T>()))
             return false;
         Detail::RectT<int> clipped;
@@ -324,9 +330,9 @@ bool planMedians(Detail::RectT<int> rect, const std::vector<MedianChannel>& chan
         const ISize size = channel.input->size;
         if (!Megatiles::planOnTiles(rect, size, megatileSize, clipped, grid))
             continue;
-        elements = std::max(elements, Megatiles::bufferElements(grid, margin, size));
+        group.elements = std::max(group.elements, Megatiles::bufferElements(grid, margin, size));
         Megatiles::tiles(clipped, size, grid, margin, [&](const Detail::RectT<int>& e, const Detail::RectT<int>& t) {
-            megatiles.push_back({c, e, t});
+            group.megatiles.push_back({c, e, t});
             return true;
         });
     }
@@ -334,13 +340,12 @@ bool planMedians(Detail::RectT<int> rect, const std::vector<MedianChannel>& chan
 }
 
 template <typename T, typename U>
-bool runMedians(const std::vector<MedianChannel>& channels, const std::vector<MedianMegatile>& megatiles,
-                size_t elements, int radius1, int radius2, ProgressData* progress)
+bool runMedians(const MedianGroup& group, int radius1, int radius2, ProgressData* progress)
 {
-    if (megatiles.empty())
+    if (group.megatiles.empty())
         return true;
-    MedianWork<T, U> work(channels, megatiles, elements, radius1, radius2);
-    return Megatiles::stream(work, megatiles.size(), progress);
+    MedianWork<T, U> work(group.channels, group.megatiles, group.elements, radius1, radius2);
+    return Megatiles::stream(work, group.megatiles.size(), progress);
 }
 
 } // namespace
@@ -358,40 +363,38 @@ bool makeMedian_v10(Detail::RectT<int> rect, const DataStorage::PixelPlane& sour
 {
     DataStorage::ProgressScope scope(progress);
     // The channels by sample type (a plane normally has one).
-    std::vector<MedianChannel> u8, u16, f32;
+    MedianGroup u8, u16, f32;
     for (DataStorage::ChannelId id : medianChannels(source)) {
         const MedianChannel channel{source.channel(id), {first.channelForOverwrite(id), second.channelForOverwrite(id)}};
         switch (source.channelType(id)) {
         case DataStorage::ChannelType_UInt8:
-            u8.push_back(channel);
+            u8.channels.push_back(channel);
             break;
         case DataStorage::ChannelType_UInt16:
-            u16.push_back(channel);
+            u16.channels.push_back(channel);
             break;
         case DataStorage::ChannelType_Float:
-            f32.push_back(channel);
+            f32.channels.push_back(channel);
             break;
         default:
             break; // left alone
         }
     }
     const int border = std::max(radius1, radius2);
-    std::vector<MedianMegatile> tiles8, tiles16, tilesFloat;
-    size_t elements8 = 0, elements16 = 0, elementsFloat = 0;
-    if (!planMedians<unsigned char>(rect, u8, border, megatileSize, tiles8, elements8) ||
-        !planMedians<unsigned short>(rect, u16, border, megatileSize, tiles16, elements16) ||
-        !planMedians<float>(rect, f32, border, megatileSize, tilesFloat, elementsFloat))
+    if (!planMedians<unsigned char>(rect, border, megatileSize, u8) ||
+        !planMedians<unsigned short>(rect, border, megatileSize, u16) ||
+        !planMedians<float>(rect, border, megatileSize, f32))
         return false;
     if (progress) {
         int units = 0;
-        for (const auto* tiles : {&tiles8, &tiles16, &tilesFloat})
-            for (const MedianMegatile& m : *tiles)
+        for (const MedianGroup* group : {&u8, &u16, &f32})
+            for (const MedianMegatile& m : group->megatiles)
                 units += unitsOf(m);
         progress->setTotal(units);
     }
-    return runMedians<unsigned char, unsigned char>(u8, tiles8, elements8, radius1, radius2, progress) &&
-           runMedians<unsigned short, unsigned short>(u16, tiles16, elements16, radius1, radius2, progress) &&
-           runMedians<float, unsigned short>(f32, tilesFloat, elementsFloat, radius1, radius2, progress) &&
+    return runMedians<unsigned char, unsigned char>(u8, radius1, radius2, progress) &&
+           runMedians<unsigned short, unsigned short>(u16, radius1, radius2, progress) &&
+           runMedians<float, unsigned short>(f32, radius1, radius2, progress) &&
            !(progress && progress->isCancelled());
 }
 
