@@ -273,12 +273,11 @@ bool readPng(const std::string& path, HostImage& image, std::string* error)
         return true;
     }
     // Colour: the samples are taken from the rows in the form Qt decodes
-    // into (converted only when it decoded into another), row by row into
-    // the document's interleaved rows.
+    // into (a conversion to the same format is the image itself, no copy),
+    // row by row into the document's interleaved rows.
     const int planes = image.planes();
     if (deep) {
-        if (img.format() != (hasAlpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64))
-            img = img.convertToFormat(hasAlpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
+        img = img.convertToFormat(hasAlpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
         for (int y = 0; y < image.height; ++y) {
             const auto* line = reinterpret_cast<const uint16_t*>(img.constScanLine(y));
             uint8_t* row = image.pixel(0, y);
@@ -290,8 +289,7 @@ bool readPng(const std::string& path, HostImage& image, std::string* error)
         }
     } else {
         // 0xAARRGGBB words, not premultiplied.
-        if (img.format() != (hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32))
-            img = img.convertToFormat(hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        img = img.convertToFormat(hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         for (int y = 0; y < image.height; ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
             uint8_t* row = image.pixel(0, y);
