@@ -15,7 +15,6 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <cstdlib>
@@ -130,9 +129,11 @@ VorlaApplication::VorlaApplication(int& argc, char** argv, const QString& applic
     qCDebug(kernelLogCategory, "VorlaApplication ctor: params done\n");
 
     qCDebug(kernelLogCategory, "VorlaApplication ctor: async ssl\n");
-    connect(&sslWatcher, &QFutureWatcher<void>::finished, this, &VorlaApplication::OnNetInit, Qt::QueuedConnection);
     if (!noNet)
-        sslWatcher.setFuture(QtConcurrent::run(initSslInBackground));
+        sslThread = std::thread([this] {
+            initSslInBackground();
+            QMetaObject::invokeMethod(this, &VorlaApplication::OnNetInit, Qt::QueuedConnection);
+        });
 
     connect(&netManager, &QNetworkAccessManager::sslErrors, this, &VorlaApplication::onSslErrors,
             Qt::DirectConnection);
@@ -156,9 +157,10 @@ VorlaApplication::~VorlaApplication()
         removeTranslator(&libraryTranslator);
         removeTranslator(&qtTranslator);
         nativeSettings.sync();
-        // The warm-up task may still run on the global pool; let it end before
-        // the application it reports to goes away.
-        sslWatcher.waitForFinished();
+        // The warm-up may still run; let it end (its OpenSSL thread state
+        // freed) before the application it reports to goes away.
+        if (sslThread.joinable())
+            sslThread.join();
         cleanupResources();
         qCDebug(kernelLogCategory, "VorlaApplication dtor.+\n");
     } catch (...) {

@@ -4,7 +4,6 @@
 #include "kernel/TSettings.h"
 
 #include <QApplication>
-#include <QFutureWatcher>
 #include <QIcon>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
@@ -15,6 +14,7 @@
 #include <QTranslator>
 
 #include <functional>
+#include <thread>
 
 class QComboBox;
 class QNetworkReply;
@@ -111,7 +111,10 @@ private:
     double scale = 1.0;
     QPointer<QObject> fileOpenReceiver;
     bool netReady = false;
-    QFutureWatcher<void> sslWatcher;
+    // Warms the SSL back end up. A thread of its own, joined when the
+    // application goes: the global pool's threads are detached, so the
+    // process could exit while one still frees its OpenSSL thread state.
+    std::thread sslThread;
     QNetworkAccessManager netManager;
     bool noNet = false;
 };
