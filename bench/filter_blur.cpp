@@ -5,7 +5,9 @@
 // OpenCV from sigma 5 up; the uniform channel in milliseconds. The workers
 // cases run one channel with one worker and with the pool's width (goal:
 // 8 workers at least 5 x one), beside OpenCV with one thread and its own
-// default, at sigma 1, 3, 10 and 30.
+// default, at sigma 1, 3, 10 and 30; BM_MachineComputeScaling measures how
+// far the machine's CPUs together outrun one on pure arithmetic, the ceiling
+// of any workers ratio here.
 
 #include "filter/GaussianBlur.h"
 
@@ -16,9 +18,14 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
+
+#include <emmintrin.h>
 
 #ifdef CALMORA_BENCH_OPENCV
 #include <opencv2/imgproc.hpp>
@@ -95,6 +102,56 @@ BENCHMARK(BM_BlurPlaneWorkers)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// The machine's own ceiling for the workers cases: a fixed amount of vector
+// arithmetic per thread (as the box passes do, over 16 KB of its own, no
+// memory traffic), run by one thread and then by one per CPU at once.
+// "scaling" is how many times one thread's work the CPUs together do in the
+// same time: below the CPU count where CPUs share cores or the host's time.
+void computeLoop(float* buffer, int rounds)
+{
+    constexpr int kFloats = 4096;
+    __m128 acc[16];
+    for (__m128& a : acc)
+        a = _mm_set1_ps(1.0f);
+    const __m128 m = _mm_set1_ps(0.999f);
+    for (int r = 0; r < rounds; ++r)
+        for (int k = 0; k < kFloats; k += 64)
+            for (int j = 0; j < 16; ++j) {
+                acc[j] = _mm_add_ps(_mm_mul_ps(acc[j], m), _mm_load_ps(buffer + k + 4 * j));
+                _mm_store_ps(buffer + ((k + 4 * j + 64) & (kFloats - 1)), acc[j]);
+            }
+    benchmark::DoNotOptimize(buffer);
+}
+
+void BM_MachineComputeScaling(benchmark::State& state)
+{
+    constexpr int kRounds = 20000;
+    const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+    struct alignas(64) Block {
+        float v[4096];
+    };
+    std::vector<Block> buffers(cpus);
+    for (Block& b : buffers)
+        std::fill_n(b.v, 4096, 0.5f);
+    double scaling = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        computeLoop(buffers[0].v, kRounds);
+        const auto t1 = std::chrono::steady_clock::now();
+        std::vector<std::thread> threads;
+        for (unsigned i = 0; i < cpus; ++i)
+            threads.emplace_back(computeLoop, buffers[i].v, kRounds);
+        for (std::thread& t : threads)
+            t.join();
+        const auto t2 = std::chrono::steady_clock::now();
+        scaling += double(cpus) * std::chrono::duration<double>(t1 - t0).count() /
+                   std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["cpus"] = cpus;
+    state.counters["scaling"] = scaling / double(state.iterations());
+}
+BENCHMARK(BM_MachineComputeScaling)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Memcpy(benchmark::State& state)
 {

@@ -126,10 +126,11 @@ public:
     static void loadStrip(const DataStorage::DataChannel& src, const DataStorage::DataChannel* srcWeight,
                           BlurBuffers& buffers, const Axis& axis, int32_t tileX, int32_t ty0, int32_t ty1,
                           const IRect& strip);
-    // Writes the finished strip (buffer B, transposed with stride) into dst.
+    // Writes the finished strip (buffer B, transposed with stride) into dst;
+    // with stream, whole unweighted tiles bypass the caches.
     static void storeStrip(DataStorage::DataChannel& dst, const DataStorage::DataChannel* dstWeight,
                            BlurBuffers& buffers, int32_t tileX, int32_t ty0, int32_t ty1, const IRect& strip,
-                           const IRect& dstRect, IPoint offset, int32_t stride, bool clamp);
+                           const IRect& dstRect, IPoint offset, int32_t stride, bool clamp, bool stream = false);
     // Reads rect of src into buffer A at element offset, rows 64 floats
     // apart; with a weight, multiplies by the weight's samples.
     static void loadRows(const DataStorage::DataChannel& src, const DataStorage::DataChannel* srcWeight,

@@ -27,6 +27,10 @@
 #include <thread>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Vorla {
 
 using DataStorage::Tile;
@@ -40,6 +44,11 @@ constexpr float kSame = 1e-6f;
 constexpr int32_t kRowBytes = Tile::Side * sizeof(float);
 // The thread count of a strip's channel copies: the calling thread alone.
 constexpr uint32_t kOwnThread = 1;
+// From this many bytes of destination, a sweep writes whole tiles with
+// stores that bypass the caches: nothing reads them again soon enough to
+// find them there, and the lines are not first read in for writing (a
+// third of the sweep's memory traffic).
+constexpr size_t kStreamBytes = size_t(32) << 20;
 
 inline int32_t floorTileIndex(int32_t v) { return Tile::indexOf(v); }
 inline int32_t ceilTileIndex(int32_t v) { return Tile::indexOf(v + Tile::Mask); }
@@ -209,12 +218,43 @@ void GaussianBlur::normalizedBlur(DataChannel& dst, const DataChannel* dstWeight
 
 namespace {
 
+// The tile (tx, ty) of dst, written whole from B (rows stride floats apart,
+// clamped when asked) with streaming stores. False when the tile cannot be
+// written (the caller copies it the ordinary way then).
+bool streamTile(DataChannel& dst, int32_t tx, int32_t ty, const float* b, int32_t stride, bool clamp)
+{
+#if defined(__SSE2__)
+    DataChannel::TileReadWrite cursor(&dst, -1, 1);
+    cursor.switchToForOverwrite(tx, ty);
+    auto* t = reinterpret_cast<float*>(cursor.data());
+    if (!t || (reinterpret_cast<uintptr_t>(t) & 15) != 0)
+        return false;
+    const __m128 lo = _mm_setzero_ps(), hi = _mm_set1_ps(1.0f);
+    for (int32_t y = 0; y < Tile::Side; ++y) {
+        const float* in = b + size_t(y) * size_t(stride);
+        float* out = t + size_t(y) * Tile::Side;
+        for (int32_t c = 0; c < Tile::Side; c += 4) {
+            __m128 v = _mm_loadu_ps(in + c);
+            if (clamp)   // as std::min(std::max(v, 0), 1): a NaN stays
+                v = _mm_min_ps(hi, _mm_max_ps(lo, v));
+            _mm_stream_ps(out + c, v);
+        }
+    }
+    // Ordered before the tile's release (its uniform check, other threads).
+    _mm_sfence();
+    return true;
+#else
+    (void)dst, (void)tx, (void)ty, (void)b, (void)stride, (void)clamp;
+    return false;
+#endif
+}
+
 // Tile row k of a finished strip (buffer B, transposed with stride) into
 // dst: storeStrip's work for one block, which the three passes side by
 // side also store one at a time.
 void storeStripBlock(DataChannel& dst, const DataChannel* dstWeight, BlurBuffers& buffers, int32_t tileX,
                      int32_t ty0, int32_t k, const IRect& strip, const IRect& target, IPoint offset, int32_t stride,
-                     bool clamp)
+                     bool clamp, bool stream)
 {
     // Strip line j lands on destination row 64 x (tileX + offset.y) + j;
     // strip position p of tile row k on column 64 x (ty0 + k + offset.x) + p - 64k.
@@ -230,6 +270,9 @@ void storeStripBlock(DataChannel& dst, const DataChannel* dstWeight, BlurBuffers
                       size_t(Tile::Side * k + part.x0 - Tile::Side * dtx);
 
     if (!buffers.allPassMarks[size_t(k)]) {
+        if (stream && !dstWeight && part == area && positions == Tile::Side && strip.width() == Tile::Side &&
+            streamTile(dst, dtx, dty, buffers.b.data() + at, stride, clamp))
+            return;
         GaussianBlur::normalizedBlur(dst, dstWeight, buffers, part, at, stride, clamp);
         return;
     }
@@ -261,11 +304,11 @@ void storeStripBlock(DataChannel& dst, const DataChannel* dstWeight, BlurBuffers
 
 void GaussianBlur::storeStrip(DataChannel& dst, const DataChannel* dstWeight, BlurBuffers& buffers, int32_t tileX,
                               int32_t ty0, int32_t ty1, const IRect& strip, const IRect& dstRect, IPoint offset,
-                              int32_t stride, bool clamp)
+                              int32_t stride, bool clamp, bool stream)
 {
     const IRect target = dstRect.intersected(dst.size.rect());
     for (int32_t k = 0; k < ty1 - ty0; ++k)
-        storeStripBlock(dst, dstWeight, buffers, tileX, ty0, k, strip, target, offset, stride, clamp);
+        storeStripBlock(dst, dstWeight, buffers, tileX, ty0, k, strip, target, offset, stride, clamp, stream);
 }
 
 bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const DataChannel* srcWeight,
@@ -345,6 +388,7 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
     const int32_t tiles = ty1 - ty0;
     const IRect target = dstRect.intersected(dst.size.rect());
     const bool blockwise = !srcWeight && !dstWeight;
+    const bool stream = size_t(target.width()) * size_t(target.height()) * sizeof(float) >= kStreamBytes;
     auto threePasses = [&](BlurBuffers& buf, int32_t width, int32_t tx, const IRect& strip) {
         BlurBuffers::growScratch(buf.c, buf.a.size());
         const float* in[3] = {buf.a.data(), buf.c.data(), buf.a.data()};
@@ -368,7 +412,7 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
             }
             const int32_t done = step - 2 * lag;
             if (blockwise && done >= 0 && done < tiles) {
-                storeStripBlock(dst, dstWeight, buf, tx, ty0, done, strip, target, offset, stride, clamp);
+                storeStripBlock(dst, dstWeight, buf, tx, ty0, done, strip, target, offset, stride, clamp, stream);
                 storing = true;
             }
         }
@@ -406,7 +450,7 @@ bool GaussianBlur::applyTiles(const DataChannel& src, DataChannel& dst, const Da
         loadStrip(src, srcWeight, buf, axis, tx, ty0, ty1, strip);
         if (!(passes == 3 ? threePasses(buf, width, tx, strip) : passesInTurn(buf, width)))
             return false;
-        storeStrip(dst, dstWeight, buf, tx, ty0, ty1, strip, dstRect, offset, stride, clamp);
+        storeStrip(dst, dstWeight, buf, tx, ty0, ty1, strip, dstRect, offset, stride, clamp, stream);
         return true;
     };
 

@@ -337,6 +337,40 @@ TEST(GaussianBlurChannel, BlockwiseStripsMatchWholeStripsBitForBit)
     }
 }
 
+TEST(GaussianBlurChannel, LargeSweepsStreamingWholeTilesMatchTheOrdinaryStores)
+{
+    // From 32 MB of destination a sweep writes whole unweighted tiles with
+    // streaming stores (clamped on the way); weighted sweeps never do. Both
+    // sweeps here are that large: they agree with the weighted run of weights
+    // one bit for bit, edge tiles, uniform tiles and the clamp included.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> wide(-0.5f, 1.5f);
+    const ISize size(3001, 2900);
+    const auto img = makeChannel(size, [&](int x, int y) {
+        if (y < 700 && x < 1400)
+            return 0.25f;
+        return y < 2000 ? wide(rng) : 1.0f + wide(rng) * 0.5f;   // rows the clamp must cut
+    });
+    const auto ones = makeChannel(size, [](int, int) { return 1.0f; });
+    const GaussianBlur blur(3, 2.0f, 2.0f);
+    IRect aligned;
+    blur.blurRegions(size.rect(), size.rect(), nullptr, &aligned);
+    DataChannel temp(ISize(aligned.height(), aligned.width()), ChannelType_Float);
+    BlurBuffers buffers(size, IRect(0, 0, 47, 46));
+    for (bool clamp : {true, false}) {
+        SCOPED_TRACE(clamp);
+        DataChannel streamed(size, ChannelType_Float), ordinary(size, ChannelType_Float);
+        ASSERT_TRUE(GaussianBlur::apply(*img, streamed, nullptr, nullptr, temp, blur, buffers, size.rect(),
+                                        size.rect(), nullptr, clamp));
+        ASSERT_TRUE(GaussianBlur::apply(*img, ordinary, ones.get(), ones.get(), temp, blur, buffers, size.rect(),
+                                        size.rect(), nullptr, clamp));
+        const Image a = readChannel(streamed), b = readChannel(ordinary);
+        ASSERT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float)));
+        EXPECT_TRUE(streamed.isTileUniform(3 * streamed.tilesX + 3));
+        EXPECT_EQ(*std::max_element(a.begin(), a.end()) > 1.0f, !clamp);
+    }
+}
+
 TEST(GaussianBlurChannel, OneZeroSigmaLeavesThatDirectionUnchanged)
 {
     // A single bright column blurred along y only stays a single column.
