@@ -126,7 +126,8 @@ bool RpcMasterBroker::send_message(int32_t code, const void* buff, uint32_t buff
                   "buff_len <= RpcMsgPad::MaxDataSize");
         RPC_CHECK(buff_len <= p->get_max_data_size(), RPC_MASTER_FILE, "send_message",
                   "buff_len <= pad()->get_max_data_size()");
-        std::memcpy(p->data(), buff, buff_len);
+        if (buff != p->data()) // a stream's blocks are written in place
+            std::memcpy(p->data(), buff, buff_len);
         p->set_data_size(buff_len);
     } else {
         log_trace("RpcMasterBroker::send_message( %d )\n", code);
@@ -213,6 +214,11 @@ bool RpcMasterBroker::receive_data_block_rows(void* buff, uint32_t rowsize, uint
 bool RpcMasterBroker::send_data_block(const void* buff, uint32_t size)
 {
     return rpcSendStream(*this, MasterStreamRules, buff, size);
+}
+
+bool RpcMasterBroker::send_data_stream(uint64_t size, uint32_t blockSize, const RpcStreamFill& fill)
+{
+    return rpcSendStreamFilled(*this, MasterStreamRules, size, blockSize, fill);
 }
 
 bool RpcMasterBroker::send_data_block_rows(const void* buff, uint32_t rowsize, uint32_t rows, uint32_t rowbytes)

@@ -36,6 +36,9 @@ public:
     bool receive_data_block_rows(void* buff, uint32_t rowsize, uint32_t rows, uint32_t rowbytes);
     bool send_data_block(const void* buff, uint32_t size);
     bool send_data_block_rows(const void* buff, uint32_t rowsize, uint32_t rows, uint32_t rowbytes);
+    // A stream of size bytes that fill writes into the pad, blockSize bytes
+    // at a time (see rpcSendStreamFilled).
+    bool send_data_stream(uint64_t size, uint32_t blockSize, const RpcStreamFill& fill);
 
     bool connectToChild();
     void disconnectFromChild();

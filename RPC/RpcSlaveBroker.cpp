@@ -197,7 +197,8 @@ bool RpcSlaveBroker::send_message(int32_t code, const void* buff, uint32_t buff_
         SLAVE_ASSERT(buff, "send_message", "buff");
         SLAVE_ASSERT(buff_len <= RpcMsgPad::MaxDataSize, "send_message", "buff_len <= RpcMsgPad::MaxDataSize");
         SLAVE_ASSERT(buff_len <= p->get_max_data_size(), "send_message", "buff_len <= pad()->get_max_data_size()");
-        std::memcpy(p->data(), buff, buff_len);
+        if (buff != p->data()) // a stream's blocks are written in place
+            std::memcpy(p->data(), buff, buff_len);
     } else {
         log_trace("RpcSlaveBroker::send_message( %d )\n", code);
     }

@@ -61,34 +61,45 @@ bool rpcReceiveStream(RpcStreamPort& port, const RpcStreamRules& rules, void* de
     }
 }
 
-bool rpcSendStream(RpcStreamPort& port, const RpcStreamRules& rules, const void* source, uint64_t size)
+bool rpcSendStreamFilled(RpcStreamPort& port, const RpcStreamRules& rules, uint64_t size, uint32_t blockSize,
+                         const RpcStreamFill& fill)
 {
-    if (!source)
-        return false;
     if (size > RpcMsgPad::MaxDataStreamSize)
         throw std::runtime_error(rules.sizeError);
+    if (blockSize == 0 || blockSize > RpcMsgPad::MaxDataSize)
+        throw std::invalid_argument("rpcSendStreamFilled: block size out of range");
     log_trace("sending data stream (size:%d)\n", int(size));
-    if (size == 0)
-        return true;
-    const auto* in = static_cast<const unsigned char*>(source);
-    uint64_t remaining = size;
-    for (uint32_t blockNumber = 0; remaining > 0; ++blockNumber) {
+    uint64_t offset = 0;
+    for (uint32_t blockNumber = 0; offset < size; ++blockNumber) {
         RpcMsgPad* pad = port.streamPad();
         bool firstPass = blockNumber == 0;
         RPC_CHECK(firstPass || pad->get_message_code() == rules.peerClearToSendCode, rules.sourceFile,
                   "send_data_block", rules.sendCheck);
         pad->set_msg_block(blockNumber);
-        uint32_t block = static_cast<uint32_t>(std::min<uint64_t>(remaining, RpcMsgPad::MaxDataSize));
+        uint32_t block = static_cast<uint32_t>(std::min<uint64_t>(size - offset, blockSize));
         log_trace("data stream : block # %d size %d\n", int(blockNumber), int(block));
-        bool sent = port.send_message(rules.dataCode, in, block);
-        in += block;
-        remaining -= block;
+        RPC_CHECK(block <= pad->get_max_data_size(), rules.sourceFile, "send_data_block",
+                  "block <= pad()->get_max_data_size()");
+        fill(pad->data(), offset, block);
+        bool sent = port.send_message(rules.dataCode, pad->data(), block);
+        offset += block;
         // The answer to block 0 is judged by the next block's check; a peer
         // that is gone after a later block ends the transfer.
         if (!sent && !firstPass)
             return false;
     }
     return true;
+}
+
+bool rpcSendStream(RpcStreamPort& port, const RpcStreamRules& rules, const void* source, uint64_t size)
+{
+    if (!source)
+        return false;
+    const auto* in = static_cast<const unsigned char*>(source);
+    return rpcSendStreamFilled(port, rules, size, RpcMsgPad::MaxDataSize,
+                               [in](unsigned char* out, uint64_t offset, uint32_t length) {
+                                   std::memcpy(out, in + offset, length);
+                               });
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "RPC/RpcMsgPad.h"
 
 #include <cstdint>
+#include <functional>
 
 // What a stream needs of a broker: the pad, and a send that waits for the
 // peer's answer (false when the peer is gone).
@@ -35,6 +36,14 @@ extern const RpcStreamRules SlaveStreamRules;
 // block is not answered: the caller's next message answers it.
 bool rpcReceiveStream(RpcStreamPort& port, const RpcStreamRules& rules, void* destination, uint64_t size);
 bool rpcSendStream(RpcStreamPort& port, const RpcStreamRules& rules, const void* source, uint64_t size);
+
+// Writes bytes [offset, offset + length) of a stream straight into the pad.
+using RpcStreamFill = std::function<void(unsigned char* out, uint64_t offset, uint32_t length)>;
+// Sends `size` bytes that fill writes into the pad block by block, blocks of
+// blockSize bytes (at most RpcMsgPad::MaxDataSize; the last may be
+// shorter), so the sender needs no copy of the whole stream.
+bool rpcSendStreamFilled(RpcStreamPort& port, const RpcStreamRules& rules, uint64_t size, uint32_t blockSize,
+                         const RpcStreamFill& fill);
 
 // Row forms: `rows` rows of `rowSize` bytes, `rowBytes` apart in memory.
 bool rpcReceiveStreamRows(RpcStreamPort& port, const RpcStreamRules& rules, void* destination,

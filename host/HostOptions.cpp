@@ -34,7 +34,7 @@ const char* usageText()
            "       [--no-ps10] [--no-handles] [--no-resources] [--no-properties | --obsolete-property]\n"
            "       [--no-colorservices] [--no-descriptors] [--abort-after <n>] [--mask <image>]\n"
            "       [--float-coord <h>,<v>] [--mode <imageMode>] [--no-spbasic] [--fail-acquire] [--fail-suites]\n"
-           "       [--fail-advance <n>]\n";
+           "       [--fail-advance <n>] [--short-reads]\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& o, std::string* error)
@@ -95,6 +95,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string* error)
         else if (arg == "--no-descriptors") o.descriptors = false;
         else if (arg == "--no-spbasic") o.spBasic = false;
         else if (arg == "--fail-acquire") o.failAcquire = true;
+        else if (arg == "--short-reads") o.shortReads = true;
         else if (arg == "--fail-suites") o.failSuiteCalls = true;
         else if (arg == "--fail-advance") {
             if (!value(v) || !parseLong(v, 1, 1L << 40, n)) {

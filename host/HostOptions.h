@@ -31,6 +31,7 @@ struct Options {
     bool spBasic = true;             // the basic suite and the suites it hands out
     bool failAcquire = false;        // AcquireSuite fails for every suite
     bool failSuiteCalls = false;     // every action, UIHooks and ZString call fails
+    bool shortReads = false;         // readPixels fills only the top half of the rows asked
     long failAdvanceAt = -1;         // the n-th advanceState call (from 1) answers memFullErr; -1: none
     long abortAfter = -1;            // abortProc answers true after this many calls; -1: never
     bool floatCoordSet = false;

@@ -174,6 +174,11 @@ OSErr readPixels(ChannelReadPort readPort, const PSScaling* scaling, const VRect
     }
     PlaneView view = planeOf(*s, *p);
     if (!insidePlane(*view.image, *writeRect)) return kPIParamErr;
+    VRect half = *writeRect;
+    if (s->options.shortReads) { // a host that fills less than asked, and says so
+        half.bottom = half.top + (half.bottom - half.top) / 2;
+        writeRect = &half;
+    }
     if (sameDepthRuns(*view.image, destination)) {
         const int b = view.image->bytesPerSample();
         const size_t count = size_t(writeRect->right - writeRect->left);

@@ -4,6 +4,7 @@
 #include "RPC/RpcLog.h"
 #include "RPC/RpcMasterBroker.h"
 #include "RPC/ServiceMsgs.h"
+#include "plugin/Interleave.h"
 #include "plugin/ProcessSelector.h"
 #include "plugin/ThunkState.h"
 #include "platform/HugePages.h"
@@ -98,10 +99,11 @@ Layout layoutOf(const FilterRecord& fr, const RectDataMsg& req)
     return l;
 }
 
-// The pixels of the channel-port requests of one entry call. Not zero-filled:
-// every byte is read from the host or received from the child before it is
-// sent or written (a read that covers less than the rectangle is redone over
-// a zeroed buffer). The buffer is kept at the largest request's size until
+// The pixels of the channel-port writes of one entry call, and of reads
+// whose rows do not fit a block of the channel (reads otherwise go straight
+// into the channel). Not zero-filled: every byte is read from the host or
+// received from the child before it is sent or written (a read that covers
+// less than the rectangle is redone over zeros). The buffer is kept at the largest request's size until
 // the entry call returns (releaseRectBuffer): a child that reads the image
 // again and again would otherwise fault in fresh memory for every request,
 // which costs more than the host's copy itself. It is mapped on its own,
@@ -118,16 +120,14 @@ public:
             release();
             map(bytes);
         }
-        m_size = bytes;
         return m_data;
     }
     unsigned char* data() const { return m_data; }
-    void clear() { std::memset(m_data, 0, m_size); }
     void release()
     {
         Vorla::Platform::unmapPages(m_data, m_capacity);
         m_data = nullptr;
-        m_capacity = m_size = 0;
+        m_capacity = 0;
     }
 
 private:
@@ -140,7 +140,7 @@ private:
     }
 
     unsigned char* m_data = nullptr;
-    size_t m_capacity = 0, m_size = 0;
+    size_t m_capacity = 0;
 };
 
 PixelBuffer& pixelBuffer()
@@ -149,15 +149,110 @@ PixelBuffer& pixelBuffer()
     return buffer;
 }
 
-PixelMemoryDesc memoryFor(const PixelBuffer& buffer, const Layout& l, int j)
+// Where the host writes a read: plane j's sample at (row, column) lies at
+// base + j * planeStride + row * rowBytes + column * colBytes.
+struct PlaneMemory {
+    unsigned char* base;
+    size_t planeStride;
+    uint32_t rowBytes, colBytes;
+    size_t bytes; // the whole area, to clear
+};
+
+// The request's planes interleaved, rows l.rowBytes apart: as the child
+// takes them.
+PlaneMemory interleavedMemory(unsigned char* pixels, const Layout& l, uint32_t rows)
+{
+    return {pixels, size_t(l.b), l.rowBytes, uint32_t(l.planes * l.b), size_t(l.rowBytes) * rows};
+}
+
+PixelMemoryDesc memoryFor(const PlaneMemory& m, const Layout& l, int j)
 {
     PixelMemoryDesc pm{};
-    pm.data = buffer.data() + size_t(j) * size_t(l.b);
-    pm.rowBits = int32_t(l.rowBytes * 8);
-    pm.colBits = l.planes * l.b * 8;
+    pm.data = m.base + size_t(j) * m.planeStride;
+    pm.rowBits = int32_t(m.rowBytes * 8);
+    pm.colBits = int32_t(m.colBytes * 8);
     pm.bitOffset = 0;
     pm.depth = l.b * 8;
     return pm;
+}
+
+// Reads area from the host's channel ports into m. False when the host
+// filled less than the area of some plane.
+bool readPlanes(const FilterRecord& fr, const RectDataMsg& req, const Layout& l, const VRect& area,
+                const PlaneMemory& m)
+{
+    bool whole = true;
+    for (int p = req.firstPlane; p <= req.lastPlane; ++p) {
+        const ReadChannelDesc* channel = channelFor(fr, req.rectNumber, p, l.n, true);
+        if (!channel) {
+            log_error("Vorla::Thunk::processSelector() : S2M_GetRectData failed (rNum: %d, plane: %d)\n",
+                      req.rectNumber, p);
+            fail(__LINE__);
+        }
+        PSScaling scaling{area, area};
+        VRect asked = area, wrote{};
+        PixelMemoryDesc pm = memoryFor(m, l, p - req.firstPlane);
+        OSErr err = fr.channelPortProcs->readPixelsProc(channel->port, &scaling, &asked, &pm, &wrote);
+        if (err != 0) {
+            log_error("Vorla::Thunk::processSelector() : S2M_GetRectData failed (readPixelProc return %d)\n", err);
+            fail(__LINE__);
+        }
+        whole = whole && wrote.top == area.top && wrote.left == area.left && wrote.bottom == area.bottom &&
+                wrote.right == area.right;
+    }
+    return whole;
+}
+
+// As readPlanes; where the host fills less than the area, the read is
+// done again over zeros, so that what it leaves out is sent as zeros.
+void readRect(const FilterRecord& fr, const RectDataMsg& req, const Layout& l, const VRect& area,
+              const PlaneMemory& m)
+{
+    if (readPlanes(fr, req, l, area, m))
+        return;
+    std::memset(m.base, 0, m.bytes);
+    readPlanes(fr, req, l, area, m);
+}
+
+// The rows a read into the channel takes from the host at a time: a plane
+// after another into a small staging buffer that stays in the processor's
+// cache, then interleaved into the channel. Hosts keep planes apart, and
+// their copies run far faster along a plane than scattered into pixels.
+constexpr size_t kStagingBytes = size_t(256) << 10;
+
+std::vector<unsigned char>& stagingBuffer()
+{
+    static std::vector<unsigned char> buffer;
+    return buffer;
+}
+
+// Reads area into out, interleaved as the child takes it (rows l.rowBytes
+// apart).
+void readIntoChannel(const FilterRecord& fr, const RectDataMsg& req, const Layout& l, const VRect& area,
+                     unsigned char* out)
+{
+    const size_t planeRow = size_t(area.right - area.left) * size_t(l.b);
+    const int32_t chunkRows = int32_t(std::max<size_t>(1, kStagingBytes / (planeRow * size_t(l.planes))));
+    std::vector<unsigned char>& staging = stagingBuffer();
+    for (int32_t top = area.top; top < area.bottom; top += chunkRows) {
+        const int32_t rows = std::min(chunkRows, area.bottom - top);
+        const size_t planeBytes = planeRow * size_t(rows);
+        if (staging.size() < planeBytes * size_t(l.planes))
+            staging.resize(planeBytes * size_t(l.planes));
+        const PlaneMemory planar{staging.data(), planeBytes, uint32_t(planeRow), uint32_t(l.b),
+                                 planeBytes * size_t(l.planes)};
+        readRect(fr, req, l, VRect{top, area.left, top + rows, area.right}, planar);
+        const unsigned char* planes[64];
+        if (l.planes <= 64) {
+            for (int k = 0; k < l.planes; ++k)
+                planes[k] = staging.data() + size_t(k) * planeBytes;
+            interleavePlanes(out + size_t(top - area.top) * l.rowBytes, planes, l.planes, l.b,
+                             size_t(area.right - area.left) * size_t(rows));
+        } else {
+            readRect(fr, req, l, VRect{top, area.left, top + rows, area.right},
+                     interleavedMemory(out + size_t(top - area.top) * l.rowBytes, l, uint32_t(rows)));
+        }
+    }
 }
 
 FilterRecord& requireRecord()
@@ -200,37 +295,25 @@ void getRectData()
 
     if (thunkState().channelPortMode == 2) {
         requireInside(fr, rect, req, text);
-        PixelBuffer& buffer = pixelBuffer();
-        buffer.take(size_t(l.rowBytes) * l.rows);
-        bool whole = true;
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int p = req.firstPlane; p <= req.lastPlane; ++p) {
-                const ReadChannelDesc* channel = channelFor(fr, req.rectNumber, p, l.n, true);
-                if (!channel) {
-                    log_error("Vorla::Thunk::processSelector() : S2M_GetRectData failed (rNum: %d, plane: %d)\n",
-                              req.rectNumber, p);
-                    fail(__LINE__);
-                }
-                PSScaling scaling{rect, rect};
-                VRect area = rect, wrote{};
-                PixelMemoryDesc pm = memoryFor(buffer, l, p - req.firstPlane);
-                OSErr err = fr.channelPortProcs->readPixelsProc(channel->port, &scaling, &area, &pm, &wrote);
-                if (err != 0) {
-                    log_error("Vorla::Thunk::processSelector() : S2M_GetRectData failed (readPixelProc return %d)\n",
-                              err);
-                    fail(__LINE__);
-                }
-                whole = whole && wrote.top == rect.top && wrote.left == rect.left && wrote.bottom == rect.bottom &&
-                        wrote.right == rect.right;
-            }
-            if (whole || pass == 1)
-                break;
-            // The host filled less than the rectangle: read again over
-            // zeros, so that what it leaves out is sent as zeros.
-            buffer.clear();
-            whole = true;
+        bool sent;
+        if (l.rowBytes <= RpcMsgPad::MaxDataSize) {
+            // Whole rows per block, which the host reads straight into the
+            // channel: no copy of the image on this side.
+            const uint32_t rowsPerBlock = RpcMsgPad::MaxDataSize / l.rowBytes;
+            sent = broker().send_data_stream(
+                uint64_t(l.rowBytes) * l.rows, rowsPerBlock * l.rowBytes,
+                [&](unsigned char* out, uint64_t offset, uint32_t length) {
+                    const int32_t top = rect.top + int32_t(offset / l.rowBytes);
+                    readIntoChannel(fr, req, l, VRect{top, rect.left, top + int32_t(length / l.rowBytes), rect.right},
+                                    out);
+                });
+        } else {
+            PixelBuffer& buffer = pixelBuffer();
+            buffer.take(size_t(l.rowBytes) * l.rows);
+            readRect(fr, req, l, rect, interleavedMemory(buffer.data(), l, l.rows));
+            sent = broker().send_data_block_rows(buffer.data(), l.rowBytes, l.rows, l.rowBytes);
         }
-        if (!broker().send_data_block_rows(buffer.data(), l.rowBytes, l.rows, l.rowBytes)) {
+        if (!sent) {
             log_error("Vorla::Thunk::processSelector(): Error sending data block");
             fail(__LINE__);
         }
@@ -329,7 +412,7 @@ void setRectData()
                 log_error("Vorla::Thunk::processSelector() : S2M_SetRectData failed (rNum: %d, plane: %d)\n", 1, p);
                 fail(__LINE__);
             }
-            PixelMemoryDesc pm = memoryFor(buffer, l, p - req.firstPlane);
+            PixelMemoryDesc pm = memoryFor(interleavedMemory(buffer.data(), l, l.rows), l, p - req.firstPlane);
             OSErr err = fr.channelPortProcs->writeBasePixelsProc(channel->writePort, &rect, &pm);
             if (err != 0) {
                 log_error("Vorla::Thunk::processSelector() : S2M_SetRectData failed (writeBasePixels return %d)\n",
@@ -396,7 +479,11 @@ int bytesPerSample(int32_t depth, int16_t imageMode, bool mask)
 
 int colourPlanes(int16_t imageMode) { return imageModeColourPlanes(imageMode); }
 
-void releaseRectBuffer() { pixelBuffer().release(); }
+void releaseRectBuffer()
+{
+    pixelBuffer().release();
+    std::vector<unsigned char>().swap(stagingBuffer());
+}
 
 void registerRectRequests()
 {

@@ -238,6 +238,33 @@ TEST(RpcStreamChecks, SizesAndEmptyBuffers)
     EXPECT_TRUE(port.sentCodes.empty()) << "refused before any block";
 }
 
+TEST(RpcStreamChecks, FilledStreamsWriteEachBlockInPlace)
+{
+    // 10 bytes in blocks of 4: the fill writes each block straight into the
+    // pad, told its offset in the stream; the last block is shorter.
+    ScriptedPort port;
+    port.peer = [](ScriptedPort& p) { p.pad()->set_message_code(S2M_ClearToSend); };
+    std::vector<std::pair<uint64_t, uint32_t>> asked;
+    const RpcStreamFill fill = [&](unsigned char* out, uint64_t offset, uint32_t length) {
+        EXPECT_EQ(out, port.pad()->data());
+        asked.emplace_back(offset, length);
+        for (uint32_t i = 0; i < length; ++i)
+            out[i] = static_cast<unsigned char>(offset + i);
+    };
+    ASSERT_TRUE(rpcSendStreamFilled(port, MasterStreamRules, 10, 4, fill));
+    EXPECT_EQ(asked, (std::vector<std::pair<uint64_t, uint32_t>>{{0, 4}, {4, 4}, {8, 2}}));
+    ASSERT_EQ(port.sent.size(), 3u);
+    EXPECT_EQ(port.sent[2], (std::vector<unsigned char>{8, 9}));
+    EXPECT_EQ(port.sent[1], (std::vector<unsigned char>{4, 5, 6, 7}));
+    EXPECT_EQ(port.pad()->get_msg_block(), 2u);
+
+    // Block sizes out of range are refused before anything is sent.
+    ScriptedPort idle;
+    for (uint32_t block : {0u, RpcMsgPad::MaxDataSize + 1})
+        EXPECT_THROW(rpcSendStreamFilled(idle, MasterStreamRules, 10, block, fill), std::invalid_argument);
+    EXPECT_TRUE(idle.sentCodes.empty());
+}
+
 TEST(RpcStreamChecks, RowForms)
 {
     // Send: 3 rows of 4 bytes, 6 apart; only the row bytes travel.

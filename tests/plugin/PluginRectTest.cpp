@@ -62,6 +62,27 @@ TEST(PluginRect, BothModesReadTheSameRows)
     EXPECT_EQ(a[2][0], a[0][(5 * 160 + 5) * 3 + 1]) << "plane 1 alone";
 }
 
+TEST(PluginRect, WhatTheHostLeavesOutOfAReadIsSentAsZeros)
+{
+    // The host fills only the top half of the rows asked, and says so: the
+    // plug-in reads again over zeros, so the rest arrives as zeros, also
+    // where an earlier, wider read left its samples in the plug-in's memory.
+    const std::string steps = "getrect:0:0:160:120:0:2:0:57600,getrect:0:0:80:120:0:2:0:28800";
+    HostRun full, half;
+    auto a = runStart(steps, "", &full);
+    auto b = runStart(steps, "--short-reads", &half);
+    EXPECT_TRUE(contains(half.out, "selector Start (3) -> 0")) << half.out << half.err;
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const size_t bytes = a[i].size(), top = bytes / 2;
+        ASSERT_EQ(b[i].size(), bytes);
+        EXPECT_EQ(b[i].substr(0, top), a[i].substr(0, top)) << i;
+        EXPECT_EQ(b[i].substr(top), std::string(bytes - top, '\0')) << i;
+        EXPECT_NE(a[i].substr(top), std::string(bytes - top, '\0')) << i;
+    }
+}
+
 TEST(PluginRect, WritesLandInBothModes)
 {
     for (const char* mode : {"", "--no-ports"}) {
