@@ -103,10 +103,11 @@ Layout layoutOf(const FilterRecord& fr, const RectDataMsg& req)
 // whose rows do not fit a block of the channel (reads otherwise go straight
 // into the channel). Not zero-filled: every byte is read from the host or
 // received from the child before it is sent or written (a read that covers
-// less than the rectangle is redone over zeros). The buffer is kept at the largest request's size until
-// the entry call returns (releaseRectBuffer): a child that reads the image
-// again and again would otherwise fault in fresh memory for every request,
-// which costs more than the host's copy itself. It is mapped on its own,
+// less than the rectangle is redone over zeros). The buffer is kept at the
+// largest request's size until the entry call returns (releaseRectBuffer):
+// a child that reads the image again and again would otherwise fault in
+// fresh memory for every request, which costs more than the host's copy
+// itself. It is mapped on its own,
 // 2 MB aligned and offered as huge pages: the host's first pass over a
 // whole image's buffer would otherwise fault in thousands of small pages
 // (about 200 ms for 72 MB here, against 50 ms in huge pages).

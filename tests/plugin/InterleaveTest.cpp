@@ -37,8 +37,10 @@ TEST(Interleave, EveryLayoutMatchesTheSampleBySampleCopy)
                 if (count > 0) {
                     // Pixel i's sample k is plane k's sample i.
                     const size_t i = count - 1;
-                    for (int k = 0; k < planes; ++k)
-                        ASSERT_EQ(got[1 + (i * size_t(planes) + size_t(k)) * size_t(b)], ptrs[size_t(k)][i * size_t(b)]);
+                    for (int k = 0; k < planes; ++k) {
+                        const size_t at = 1 + (i * size_t(planes) + size_t(k)) * size_t(b);
+                        ASSERT_EQ(got[at], ptrs[size_t(k)][i * size_t(b)]);
+                    }
                 }
             }
         }
