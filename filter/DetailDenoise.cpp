@@ -135,17 +135,12 @@ struct StageChannel {
     NonLocalCoefficients coefficients;
 };
 
-struct StageMegatile {
-    size_t channel;
-    Rect extended, tile;
-};
-
 // The stage's megatiles of every channel as one stream: a megatile is read
 // with its border and its guides blended, computed in units of rows and
 // its tile written back.
 class NonLocalWork : public Megatiles::StreamWork {
 public:
-    NonLocalWork(const std::vector<StageChannel>& channels, const std::vector<StageMegatile>& megatiles,
+    NonLocalWork(const std::vector<StageChannel>& channels, const std::vector<Megatiles::StreamMegatile>& megatiles,
                  size_t elements, int32_t blurLerp)
         : m_channels(channels), m_megatiles(megatiles), m_blurLerp(blurLerp)
     {
@@ -156,7 +151,7 @@ public:
 
     int read(size_t m, int s) override
     {
-        const StageMegatile& megatile = m_megatiles[m];
+        const Megatiles::StreamMegatile& megatile = m_megatiles[m];
         const StageChannel& channel = m_channels[megatile.channel];
         const Rect& e = megatile.extended;
         Slot& slot = m_slots[s];
@@ -179,7 +174,7 @@ public:
 
     void write(size_t m, int s, int) override
     {
-        const StageMegatile& megatile = m_megatiles[m];
+        const Megatiles::StreamMegatile& megatile = m_megatiles[m];
         const Rect& e = megatile.extended;
         const Rect& t = megatile.tile;
         const size_t at = size_t(t.y0 - e.y0) * size_t(e.width()) + size_t(t.x0 - e.x0);
@@ -194,7 +189,7 @@ private:
     };
 
     const std::vector<StageChannel>& m_channels;
-    const std::vector<StageMegatile>& m_megatiles;
+    const std::vector<Megatiles::StreamMegatile>& m_megatiles;
     const int32_t m_blurLerp;
     Slot m_slots[Megatiles::kStreamSlots];
 };
@@ -211,7 +206,7 @@ bool runNonLocalStage(CalmoraCache& cache, const s_denoiseFilter& params, Rect r
         return true;
     const int margin = M::margin(params.patchRadius + params.halfSizeBox);
     std::vector<StageChannel> channels;
-    std::vector<StageMegatile> megatiles;
+    std::vector<M::StreamMegatile> megatiles;
     size_t elements = 0;
     for (int id = 1; id < 31; ++id) {
         if (!(mask & (1u << id)))
@@ -231,23 +226,15 @@ bool runNonLocalStage(CalmoraCache& cache, const s_denoiseFilter& params, Rect r
         channel.coefficients =
             nonLocalCoefficients(luminance, luminance ? params.LmNoise : params.CrNoise,
                                  luminance ? params.LmSmooth : params.CrSmooth, params.patchRadius, params.halfSizeBox);
-        Rect clipped;
-        M::Layout grid;
-        const ISize size = channel.inputs[0]->size;
-        if (!M::plan(rect, size, megatileSize, clipped, grid))
-            continue;
-        elements = std::max(elements, M::bufferElements(grid, margin, size));
-        M::tiles(clipped, size, grid, margin, [&](const Rect& extended, const Rect& tile) {
-            megatiles.push_back({channels.size(), extended, tile});
-            return true;
-        });
+        elements = std::max(elements, M::addMegatiles(rect, channel.inputs[0]->size, megatileSize, margin, false,
+                                                      channels.size(), megatiles));
         channels.push_back(channel);
     }
     if (megatiles.empty())
         return true;
     if (progress) {
         int units = 0;
-        for (const StageMegatile& m : megatiles)
+        for (const M::StreamMegatile& m : megatiles)
             units += NonLocalRows::unitsFor(m.tile.height());
         progress->setTotal(units);
     }

@@ -213,12 +213,9 @@ struct MedianChannel {
     DataStorage::DataChannel* outputs[2];
 };
 
-struct MedianMegatile {
-    size_t channel;
-    Detail::RectT<int> extended, tile;
-};
+using Megatiles::StreamMegatile;
 
-int unitsOf(const MedianMegatile& m) { return (m.tile.height() + kUnitRows - 1) / kUnitRows; }
+int unitsOf(const StreamMegatile& m) { return (m.tile.height() + kUnitRows - 1) / kUnitRows; }
 
 // A worker's buffers for the units it runs: the padded levels of one band
 // of rows and the levels of one result. Kept for the thread's life.
@@ -241,7 +238,7 @@ UnitBuffers<U>& unitBuffers()
 template <typename T, typename U>
 class MedianWork : public Megatiles::StreamWork {
 public:
-    MedianWork(const std::vector<MedianChannel>& channels, const std::vector<MedianMegatile>& megatiles,
+    MedianWork(const std::vector<MedianChannel>& channels, const std::vector<StreamMegatile>& megatiles,
                size_t elements, int radius1, int radius2)
         : m_channels(channels), m_megatiles(megatiles), m_radius1(radius1), m_radius2(radius2)
     {
@@ -252,7 +249,7 @@ public:
 
     int read(size_t m, int s) override
     {
-        const MedianMegatile& megatile = m_megatiles[m];
+        const StreamMegatile& megatile = m_megatiles[m];
         const Detail::RectT<int>& e = megatile.extended;
         // The copy stays on this worker: the others are computing.
         DataStorage::getData(*m_channels[megatile.channel].input, e, m_slots[s].buffers[0]->data(),
@@ -263,7 +260,7 @@ public:
     void run(size_t m, int s, int u) override
     {
         const Slot& slot = m_slots[s];
-        const MedianMegatile& megatile = m_megatiles[m];
+        const StreamMegatile& megatile = m_megatiles[m];
         const Detail::RectT<int>& e = megatile.extended;
         const int y0 = megatile.tile.y0 - e.y0 + u * kUnitRows;
         const int y1 = std::min(y0 + kUnitRows, megatile.tile.y1 - e.y0);
@@ -283,7 +280,7 @@ public:
 
     void write(size_t m, int s, int piece) override
     {
-        const MedianMegatile& megatile = m_megatiles[m];
+        const StreamMegatile& megatile = m_megatiles[m];
         const Detail::RectT<int>& e = megatile.extended;
         const Detail::RectT<int>& t = megatile.tile;
         const int top = DataStorage::Tile::alignDown(t.y0) + piece * DataStorage::Tile::Side;
@@ -303,7 +300,7 @@ private:
     };
 
     const std::vector<MedianChannel>& m_channels;
-    const std::vector<MedianMegatile>& m_megatiles;
+    const std::vector<StreamMegatile>& m_megatiles;
     const int m_radius1, m_radius2;
     Slot m_slots[Megatiles::kStreamSlots];
 };
@@ -311,7 +308,7 @@ private:
 // The channels of one sample type and their megatiles.
 struct MedianGroup {
     std::vector<MedianChannel> channels;
-    std::vector<MedianMegatile> megatiles;
+    std::vector<StreamMegatile> megatiles;
     size_t elements = 0; // of the largest megatile's buffers
 };
 
@@ -325,16 +322,8 @@ bool planMedians(Detail::RectT<int> rect, int border, int megatileSize, MedianGr
         const MedianChannel& channel = group.channels[c];
         if (!Megatiles::channelsFit(&channel.input, 1, channel.outputs, 2, Megatiles::channelTypeOf<T>()))
             return false;
-        Detail::RectT<int> clipped;
-        Megatiles::Layout grid;
-        const ISize size = channel.input->size;
-        if (!Megatiles::planOnTiles(rect, size, megatileSize, clipped, grid))
-            continue;
-        group.elements = std::max(group.elements, Megatiles::bufferElements(grid, margin, size));
-        Megatiles::tiles(clipped, size, grid, margin, [&](const Detail::RectT<int>& e, const Detail::RectT<int>& t) {
-            group.megatiles.push_back({c, e, t});
-            return true;
-        });
+        group.elements = std::max(group.elements, Megatiles::addMegatiles(rect, channel.input->size, megatileSize,
+                                                                          margin, true, c, group.megatiles));
     }
     return true;
 }
@@ -388,7 +377,7 @@ bool makeMedian_v10(Detail::RectT<int> rect, const DataStorage::PixelPlane& sour
     if (progress) {
         int units = 0;
         for (const MedianGroup* group : {&u8, &u16, &f32})
-            for (const MedianMegatile& m : group->megatiles)
+            for (const StreamMegatile& m : group->megatiles)
                 units += unitsOf(m);
         progress->setTotal(units);
     }

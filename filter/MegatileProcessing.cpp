@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <new>
 
 namespace Vorla {
 namespace Megatiles {
@@ -98,22 +97,12 @@ constexpr size_t kMappedFrom = size_t(1) << 20;
 
 unsigned char* allocateBuffer(size_t& capacity)
 {
-    if (capacity < kMappedFrom)
-        return new unsigned char[capacity ? capacity : 1];
-    capacity = Platform::mappedLength(capacity);
-    void* p = Platform::mapHugePages(capacity);
-    if (!p)
-        throw std::bad_alloc();
-    return static_cast<unsigned char*>(p);
+    if (capacity >= kMappedFrom)
+        capacity = Platform::mappedLength(capacity);
+    return static_cast<unsigned char*>(Platform::allocateBuffer(capacity, kMappedFrom));
 }
 
-void freeBuffer(unsigned char* data, size_t capacity)
-{
-    if (capacity < kMappedFrom)
-        delete[] data;
-    else
-        Platform::unmapPages(data, capacity);
-}
+void freeBuffer(unsigned char* data, size_t capacity) { Platform::freeBuffer(data, capacity, kMappedFrom); }
 
 struct BufferStore {
     std::mutex mutex;
@@ -256,10 +245,10 @@ private:
                 const int piece = slot->pieces.next++;
                 ++m_writers;
                 lock.unlock();
-                if (m_work.writesShareTiles()) {
-                    std::lock_guard<std::mutex> writing(m_writing);
-                    m_work.write(slot->megatile, index(*slot), piece);
-                } else {
+                {
+                    std::unique_lock<std::mutex> writing(m_writing, std::defer_lock);
+                    if (m_work.writesShareTiles())
+                        writing.lock();
                     m_work.write(slot->megatile, index(*slot), piece);
                 }
                 lock.lock();
@@ -366,6 +355,20 @@ private:
 };
 
 } // namespace
+
+size_t addMegatiles(Detail::RectT<int> rect, ISize channelSize, int megatileSize, int margin, bool onTiles,
+                    size_t channel, std::vector<StreamMegatile>& megatiles)
+{
+    Detail::RectT<int> clipped;
+    Layout grid;
+    if (!(onTiles ? planOnTiles : plan)(rect, channelSize, megatileSize, clipped, grid))
+        return 0;
+    tiles(clipped, channelSize, grid, margin, [&](const Detail::RectT<int>& extended, const Detail::RectT<int>& tile) {
+        megatiles.push_back({channel, extended, tile});
+        return true;
+    });
+    return bufferElements(grid, margin, channelSize);
+}
 
 bool stream(StreamWork& work, size_t count, DataStorage::ProgressData* progress)
 {

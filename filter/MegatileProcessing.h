@@ -169,8 +169,9 @@ private:
 // back while every worker computes units. A worker looking for work first
 // takes a piece of a megatile's write-back, else reads the next megatile
 // into a free slot, else takes the next unit of the oldest megatile read;
-// the slot is free again once its last piece is written. No worker waits for the last units of
-// a megatile or for a copy between two, except at the stream's start and end.
+// the slot is free again once its last piece is written. No worker waits
+// for the last units of a megatile or for a copy between two, except at the
+// stream's start and end.
 constexpr int kStreamSlots = 2;
 
 class StreamWork {
@@ -191,6 +192,21 @@ public:
     // their edges); they then run one at a time.
     virtual bool writesShareTiles() const { return true; }
 };
+
+// A megatile of a stage's stream: the stage's number for its channel, the
+// rectangle read (the tile grown by the margin, clipped) and the tile
+// written.
+struct StreamMegatile {
+    size_t channel;
+    Detail::RectT<int> extended, tile;
+};
+
+// Appends the megatiles of rect over a channel of channelSize (laid out by
+// plan, or by planOnTiles when onTiles) as channel number `channel`; returns
+// the elements the largest one's buffers take with margin (0 when rect
+// misses the channel).
+size_t addMegatiles(Detail::RectT<int> rect, ISize channelSize, int megatileSize, int margin, bool onTiles,
+                    size_t channel, std::vector<StreamMegatile>& megatiles);
 
 // Runs megatiles [0, count) of work on the pool, the calling thread one of
 // its workers. One progress step per unit: the caller sets the total. False

@@ -2,8 +2,6 @@
 
 #include "platform/HugePages.h"
 
-#include <new>
-
 #include <unistd.h>
 
 #include <fstream>
@@ -15,23 +13,9 @@ namespace {
 constexpr size_t kMappedFrom = size_t(4) << 20;
 } // namespace
 
-void* allocateSamples(size_t bytes)
-{
-    if (bytes < kMappedFrom)
-        return ::operator new(bytes);
-    void* p = Vorla::Platform::mapHugePages(bytes);
-    if (!p)
-        throw std::bad_alloc();
-    return p;
-}
+void* allocateSamples(size_t bytes) { return Vorla::Platform::allocateBuffer(bytes, kMappedFrom); }
 
-void freeSamples(void* p, size_t bytes)
-{
-    if (bytes < kMappedFrom)
-        ::operator delete(p);
-    else
-        Vorla::Platform::unmapPages(p, bytes);
-}
+void freeSamples(void* p, size_t bytes) { Vorla::Platform::freeBuffer(p, bytes, kMappedFrom); }
 
 bool HostImage::allocate(std::string* error)
 {

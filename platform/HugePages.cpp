@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <new>
 
 namespace Vorla::Platform {
 
@@ -40,6 +41,24 @@ void unmapPages(void* p, size_t bytes)
 {
     if (p)
         ::munmap(p, mappedLength(bytes));
+}
+
+void* allocateBuffer(size_t bytes, size_t mappedFrom)
+{
+    if (bytes < mappedFrom)
+        return ::operator new(bytes);
+    void* p = mapHugePages(bytes);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void freeBuffer(void* p, size_t bytes, size_t mappedFrom)
+{
+    if (bytes < mappedFrom)
+        ::operator delete(p);
+    else
+        unmapPages(p, bytes);
 }
 
 } // namespace Vorla::Platform

@@ -19,4 +19,11 @@ void* mapHugePages(size_t bytes);
 // of one, for callers that cut it up).
 void unmapPages(void* p, size_t bytes);
 
+// A buffer of bytes that may be large: from the general allocator below
+// mappedFrom bytes, else from mapHugePages. Throws std::bad_alloc when the
+// system refuses. Give it back with freeBuffer, the same bytes and
+// mappedFrom.
+void* allocateBuffer(size_t bytes, size_t mappedFrom);
+void freeBuffer(void* p, size_t bytes, size_t mappedFrom);
+
 } // namespace Vorla::Platform
